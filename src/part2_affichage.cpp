@@ -1,0 +1,102 @@
+// Affichage des fiches à l'écran, octet pour octet dans la disposition que
+// lisent les scripts des utilisateurs.
+#include "part2.h"
+#include "part2_tampon.h"
+
+namespace {
+
+void ecrireC(Tampon& t, const Candidat& c) {
+    ajouterEntier(t, c.numero);
+    ajouter(t, '\n');
+    ajouterTexte(t, c.nom);
+    ajouter(t, '\n');
+    ajouterTexte(t, c.prenom);
+    ajouter(t, '\n');
+    ajouterNote(t, c.moyMaths);
+    ajouter(t, '\t');
+    ajouterNote(t, c.moyFrancais);
+    ajouter(t, '\t');
+    ajouterNote(t, c.moyAnglais);
+    ajouter(t, '\t');
+    ajouterNote(t, c.moySpecialite);
+    ajouter(t, '\n');
+    ajouterEntier(t, c.nbChoix);
+    ajouter(t, '\n');
+}
+
+void ecrireNom(Tampon& t, const Candidat& c) {
+    ajouterTexte(t, c.nom);
+    ajouter(t, '\n');
+    ajouterTexte(t, c.prenom);
+    ajouter(t, '\n');
+}
+
+void ecrireCh(Tampon& t, const Choix& c) {
+    ajouterTexte(t, c.ville);
+    ajouter(t, " \n");
+    ajouterTexte(t, c.departement);
+    ajouter(t, " \n");
+    ajouterEntier(t, c.code1);
+    ajouter(t, " \n");
+    ajouterEntier(t, c.code2);
+    ajouter(t, " \n");
+}
+
+void ecrireListChoix(Tampon& t, ListeChoix l) {
+    for (; l; l = l->suivant) ecrireCh(t, l->choix);
+}
+
+// Le repère d'un candidat sans choix n'a pas de fin de ligne : ce qui suit
+// s'affiche sur la même ligne.
+void ecrireCandidatEtChoix(Tampon& t, const Candidat& c) {
+    ecrireC(t, c);
+    if (!c.choix) ajouter(t, "whybitch");
+    ecrireListChoix(t, c.choix);
+}
+
+// Chaque opération publique a son tampon, vidé dans la sortie à la fin.
+template <class Ecrire>
+void afficher(std::FILE* sortie, Ecrire ecrire) {
+    Tampon t;
+    t.flux = sortie;
+    t.n = 0;
+    ecrire(t);
+    vider(t);
+}
+
+}  // namespace
+
+void AffC(Candidat c, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) { ecrireC(t, c); });
+}
+
+void affnomcand(Candidat c, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) { ecrireNom(t, c); });
+}
+
+void AffCh(Choix c, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) { ecrireCh(t, c); });
+}
+
+void AffListChoix(ListeChoix l, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) { ecrireListChoix(t, l); });
+}
+
+void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) { ecrireCandidatEtChoix(t, c); });
+}
+
+void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) {
+        for (; m; m = m->suivant) ecrireCandidatEtChoix(t, m->candidat);
+    });
+}
+
+// Chaque recherche repart du candidat qui suit le dernier affiché : un seul
+// parcours de la chaîne en tout.
+void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, std::FILE* sortie) {
+    afficher(sortie, [&](Tampon& t) {
+        if (!m) ajouter(t, "Pas de candidat\n");
+        for (; m; m = recherchevilledpt(m->suivant, ville, departement)) ecrireNom(t, m->candidat);
+    });
+}

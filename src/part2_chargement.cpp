@@ -1,0 +1,203 @@
+// Chargement du fichier de données. Le fichier est lu exactement s'il suit le
+// format, et refusé sinon, avec la ligne fautive et ce qui y était attendu :
+// un fichier mal lu serait réécrit faux à la fin de l'exécution.
+#include <charconv>
+#include <string>
+
+#include "part2.h"
+#include "part2_lignes.h"
+
+namespace {
+
+bool estBlanc(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view sansBlancs(std::string_view s) {
+    while (!s.empty() && estBlanc(s.front())) s.remove_prefix(1);
+    while (!s.empty() && estBlanc(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Ce qui a été lu, tel qu'on peut l'afficher dans un message d'une ligne.
+std::string citation(std::string_view lu) {
+    if (lu.empty()) return "ligne vide lue";
+    constexpr std::size_t MAX = 40;
+    bool coupe = lu.size() > MAX;
+    if (coupe) {
+        std::size_t n = MAX;
+        while (n > 0 && (static_cast<unsigned char>(lu[n]) & 0xC0) == 0x80) --n;
+        lu = lu.substr(0, n);
+    }
+    std::string s = "« ";
+    for (char c : lu) s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    s += coupe ? "… » lu" : " » lu";
+    return s;
+}
+
+struct Chargement {
+    LecteurLignes r;
+    std::string& refus;
+};
+
+bool refuser(Chargement& ch, const char* attendu, const std::string& lu) {
+    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero) + " : " +
+               attendu + ", " + lu;
+    return false;
+}
+
+bool erreurDeLecture(Chargement& ch) {
+    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero + 1) +
+               " : erreur de lecture du fichier";
+    return false;
+}
+
+// La ligne suivante, ou le refus qui dit ce qu'elle aurait dû être.
+bool ligneSuivante(Chargement& ch, std::string_view& ligne, const char* attendu) {
+    if (lireLigne(ch.r, ligne)) return true;
+    if (ch.r.erreur) return erreurDeLecture(ch);
+    ++ch.r.numero;
+    return refuser(ch, attendu, "fin du fichier lue");
+}
+
+// Un entier comme l'écrit "%d", entouré de blancs au besoin ; rien d'autre.
+bool entier(std::string_view s, std::int32_t& v) {
+    s = sansBlancs(s);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return false;
+    }
+    if (s.empty()) return false;
+    auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && fin == s.data() + s.size();
+}
+
+bool ligneEntier(Chargement& ch, std::int32_t& v, const char* attendu, bool positif) {
+    std::string_view ligne;
+    if (!ligneSuivante(ch, ligne, attendu)) return false;
+    if (!entier(ligne, v) || (positif && v < 0)) return refuser(ch, attendu, citation(ligne));
+    return true;
+}
+
+// Une note : chiffres avec au plus un point décimal, signe facultatif. Ni
+// virgule, ni exposant, ni inf ou nan, que l'écriture ne saurait pas rendre.
+bool note(std::string_view s, float& v) {
+    const bool negatif = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    std::size_t chiffres = 0, points = 0;
+    for (char c : s) {
+        if (c >= '0' && c <= '9')
+            ++chiffres;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    if (chiffres == 0 || points > 1) return false;
+    auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+    if (negatif) v = -v;
+    return ec == std::errc() && fin == s.data() + s.size();
+}
+
+bool ligneNotes(Chargement& ch, float* notes[4]) {
+    constexpr const char* attendu = "quatre notes attendues";
+    std::string_view ligne;
+    if (!ligneSuivante(ch, ligne, attendu)) return false;
+    std::string_view reste = ligne;
+    for (int i = 0; i < 4; ++i) {
+        while (!reste.empty() && estBlanc(reste.front())) reste.remove_prefix(1);
+        std::size_t n = 0;
+        while (n < reste.size() && !estBlanc(reste[n])) ++n;
+        if (n == 0) return refuser(ch, "note attendue", "fin de ligne lue");
+        if (!note(reste.substr(0, n), *notes[i]))
+            return refuser(ch, "note attendue", citation(reste.substr(0, n)));
+        reste.remove_prefix(n);
+    }
+    reste = sansBlancs(reste);
+    if (!reste.empty()) return refuser(ch, "fin de ligne après quatre notes attendue", citation(reste));
+    return true;
+}
+
+// Un mot seul sur sa ligne (nom, ville) : ni vide, ni blanc, 19 octets au plus.
+bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) {
+    std::string_view ligne;
+    if (!ligneSuivante(ch, ligne, attendu)) return false;
+    bool mot = !ligne.empty();
+    for (char c : ligne) mot = mot && !estBlanc(c) && c != '\0';
+    if (!mot || !copierTexte(champ, ligne)) return refuser(ch, attendu, citation(ligne));
+    return true;
+}
+
+// Le reste d'une ligne (prénom, département) : blancs permis, 19 octets au plus.
+bool ligneTexte(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) {
+    std::string_view ligne;
+    if (!ligneSuivante(ch, ligne, attendu)) return false;
+    if (ligne.find('\0') != std::string_view::npos || !copierTexte(champ, ligne))
+        return refuser(ch, attendu, citation(ligne));
+    return true;
+}
+
+bool lireC(Chargement& ch, Choix& c) {
+    return ligneMot(ch, c.ville, "ville attendue (un mot de 1 à 19 octets)") &&
+           ligneTexte(ch, c.departement, "département attendu (19 octets au plus)") &&
+           ligneEntier(ch, c.code1, "premier code attendu (entier)", false) &&
+           ligneEntier(ch, c.code2, "second code attendu (entier)", false);
+}
+
+// Les choix sont lus dans l'ordre du fichier puis triés par département :
+// l'ordre que donneraient des InsertC successifs, sans en avoir le coût.
+bool lireCandidat(Chargement& ch, Candidat& c) {
+    float* notes[4] = {&c.moyMaths, &c.moyFrancais, &c.moyAnglais, &c.moySpecialite};
+    c.choix = nullptr;
+    if (!ligneEntier(ch, c.numero, "numéro de candidat attendu (entier)", false) ||
+        !ligneMot(ch, c.nom, "nom attendu (un mot de 1 à 19 octets)") ||
+        !ligneTexte(ch, c.prenom, "prénom attendu (19 octets au plus)") || !ligneNotes(ch, notes) ||
+        !ligneEntier(ch, c.nbChoix, "nombre de choix attendu (entier positif ou nul)", true))
+        return false;
+    ListeChoix* queue = &c.choix;
+    for (std::int32_t i = 0; i < c.nbChoix; ++i) {
+        Choix x;
+        if (!lireC(ch, x)) {
+            libererChoix(c.choix);
+            return false;
+        }
+        *queue = InsertTC(nullptr, x);
+        queue = &(*queue)->suivant;
+    }
+    c.choix = trierChoix(c.choix);
+    return true;
+}
+
+bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus) {
+    if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true))
+        return false;
+    ListeCandidat* queue = &lus;
+    for (std::int32_t i = 0; i < nb; ++i) {
+        Candidat c;
+        if (!lireCandidat(ch, c)) return false;
+        *queue = InsertT(nullptr, c);
+        queue = &(*queue)->suivant;
+    }
+    std::string_view ligne;
+    while (lireLigne(ch.r, ligne))
+        if (!sansBlancs(ligne).empty()) return refuser(ch, "fin du fichier attendue", citation(ligne));
+    return ch.r.erreur ? erreurDeLecture(ch) : true;
+}
+
+}  // namespace
+
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
+                                      std::string& refus) {
+    refus.clear();
+    Chargement ch{lecteurSur(flux), refus};
+    std::int32_t nb = 0;
+    ListeCandidat lus = nullptr;
+    bool lu = lireFichier(ch, nb, lus);
+    std::fclose(flux);
+    if (!lu) {
+        libererCandidats(lus);
+        return l;
+    }
+    nbCandidats = nb;
+    return fusionnerCandidats(l, trierCandidats(lus));
+}

@@ -1,0 +1,89 @@
+// Réponses au clavier, lues comme scanf lit %d et %s : les blancs sont ceux
+// du C, et ce qui reste sur la ligne attend les lectures suivantes.
+#include <cstdint>
+
+#include "part2.h"
+
+namespace {
+
+// Le zéro ne peut figurer dans un texte terminé par un zéro : il sépare les
+// mots comme un blanc.
+bool estBlanc(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\0';
+}
+
+bool estChiffre(int c) { return c >= '0' && c <= '9'; }
+
+// Le premier caractère qui n'est pas un blanc, EOF à la fin de l'entrée. La
+// question posée est d'abord mise à l'écran.
+int premierCaractere(std::FILE* entree) {
+    std::fflush(stdout);
+    int c;
+    do c = getc_unlocked(entree);
+    while (estBlanc(c));
+    return c;
+}
+
+void rendre(int c, std::FILE* entree) {
+    if (c != EOF) ungetc(c, entree);
+}
+
+}  // namespace
+
+Lecture lireEntier(std::FILE* entree, int& valeur) {
+    int c = premierCaractere(entree);
+    if (c == EOF) return Lecture::Fin;
+    const bool negatif = c == '-';
+    if (c == '-' || c == '+') c = getc_unlocked(entree);
+    if (!estChiffre(c)) {
+        while (c != EOF && !estBlanc(c)) c = getc_unlocked(entree);
+        rendre(c, entree);
+        return Lecture::Invalide;
+    }
+    std::int64_t v = 0;
+    bool horsLimites = false;
+    for (; estChiffre(c); c = getc_unlocked(entree)) {
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX + std::int64_t{1}) {
+            horsLimites = true;
+            v = 0;
+        }
+    }
+    rendre(c, entree);
+    if (negatif) v = -v;
+    if (horsLimites || v > INT32_MAX || v < INT32_MIN) return Lecture::Invalide;
+    valeur = static_cast<int>(v);
+    return Lecture::Lue;
+}
+
+bool lireMot(std::FILE* entree, std::string& mot) {
+    mot.clear();
+    int c = premierCaractere(entree);
+    if (c == EOF) return false;
+    for (; c != EOF && !estBlanc(c); c = getc_unlocked(entree)) mot += static_cast<char>(c);
+    rendre(c, entree);
+    return true;
+}
+
+namespace {
+
+// Un mot qui ne tient pas dans son champ est refusé, jamais coupé.
+bool lireTexte(char (&champ)[TAILLE_TEXTE]) {
+    std::string mot;
+    for (;;) {
+        if (!lireMot(stdin, mot)) return false;
+        if (copierTexte(champ, mot)) return true;
+        std::fputs("saisie trop longue (19 octets au plus) veuillez saisir à nouveau\n", stdout);
+    }
+}
+
+}  // namespace
+
+std::optional<Choix> lirechx() {
+    Choix c{};
+    std::fputs("Saisir le choix de la ville \n", stdout);
+    if (!lireTexte(c.ville)) return std::nullopt;
+    std::fputs("Saisir le choix du departement d'étude\n", stdout);
+    if (!lireTexte(c.departement)) return std::nullopt;
+    return c;
+}

@@ -1,0 +1,25 @@
+// Lecture du fichier de données ligne à ligne, par grands blocs : un fichier
+// d'un million de candidats compte près de vingt millions de lignes.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+struct LecteurLignes {
+    std::FILE* flux;
+    std::vector<char> tampon;
+    std::size_t debut = 0;
+    std::size_t fin = 0;
+    bool finFlux = false;
+    int erreur = 0;   // errno d'une lecture qui a échoué, 0 sinon
+    long numero = 0;  // numéro de la dernière ligne rendue, à partir de 1
+};
+
+LecteurLignes lecteurSur(std::FILE* flux);
+
+// La ligne suivante, sans sa fin de ligne (\n ou \r\n ; la dernière ligne
+// peut ne pas en avoir). false à la fin du fichier ou après une erreur de
+// lecture (erreur est alors posé) : une ligne amputée par une erreur n'est
+// jamais rendue.
+bool lireLigne(LecteurLignes& r, std::string_view& ligne);

@@ -1,0 +1,170 @@
+// Les chaînes de candidats et de choix. Une chaîne est aussi longue que le
+// fichier de données : tout parcours est une boucle, jamais une récursion, et
+// un pointeur sur le lien examiné évite le cas particulier de la tête.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "part2.h"
+
+bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
+    if (texte.size() > LONGUEUR_MAX_TEXTE) return false;
+    std::memset(champ, 0, TAILLE_TEXTE);
+    std::memcpy(champ, texte.data(), texte.size());
+    return true;
+}
+
+ListeChoix InsertTC(ListeChoix l, Choix c) { return new MaillonChoix{c, l}; }
+
+ListeChoix InsertC(ListeChoix l, Choix c) {
+    MaillonChoix** p = &l;
+    while (*p && std::strcmp((*p)->choix.departement, c.departement) <= 0) p = &(*p)->suivant;
+    *p = InsertTC(*p, c);
+    return l;
+}
+
+ListeCandidat InsertT(ListeCandidat l, Candidat c) { return new MaillonCandidat{c, l}; }
+
+ListeCandidat Insert(ListeCandidat l, Candidat c) {
+    MaillonCandidat** p = &l;
+    while (*p && std::strcmp((*p)->candidat.nom, c.nom) <= 0) p = &(*p)->suivant;
+    *p = InsertT(*p, c);
+    return l;
+}
+
+MaillonCandidat* recherchenom(ListeCandidat l, const char* nom) {
+    while (l && std::strcmp(l->candidat.nom, nom) != 0) l = l->suivant;
+    return l;
+}
+
+MaillonChoix* recherchechx(ListeChoix l, const char* departement) {
+    while (l && std::strcmp(l->choix.departement, departement) != 0) l = l->suivant;
+    return l;
+}
+
+// Seul le premier choix de chaque candidat compte.
+MaillonCandidat* recherchevilledpt(ListeCandidat l, const char* ville, const char* departement) {
+    for (; l; l = l->suivant) {
+        const MaillonChoix* premier = l->candidat.choix;
+        if (premier && std::strcmp(premier->choix.ville, ville) == 0 &&
+            std::strcmp(premier->choix.departement, departement) == 0)
+            return l;
+    }
+    return nullptr;
+}
+
+MaillonChoix* majchoix(MaillonChoix* m, Choix c) {
+    m->choix = c;
+    return m;
+}
+
+ListeChoix suppressionchx(ListeChoix l, const char* departement) {
+    MaillonChoix** p = &l;
+    while (*p && std::strcmp((*p)->choix.departement, departement) != 0) p = &(*p)->suivant;
+    if (*p) *p = suppressionchxT(*p);
+    return l;
+}
+
+ListeChoix suppressionchxT(MaillonChoix* m) {
+    ListeChoix suite = m->suivant;
+    delete m;
+    return suite;
+}
+
+namespace {
+
+// Les huit premiers octets d'un texte, en gros-boutiste et complétés de
+// zéros : comparer deux clés revient à comparer ces octets comme strcmp, sans
+// aller lire le maillon, éparpillé en mémoire, pour chaque comparaison.
+std::uint64_t prefixe(const char* texte) {
+    std::uint64_t cle = 0;
+    std::size_t i = 0;
+    for (; i < 8 && texte[i]; ++i) cle = (cle << 8) | static_cast<unsigned char>(texte[i]);
+    return cle << (8 * (8 - i));
+}
+
+template <class Maillon>
+struct Cle {
+    std::uint64_t prefixe;
+    Maillon* maillon;
+};
+
+const char* cleDe(const MaillonChoix* m) { return m->choix.departement; }
+const char* cleDe(const MaillonCandidat* m) { return m->candidat.nom; }
+
+template <class Maillon>
+bool avant(const Cle<Maillon>& a, const Cle<Maillon>& b) {
+    if (a.prefixe != b.prefixe) return a.prefixe < b.prefixe;
+    // Préfixes égaux : si le huitième octet est le zéro final, les textes sont égaux.
+    if ((a.prefixe & 0xFF) == 0) return false;
+    return std::strcmp(cleDe(a.maillon) + 8, cleDe(b.maillon) + 8) < 0;
+}
+
+// Une chaîne courte (les choix d'un candidat) se trie par insertions
+// ordonnées, sans allocation.
+constexpr std::size_t LONGUEUR_COURTE = 32;
+
+template <class Maillon>
+Maillon* trierCourte(Maillon* l) {
+    Maillon* triee = nullptr;
+    while (l) {
+        Maillon* m = l;
+        l = l->suivant;
+        Maillon** p = &triee;
+        while (*p && std::strcmp(cleDe(*p), cleDe(m)) <= 0) p = &(*p)->suivant;
+        m->suivant = *p;
+        *p = m;
+    }
+    return triee;
+}
+
+template <class Maillon>
+Maillon* trierStable(Maillon* l) {
+    std::size_t n = 0;
+    for (Maillon* m = l; m && n <= LONGUEUR_COURTE; m = m->suivant) ++n;
+    if (n <= LONGUEUR_COURTE) return trierCourte(l);
+
+    std::vector<Cle<Maillon>> cles;
+    for (Maillon* m = l; m; m = m->suivant) cles.push_back({prefixe(cleDe(m)), m});
+    std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
+    Maillon** p = &l;
+    for (const auto& c : cles) {
+        *p = c.maillon;
+        p = &c.maillon->suivant;
+    }
+    *p = nullptr;
+    return l;
+}
+
+}  // namespace
+
+ListeChoix trierChoix(ListeChoix l) { return trierStable(l); }
+
+ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l); }
+
+ListeCandidat fusionnerCandidats(ListeCandidat l, ListeCandidat nouveaux) {
+    MaillonCandidat** p = &l;
+    while (nouveaux) {
+        while (*p && std::strcmp((*p)->candidat.nom, nouveaux->candidat.nom) <= 0)
+            p = &(*p)->suivant;
+        MaillonCandidat* m = nouveaux;
+        nouveaux = nouveaux->suivant;
+        m->suivant = *p;
+        *p = m;
+        p = &m->suivant;
+    }
+    return l;
+}
+
+void libererChoix(ListeChoix l) {
+    while (l) l = suppressionchxT(l);
+}
+
+void libererCandidats(ListeCandidat l) {
+    while (l) {
+        MaillonCandidat* suite = l->suivant;
+        libererChoix(l->candidat.choix);
+        delete l;
+        l = suite;
+    }
+}
