@@ -108,7 +108,10 @@ int test() {
     }
     int nbCandidats = 0;
     std::string refus;
-    ListeCandidat l = Chargementlistecandidat(f, nullptr, nbCandidats, refus);
+    // Les maillons vivent jusqu'à la fin du processus, qui rend la mémoire
+    // d'un coup : la chaîne n'est jamais libérée, et reste atteignable jusque-là.
+    static ListeCandidat l = nullptr;
+    l = Chargementlistecandidat(f, nullptr, nbCandidats, refus);
     if (!refus.empty()) {
         std::printf("%s\n", refus.c_str());
         return STATUT_ECHEC;

@@ -1,0 +1,13 @@
+// Fichiers de données réalistes et reproductibles, pour les mesures et les
+// essais sur de gros volumes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Écrit dans flux un fichier de n candidats, le même pour la même graine :
+// noms et prénoms français (accents, prénoms composés), 0 à 6 choix parmi
+// 200 villes et 30 départements (certains avec un blanc), candidats et choix
+// dans le désordre, tout texte en 19 octets au plus. false si une écriture
+// a échoué.
+bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine);
