@@ -1,0 +1,71 @@
+// Un fichier d'un million de candidats, et un candidat aux centaines de
+// milliers de choix : le programme les lit et les réécrit sans déborder la pile.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "execution.h"
+#include "generation.h"
+#include "part2.h"
+
+namespace {
+
+const std::string menuEtQuitter = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n3";
+
+std::size_t longueur(ListeCandidat l) {
+    std::size_t n = 0;
+    for (; l; l = l->suivant) ++n;
+    return n;
+}
+
+TEST(GrandFichier, UnMillionDeCandidatsReecritsEnOrdre) {
+    constexpr std::int32_t N = 1'000'000;
+    const fs::path d = dossierNeuf("grand_fichier");
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichier(f, N, 42));
+    ASSERT_EQ(std::fclose(f), 0);
+
+    Resultat r = executer(d, "3\n");
+    ASSERT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, menuEtQuitter);
+    const std::string premiere = lire(d / "part2.don");
+
+    // Relu, le fichier écrit donne le million de candidats en ordre de nom ;
+    // réécrit, il reste identique.
+    int nb = 0;
+    std::string refus;
+    ListeCandidat l = Chargementlistecandidat(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus);
+    ASSERT_EQ(refus, "");
+    EXPECT_EQ(nb, N);
+    EXPECT_EQ(longueur(l), static_cast<std::size_t>(N));
+    for (MaillonCandidat* m = l; m && m->suivant; m = m->suivant)
+        ASSERT_LE(std::strcmp(m->candidat.nom, m->suivant->candidat.nom), 0);
+    libererCandidats(l);
+
+    r = executer(d, "3\n");
+    ASSERT_EQ(r.statut, 0);
+    EXPECT_TRUE(lire(d / "part2.don") == premiere);
+}
+
+TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {
+    constexpr int K = 300'000;
+    std::string texte = "1\n1\nMartin\nLuc\n1.00\t 2.00\t 3.00\t 4.00\n" + std::to_string(K) + "\n";
+    std::string attendu = texte;
+    for (int i = 0; i < K; ++i) texte += "Lyon\n" + std::string(i % 2 ? "Droit" : "Art") + "\n" + std::to_string(i) + "\n0\n";
+    for (int pair = 0; pair < 2; ++pair)
+        for (int i = pair; i < K; i += 2)
+            attendu += "Lyon\n" + std::string(i % 2 ? "Droit" : "Art") + "\n" + std::to_string(i) + "\n0\n";
+    const fs::path d = dossierNeuf("grand_nombre_de_choix");
+    ecrire(d / "part2.don", texte);
+
+    // Ajout d'un choix en tête, puis affichage de toute la population.
+    const Resultat r = executer(d, "1 1 Martin Nice Zoologie\n");
+
+    ASSERT_EQ(r.statut, 0);
+    EXPECT_NE(r.sortie.find("1\nMartin\nLuc\n1.00\t2.00\t3.00\t4.00\n300001\nNice \nZoologie \n0 \n0 \nLyon \nArt \n0 \n0 \n"),
+              std::string::npos);
+    attendu.replace(attendu.find("\n300000\n"), 8, "\n300001\nNice\nZoologie\n0\n0\n");
+    EXPECT_TRUE(lire(d / "part2.don") == attendu);
+}
+
+}  // namespace
