@@ -5,13 +5,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
-fs::path dossierNeuf(const std::string& nom) {
-    fs::path d = fs::path(ESSAIS) / nom;
+fs::path dossierNeuf() {
+    // Les essais tournent en parallèle : chacun a son dossier, au nom de l'essai.
+    const testing::TestInfo* essai = testing::UnitTest::GetInstance()->current_test_info();
+    std::string complet = std::string(essai->test_suite_name()) + "." + essai->name();
+    for (char& c : complet)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') c = '_';
+    fs::path d = fs::path(ESSAIS) / complet;
     fs::remove_all(d);
     fs::create_directories(d);
     return d;

@@ -15,8 +15,8 @@ struct Resultat {
     std::string sortie;
 };
 
-// Un dossier vide, propre à l'essai nommé.
-fs::path dossierNeuf(const std::string& nom);
+// Un dossier vide, propre à l'essai en cours.
+fs::path dossierNeuf();
 
 // Lance le programme dans dossier avec entree sur son entrée standard. Une
 // limite de taille de fichier fait échouer les écritures au-delà.

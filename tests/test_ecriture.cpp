@@ -19,7 +19,7 @@ TEST_P(TailleLimitee, EchecAnnonceEtAncienFichierIntact) {
     const std::string ancien = lire(exemple / "part2.don");
     const std::string nouveau = lire(exemple / "attendu.don");
     const rlim_t limite = static_cast<rlim_t>(GetParam() < 0 ? static_cast<long>(nouveau.size()) + GetParam() : GetParam());
-    const fs::path d = dossierNeuf("ecriture_limite_" + std::to_string(limite));
+    const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", ancien);
 
     const Resultat r = executer(d, "3\n", limite);
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Ecriture, TailleLimitee, testing::Values(0L, 1L, 100L, 
 
 TEST(Ecriture, TailleJusteSuffisante) {
     const std::string nouveau = lire(exemple / "attendu.don");
-    const fs::path d = dossierNeuf("ecriture_limite_juste");
+    const fs::path d = dossierNeuf();
     fs::copy_file(exemple / "part2.don", d / "part2.don");
 
     const Resultat r = executer(d, "3\n", nouveau.size());
@@ -44,7 +44,7 @@ TEST(Ecriture, TailleJusteSuffisante) {
 }
 
 TEST(Ecriture, LeNouveauFichierGardeLesDroitsDeLAncien) {
-    const fs::path d = dossierNeuf("ecriture_droits");
+    const fs::path d = dossierNeuf();
     fs::copy_file(exemple / "part2.don", d / "part2.don");
     fs::permissions(d / "part2.don", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
@@ -55,7 +55,7 @@ TEST(Ecriture, LeNouveauFichierGardeLesDroitsDeLAncien) {
 }
 
 TEST(Ecriture, UnLienSymboliqueResteUnLienVersLeFichierReecrit) {
-    const fs::path d = dossierNeuf("ecriture_lien");
+    const fs::path d = dossierNeuf();
     fs::create_directory(d / "donnees");
     fs::copy_file(exemple / "part2.don", d / "donnees" / "candidats.don");
     fs::create_symlink("donnees/candidats.don", d / "part2.don");

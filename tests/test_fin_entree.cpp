@@ -13,7 +13,7 @@ class FinDEntree : public testing::TestWithParam<std::string> {};
 
 TEST_P(FinDEntree, ChaqueDebutDuDialogueLaisseLeFichierCommeIlEtait) {
     const std::string dialogue = GetParam();
-    const fs::path d = dossierNeuf("fin_entree");
+    const fs::path d = dossierNeuf();
     fs::copy_file(fixture, d / "part2.don");
     ASSERT_EQ(executer(d, "3\n").statut, 0);
     const std::string trie = lire(d / "part2.don");

@@ -20,7 +20,7 @@ std::size_t longueur(ListeCandidat l) {
 
 TEST(GrandFichier, UnMillionDeCandidatsReecritsEnOrdre) {
     constexpr std::int32_t N = 1'000'000;
-    const fs::path d = dossierNeuf("grand_fichier");
+    const fs::path d = dossierNeuf();
     std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
     ASSERT_TRUE(genererFichier(f, N, 42));
     ASSERT_EQ(std::fclose(f), 0);
@@ -55,7 +55,7 @@ TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {
     for (int pair = 0; pair < 2; ++pair)
         for (int i = pair; i < K; i += 2)
             attendu += "Lyon\n" + std::string(i % 2 ? "Droit" : "Art") + "\n" + std::to_string(i) + "\n0\n";
-    const fs::path d = dossierNeuf("grand_nombre_de_choix");
+    const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", texte);
 
     // Ajout d'un choix en tête, puis affichage de toute la population.

@@ -85,7 +85,7 @@ class FichierRefuse : public testing::TestWithParam<Cas> {};
 
 TEST_P(FichierRefuse, MessageStatutEtFichierIntact) {
     const Cas& c = GetParam();
-    const fs::path d = dossierNeuf(std::string("refus_") + c.nom);
+    const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", c.contenu);
 
     const Resultat r = executer(d, "1\n1\nDupont\nNice\nArt\n");
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FichierRefuse, testing::ValuesIn(cas()),
                          [](const testing::TestParamInfo<Cas>& info) { return std::string(info.param.nom); });
 
 TEST(FichierIllisible, UnDossierAuLieuDuFichierEstRefuse) {
-    const fs::path d = dossierNeuf("refus_dossier");
+    const fs::path d = dossierNeuf();
     fs::create_directory(d / "part2.don");
 
     const Resultat r = executer(d, "3\n");

@@ -25,7 +25,7 @@ class Scenario : public testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, SortieFichierEtStatut) {
     const fs::path source = fs::path(SCENARIOS) / GetParam();
-    const fs::path d = dossierNeuf("scenario_" + GetParam());
+    const fs::path d = dossierNeuf();
     const bool avecFichier = fs::exists(source / "part2.don");
     if (avecFichier) fs::copy_file(source / "part2.don", d / "part2.don");
 
