@@ -67,6 +67,10 @@ ListeChoix suppressionchxT(MaillonChoix* m);
 // successives (InsertC, Insert) dans une chaîne vide.
 ListeChoix trierChoix(ListeChoix l);
 ListeCandidat trierCandidats(ListeCandidat l);
+// Les mêmes, quand l'appelant connaît déjà la longueur n de la chaîne : un
+// parcours de moins sur une chaîne éparpillée en mémoire.
+ListeChoix trierChoix(ListeChoix l, std::size_t n);
+ListeCandidat trierCandidats(ListeCandidat l, std::size_t n);
 // Range dans la chaîne triée l les candidats de la chaîne triée nouveaux,
 // chacun après ses égaux déjà présents, comme le ferait Insert.
 ListeCandidat fusionnerCandidats(ListeCandidat l, ListeCandidat nouveaux);

@@ -1,23 +1,23 @@
 // Chargement du fichier de données. Le fichier est lu exactement s'il suit le
 // format, et refusé sinon, avec la ligne fautive et ce qui y était attendu :
 // un fichier mal lu serait réécrit faux à la fin de l'exécution.
+#include <array>
 #include <charconv>
 #include <string>
 
 #include "part2.h"
 #include "part2_lignes.h"
+#include "part2_nombres.h"
 
 namespace {
 
-bool estBlanc(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view sansBlancs(std::string_view s) {
-    while (!s.empty() && estBlanc(s.front())) s.remove_prefix(1);
-    while (!s.empty() && estBlanc(s.back())) s.remove_suffix(1);
-    return s;
-}
+// Les octets qui ne peuvent figurer dans un mot (nom, ville) : les blancs du C
+// et le zéro, qui couperait le texte.
+constexpr auto horsMot = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '\0'}) t[c] = true;
+    return t;
+}();
 
 // Ce qui a été lu, tel qu'on peut l'afficher dans un message d'une ligne.
 std::string citation(std::string_view lu) {
@@ -60,43 +60,11 @@ bool ligneSuivante(Chargement& ch, std::string_view& ligne, const char* attendu)
     return refuser(ch, attendu, "fin du fichier lue");
 }
 
-// Un entier comme l'écrit "%d", entouré de blancs au besoin ; rien d'autre.
-bool entier(std::string_view s, std::int32_t& v) {
-    s = sansBlancs(s);
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-') return false;
-    }
-    if (s.empty()) return false;
-    auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && fin == s.data() + s.size();
-}
-
 bool ligneEntier(Chargement& ch, std::int32_t& v, const char* attendu, bool positif) {
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
-    if (!entier(ligne, v) || (positif && v < 0)) return refuser(ch, attendu, citation(ligne));
+    if (!texteVersEntier(ligne, v) || (positif && v < 0)) return refuser(ch, attendu, citation(ligne));
     return true;
-}
-
-// Une note : chiffres avec au plus un point décimal, signe facultatif. Ni
-// virgule, ni exposant, ni inf ou nan, que l'écriture ne saurait pas rendre.
-bool note(std::string_view s, float& v) {
-    const bool negatif = !s.empty() && s.front() == '-';
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
-    std::size_t chiffres = 0, points = 0;
-    for (char c : s) {
-        if (c >= '0' && c <= '9')
-            ++chiffres;
-        else if (c == '.')
-            ++points;
-        else
-            return false;
-    }
-    if (chiffres == 0 || points > 1) return false;
-    auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-    if (negatif) v = -v;
-    return ec == std::errc() && fin == s.data() + s.size();
 }
 
 bool ligneNotes(Chargement& ch, float* notes[4]) {
@@ -109,7 +77,7 @@ bool ligneNotes(Chargement& ch, float* notes[4]) {
         std::size_t n = 0;
         while (n < reste.size() && !estBlanc(reste[n])) ++n;
         if (n == 0) return refuser(ch, "note attendue", "fin de ligne lue");
-        if (!note(reste.substr(0, n), *notes[i]))
+        if (!texteVersNote(reste.substr(0, n), *notes[i]))
             return refuser(ch, "note attendue", citation(reste.substr(0, n)));
         reste.remove_prefix(n);
     }
@@ -123,7 +91,7 @@ bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) 
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
     bool mot = !ligne.empty();
-    for (char c : ligne) mot = mot && !estBlanc(c) && c != '\0';
+    for (char c : ligne) mot &= !horsMot[static_cast<unsigned char>(c)];
     if (!mot || !copierTexte(champ, ligne)) return refuser(ch, attendu, citation(ligne));
     return true;
 }
@@ -164,7 +132,7 @@ bool lireCandidat(Chargement& ch, Candidat& c) {
         *queue = InsertTC(nullptr, x);
         queue = &(*queue)->suivant;
     }
-    c.choix = trierChoix(c.choix);
+    c.choix = trierChoix(c.choix, static_cast<std::size_t>(c.nbChoix));
     return true;
 }
 
@@ -199,5 +167,5 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
         return l;
     }
     nbCandidats = nb;
-    return fusionnerCandidats(l, trierCandidats(lus));
+    return fusionnerCandidats(l, trierCandidats(lus, static_cast<std::size_t>(nb)));
 }

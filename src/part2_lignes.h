@@ -18,6 +18,17 @@ struct LecteurLignes {
 
 LecteurLignes lecteurSur(std::FILE* flux);
 
+// Les blancs du C.
+inline bool estBlanc(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline std::string_view sansBlancs(std::string_view s) {
+    while (!s.empty() && estBlanc(s.front())) s.remove_prefix(1);
+    while (!s.empty() && estBlanc(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 // La ligne suivante, sans sa fin de ligne (\n ou \r\n ; la dernière ligne
 // peut ne pas en avoir). false à la fin du fichier ou après une erreur de
 // lecture (erreur est alors posé) : une ligne amputée par une erreur n'est

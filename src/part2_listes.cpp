@@ -73,19 +73,13 @@ ListeChoix suppressionchxT(MaillonChoix* m) {
 
 namespace {
 
-// Les huit premiers octets d'un texte, en gros-boutiste et complétés de
+// Les seize premiers octets d'un texte, en gros-boutiste et complétés de
 // zéros : comparer deux clés revient à comparer ces octets comme strcmp, sans
 // aller lire le maillon, éparpillé en mémoire, pour chaque comparaison.
-std::uint64_t prefixe(const char* texte) {
-    std::uint64_t cle = 0;
-    std::size_t i = 0;
-    for (; i < 8 && texte[i]; ++i) cle = (cle << 8) | static_cast<unsigned char>(texte[i]);
-    return cle << (8 * (8 - i));
-}
-
 template <class Maillon>
 struct Cle {
-    std::uint64_t prefixe;
+    std::uint64_t debut;
+    std::uint64_t suite;
     Maillon* maillon;
 };
 
@@ -93,11 +87,25 @@ const char* cleDe(const MaillonChoix* m) { return m->choix.departement; }
 const char* cleDe(const MaillonCandidat* m) { return m->candidat.nom; }
 
 template <class Maillon>
+Cle<Maillon> cle(Maillon* m) {
+    unsigned char octets[16] = {};
+    const char* texte = cleDe(m);
+    for (std::size_t i = 0; i < 16 && texte[i]; ++i) octets[i] = static_cast<unsigned char>(texte[i]);
+    Cle<Maillon> c{0, 0, m};
+    for (std::size_t i = 0; i < 8; ++i) {
+        c.debut = (c.debut << 8) | octets[i];
+        c.suite = (c.suite << 8) | octets[8 + i];
+    }
+    return c;
+}
+
+template <class Maillon>
 bool avant(const Cle<Maillon>& a, const Cle<Maillon>& b) {
-    if (a.prefixe != b.prefixe) return a.prefixe < b.prefixe;
-    // Préfixes égaux : si le huitième octet est le zéro final, les textes sont égaux.
-    if ((a.prefixe & 0xFF) == 0) return false;
-    return std::strcmp(cleDe(a.maillon) + 8, cleDe(b.maillon) + 8) < 0;
+    if (a.debut != b.debut) return a.debut < b.debut;
+    if (a.suite != b.suite) return a.suite < b.suite;
+    // Seize octets égaux : si le dernier est le zéro final, les textes le sont aussi.
+    if ((a.suite & 0xFF) == 0) return false;
+    return std::strcmp(cleDe(a.maillon) + 16, cleDe(b.maillon) + 16) < 0;
 }
 
 // Une chaîne courte (les choix d'un candidat) se trie par insertions
@@ -118,14 +126,18 @@ Maillon* trierCourte(Maillon* l) {
     return triee;
 }
 
-template <class Maillon>
-Maillon* trierStable(Maillon* l) {
+std::size_t longueur(const auto* l) {
     std::size_t n = 0;
-    for (Maillon* m = l; m && n <= LONGUEUR_COURTE; m = m->suivant) ++n;
-    if (n <= LONGUEUR_COURTE) return trierCourte(l);
+    for (; l; l = l->suivant) ++n;
+    return n;
+}
 
+template <class Maillon>
+Maillon* trierStable(Maillon* l, std::size_t n) {
+    if (n <= LONGUEUR_COURTE) return trierCourte(l);
     std::vector<Cle<Maillon>> cles;
-    for (Maillon* m = l; m; m = m->suivant) cles.push_back({prefixe(cleDe(m)), m});
+    cles.reserve(n);
+    for (Maillon* m = l; m; m = m->suivant) cles.push_back(cle(m));
     std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
     Maillon** p = &l;
     for (const auto& c : cles) {
@@ -138,11 +150,14 @@ Maillon* trierStable(Maillon* l) {
 
 }  // namespace
 
-ListeChoix trierChoix(ListeChoix l) { return trierStable(l); }
+ListeChoix trierChoix(ListeChoix l, std::size_t n) { return trierStable(l, n); }
+ListeChoix trierChoix(ListeChoix l) { return trierStable(l, longueur(l)); }
 
-ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l); }
+ListeCandidat trierCandidats(ListeCandidat l, std::size_t n) { return trierStable(l, n); }
+ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l, longueur(l)); }
 
 ListeCandidat fusionnerCandidats(ListeCandidat l, ListeCandidat nouveaux) {
+    if (!l) return nouveaux;
     MaillonCandidat** p = &l;
     while (nouveaux) {
         while (*p && std::strcmp((*p)->candidat.nom, nouveaux->candidat.nom) <= 0)

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "part2.h"
+#include "part2_nombres.h"
 
 struct Tampon {
     std::FILE* flux;
@@ -26,9 +27,6 @@ inline void vider(Tampon& t) {
     }
 }
 
-// Assez de place pour la plus longue valeur mise en forme d'un coup : un
-// float en %.2f a au plus 39 chiffres avant la virgule.
-constexpr std::size_t PLACE_VALEUR = 64;
 
 inline void reserver(Tampon& t, std::size_t taille) {
     if (sizeof t.octets - t.n < taille) vider(t);
@@ -66,8 +64,5 @@ inline void ajouterEntier(Tampon& t, std::int32_t v) {
 // la langue : ce que donnerait printf("%.2f") dans la locale C.
 inline void ajouterNote(Tampon& t, float v) {
     reserver(t, PLACE_VALEUR);
-    t.n = static_cast<std::size_t>(
-        std::to_chars(t.octets + t.n, t.octets + sizeof t.octets, v, std::chars_format::fixed, 2)
-            .ptr -
-        t.octets);
+    t.n = static_cast<std::size_t>(ecrireNote(t.octets + t.n, t.octets + sizeof t.octets, v) - t.octets);
 }

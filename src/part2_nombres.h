@@ -1,0 +1,66 @@
+// Les nombres du fichier de données, lus et écrits au format exact du
+// fichier, le point décimal quelle que soit la langue.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Un entier comme l'écrit "%d" : signe facultatif et chiffres, sur 32 bits,
+// entouré de blancs au besoin ; rien d'autre.
+bool texteVersEntier(std::string_view s, std::int32_t& v);
+
+// Une note : chiffres avec au plus un point décimal, signe facultatif, au
+// float le plus proche. Ni virgule, ni exposant, ni inf ou nan.
+bool texteVersNote(std::string_view s, float& v);
+
+// Assez de place pour la plus longue valeur mise en forme d'un coup : un
+// float en %.2f a au plus 39 chiffres avant la virgule.
+constexpr std::size_t PLACE_VALEUR = 64;
+
+// La valeur exacte du float en centièmes, arrondie au plus proche et, à
+// égalité, au pair : ce que donne printf("%.2f"). Un float vaut m × 2^e
+// exactement, m sur 24 bits : le calcul tient dans un entier de 64 bits pour
+// toute note d'une valeur raisonnable (au-delà de 2^32 environ, false).
+inline bool centiemes(float v, std::uint64_t& q) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int exposant = static_cast<int>((bits >> 23) & 0xFF);
+    if (exposant == 0xFF) return false;
+    std::uint64_t m = bits & 0x7FFFFF;
+    int e = -149;
+    if (exposant != 0) {
+        m |= 0x800000;
+        e = exposant - 150;
+    }
+    const std::uint64_t n = m * 100;  // moins de 2^31
+    if (e >= 0) {
+        if (e > 32) return false;
+        q = n << e;
+        return true;
+    }
+    const int s = -e;
+    if (s > 40) {  // moins d'un demi-centième
+        q = 0;
+        return true;
+    }
+    q = n >> s;
+    const std::uint64_t reste = n & ((std::uint64_t{1} << s) - 1), moitie = std::uint64_t{1} << (s - 1);
+    if (reste > moitie || (reste == moitie && (q & 1))) ++q;
+    return true;
+}
+
+// Écrit v avec deux décimales à partir de p, comme printf("%.2f") dans la
+// locale C, et rend la fin de ce qui est écrit (fin - p >= PLACE_VALEUR).
+inline char* ecrireNote(char* p, char* fin, float v) {
+    std::uint64_t q;
+    if (!centiemes(v, q)) return std::to_chars(p, fin, v, std::chars_format::fixed, 2).ptr;
+    if (std::signbit(v)) *p++ = '-';
+    p = std::to_chars(p, fin, q / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + q % 100 / 10);
+    *p++ = static_cast<char>('0' + q % 10);
+    return p;
+}
