@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::size_t TAILLE_BLOC = 1 << 20;
+constexpr std::size_t TAILLE_BLOC = 1 << 17;
 
 // Garde la ligne commencée en tête du tampon et lit le bloc suivant derrière ;
 // une ligne plus longue que le tampon le fait grandir.
@@ -24,11 +24,6 @@ void remplir(LecteurLignes& r) {
     }
 }
 
-std::string_view sansRetourChariot(std::string_view s) {
-    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 LecteurLignes lecteurSur(std::FILE* flux) {
@@ -38,7 +33,7 @@ LecteurLignes lecteurSur(std::FILE* flux) {
     return r;
 }
 
-bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
+bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne) {
     std::size_t dejaCherche = 0;
     for (;;) {
         const char* debut = r.tampon.data() + r.debut;

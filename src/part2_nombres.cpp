@@ -6,13 +6,20 @@
 
 bool texteVersEntier(std::string_view s, std::int32_t& v) {
     s = sansBlancs(s);
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-') return false;
+    const bool negatif = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    // Au-delà de dix chiffres significatifs, hors de 32 bits à coup sûr.
+    while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
+    if (s.empty() || s.size() > 10) return false;
+    std::int64_t n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
     }
-    if (s.empty()) return false;
-    auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && fin == s.data() + s.size();
+    if (negatif) n = -n;
+    if (n < INT32_MIN || n > INT32_MAX) return false;
+    v = static_cast<std::int32_t>(n);
+    return true;
 }
 
 // Le float le plus proche du texte : pour une note courante (moins de 2^24

@@ -32,6 +32,9 @@ void ecrireChoix(Tampon& t, ListeChoix l) {
 
 void ecrireCandidats(Tampon& t, ListeCandidat l) {
     for (; l; l = l->suivant) {
+        // Après le tri, les maillons sont éparpillés en mémoire : le suivant
+        // arrive pendant que celui-ci est mis en forme.
+        __builtin_prefetch(l->suivant);
         const Candidat& c = l->candidat;
         ajouterEntier(t, c.numero);
         ajouter(t, '\n');
