@@ -1,0 +1,208 @@
+// Mesures du programme entier, lancé comme un utilisateur le lance, sur des
+// fichiers générés de 10 000, 100 000 et 1 000 000 candidats ; à côté, la
+// copie du même fichier avec fsync et renommage, le moins qu'une exécution
+// puisse coûter (lire le fichier et le réécrire durablement).
+//
+//   mesures [--tailles=N,N,...] [options de Google Benchmark]
+//
+// Pour chaque opération : temps médian, rapport à la copie, temps par
+// candidat, mémoire résidente maximale du processus.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generation.h"
+#include "part2.h"
+
+namespace fs = std::filesystem;
+using Horloge = std::chrono::steady_clock;
+
+namespace {
+
+const fs::path dossier = fs::path(DOSSIER_MESURES);
+
+struct Jeu {
+    fs::path original;      // le fichier généré, jamais modifié
+    std::string nom;        // un candidat servi par recherchenom, avec des choix
+    std::string ville;      // et son premier choix
+    std::string departement;
+};
+
+std::map<long, Jeu> jeux;
+std::map<long, double> copieMediane;
+
+void verifier(bool ok, const std::string& quoi) {
+    if (!ok) throw std::runtime_error(quoi + " : " + std::strerror(errno));
+}
+
+// Le premier candidat de son nom (celui que recherchenom rend) qui a des choix.
+Jeu preparer(long n) {
+    Jeu j;
+    j.original = dossier / ("candidats_" + std::to_string(n) + ".don");
+    if (!fs::exists(j.original)) {
+        std::FILE* f = std::fopen(j.original.c_str(), "w");
+        verifier(f && genererFichier(f, static_cast<std::int32_t>(n), 2026) && std::fclose(f) == 0,
+                 "génération de " + j.original.string());
+    }
+    int nb = 0;
+    std::string refus;
+    ListeCandidat l = Chargementlistecandidat(std::fopen(j.original.c_str(), "r"), nullptr, nb, refus);
+    verifier(refus.empty(), refus);
+    const MaillonCandidat* precedent = nullptr;
+    for (const MaillonCandidat* m = l; m; precedent = m, m = m->suivant) {
+        const bool premierDeSonNom = !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) != 0;
+        if (premierDeSonNom && m->candidat.choix) {
+            j.nom = m->candidat.nom;
+            j.ville = m->candidat.choix->choix.ville;
+            j.departement = m->candidat.choix->choix.departement;
+            break;
+        }
+    }
+    libererCandidats(l);
+    return j;
+}
+
+struct Mesure {
+    double secondes;
+    double memoireMo;
+};
+
+// Lance le programme dans un dossier où part2.don est une copie fraîche de
+// l'original ; seule l'exécution du programme est chronométrée.
+Mesure lancer(const Jeu& j, const std::string& entree) {
+    const fs::path essai = dossier / "essai";
+    fs::create_directories(essai);
+    fs::copy_file(j.original, essai / "part2.don", fs::copy_options::overwrite_existing);
+    const fs::path fichierEntree = dossier / "entree";
+    {
+        std::FILE* f = std::fopen(fichierEntree.c_str(), "w");
+        verifier(f && std::fputs(entree.c_str(), f) >= 0 && std::fclose(f) == 0, "entrée");
+    }
+    const auto debut = Horloge::now();
+    pid_t pid = fork();
+    verifier(pid >= 0, "fork");
+    if (pid == 0) {
+        int in = open(fichierEntree.c_str(), O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(essai.c_str()) != 0) _exit(120);
+        execl(PROGRAMME, PROGRAMME, static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int etat = 0;
+    rusage usage{};
+    verifier(wait4(pid, &etat, 0, &usage) == pid, "wait4");
+    const double secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
+    if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
+        throw std::runtime_error("le programme a échoué, statut " + std::to_string(etat));
+    return {secondes, static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// La copie de référence : lire, écrire dans un temporaire du même dossier,
+// fsync, renommer par-dessus une copie précédente.
+Mesure copier(const Jeu& j) {
+    const fs::path essai = dossier / "essai";
+    fs::create_directories(essai);
+    const fs::path cible = essai / "copie.don", temporaire = essai / "copie.don.tmp";
+    if (!fs::exists(cible)) fs::copy_file(j.original, cible);
+    const auto debut = Horloge::now();
+    int src = open(j.original.c_str(), O_RDONLY);
+    int dst = open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, 0644);
+    verifier(src >= 0 && dst >= 0, "copie");
+    std::vector<char> bloc(1 << 20);
+    for (ssize_t n; (n = read(src, bloc.data(), bloc.size())) > 0;)
+        verifier(write(dst, bloc.data(), static_cast<std::size_t>(n)) == n, "écriture de la copie");
+    verifier(fsync(dst) == 0 && close(dst) == 0 && close(src) == 0, "fsync de la copie");
+    verifier(std::rename(temporaire.c_str(), cible.c_str()) == 0, "renommage de la copie");
+    return {std::chrono::duration<double>(Horloge::now() - debut).count(), 0};
+}
+
+void compter(benchmark::State& etat, long n, const Mesure& m) {
+    etat.SetIterationTime(m.secondes);
+    etat.counters["us_par_candidat"] = m.secondes * 1e6 / static_cast<double>(n);
+    // La copie elle-même n'a ni rapport à elle-même ni processus à mesurer.
+    if (m.memoireMo > 0) {
+        etat.counters["rapport_copie"] = m.secondes / copieMediane.at(n);
+        etat.counters["memoire_Mo"] = m.memoireMo;
+    }
+}
+
+// Les copies de chaque taille, toutes répétitions confondues : leur médiane
+// sert de référence aux opérations de cette taille, mesurées après elles.
+std::map<long, std::vector<double>> copies;
+
+void Copie(benchmark::State& etat, long n) {
+    const Jeu& j = jeux.at(n);
+    for (auto _ : etat) {
+        const Mesure m = copier(j);
+        copies[n].push_back(m.secondes);
+        compter(etat, n, m);
+    }
+    std::vector<double> v = copies[n];
+    std::sort(v.begin(), v.end());
+    copieMediane[n] = v[v.size() / 2];
+}
+
+void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&)) {
+    const Jeu& j = jeux.at(n);
+    const std::string entree = dialogue(j);
+    for (auto _ : etat) compter(etat, n, lancer(j, entree));
+}
+
+std::string quitter(const Jeu&) { return "3\n"; }
+std::string ajout(const Jeu& j) { return "1\n1\n" + j.nom + "\nVannes\nZoologie\n"; }
+std::string modification(const Jeu& j) { return "1\n2\n" + j.nom + "\n" + j.departement + "\nVannes\nZoologie\n"; }
+std::string suppression(const Jeu& j) { return "1\n3\n" + j.nom + "\n" + j.departement + "\n"; }
+std::string liste(const Jeu& j) { return "2\n" + j.ville + "\n" + j.departement + "\n"; }
+
+std::vector<long> lireTailles(int& argc, char** argv) {
+    std::vector<long> tailles = {10'000, 100'000, 1'000'000};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tailles=", 10) != 0) continue;
+        tailles.clear();
+        for (char* p = argv[i] + 10; *p;) {
+            tailles.push_back(std::strtol(p, &p, 10));
+            if (*p == ',') ++p;
+        }
+        for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+        --argc;
+        break;
+    }
+    return tailles;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<long> tailles = lireTailles(argc, argv);
+    fs::create_directories(dossier);
+    for (long n : tailles) {
+        jeux[n] = preparer(n);
+        const std::string suffixe = "/" + std::to_string(n);
+        auto regler = [](benchmark::internal::Benchmark* b) {
+            b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+        };
+        regler(benchmark::RegisterBenchmark(("copie_fsync" + suffixe).c_str(),
+                                            [n](benchmark::State& e) { Copie(e, n); }));
+        const std::pair<const char*, std::string (*)(const Jeu&)> operations[] = {
+            {"quitter", quitter}, {"ajout", ajout}, {"modification", modification},
+            {"suppression", suppression}, {"liste", liste}};
+        for (const auto& [nom, dialogue] : operations)
+            regler(benchmark::RegisterBenchmark((std::string(nom) + suffixe).c_str(),
+                                                [n, d = dialogue](benchmark::State& e) { Operation(e, n, d); }));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
