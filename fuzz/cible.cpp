@@ -1,0 +1,72 @@
+#include "cible.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "part2.h"
+
+namespace {
+
+struct Charge {
+    ListeCandidat l = nullptr;
+    int nb = -1;
+    std::string refus;
+};
+
+Charge charger(const char* octets, std::size_t taille) {
+    // fmemopen veut au moins un octet de tampon, même pour un fichier vide.
+    std::vector<char> copie(octets, octets + taille);
+    copie.push_back('\0');
+    Charge c;
+    c.l = Chargementlistecandidat(fmemopen(copie.data(), taille, "r"), nullptr, c.nb, c.refus);
+    return c;
+}
+
+std::string ecrit(ListeCandidat l, int nb) {
+    char* octets = nullptr;
+    std::size_t taille = 0;
+    std::FILE* f = open_memstream(&octets, &taille);
+    std::fprintf(f, "%d\n", nb);
+    saveC(l, f);
+    std::fclose(f);
+    std::string s(octets, taille);
+    std::free(octets);
+    return s;
+}
+
+long longueur(ListeCandidat l) {
+    long n = 0;
+    for (; l; l = l->suivant) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::string verifierChargement(const std::uint8_t* octets, std::size_t taille) {
+    Charge c = charger(reinterpret_cast<const char*>(octets), taille);
+    if (!c.refus.empty()) {
+        const bool nommeLaLigne = c.refus.rfind("part2.don, ligne ", 0) == 0;
+        const bool rienGarde = c.l == nullptr && c.nb == -1;
+        libererCandidats(c.l);
+        if (!nommeLaLigne) return "refus sans numéro de ligne : " + c.refus;
+        if (!rienGarde) return "refus qui garde une partie du fichier";
+        return "";
+    }
+    std::string manque;
+    if (longueur(c.l) != c.nb) manque = "nombre de candidats différent de celui annoncé";
+    for (MaillonCandidat* m = c.l; m; m = m->suivant) {
+        long choix = 0;
+        for (MaillonChoix* x = m->candidat.choix; x; x = x->suivant) ++choix;
+        if (choix != m->candidat.nbChoix) manque = "nombre de choix différent de celui annoncé";
+    }
+    const std::string premier = ecrit(c.l, c.nb);
+    libererCandidats(c.l);
+    Charge relu = charger(premier.data(), premier.size());
+    if (!relu.refus.empty())
+        manque = "fichier écrit refusé à la relecture : " + relu.refus;
+    else if (ecrit(relu.l, relu.nb) != premier)
+        manque = "fichier écrit puis relu qui ne se réécrit pas à l'identique";
+    libererCandidats(relu.l);
+    return manque;
+}
