@@ -1,5 +1,11 @@
 // Le dialogue : une exécution charge le fichier de données, pose une question,
 // fait une opération, réécrit le fichier et se termine.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -98,10 +104,45 @@ bool reponseDuMenu(Lecture lu, int reponse) {
     return lu == Lecture::Lue && reponse >= 1 && reponse <= 3;
 }
 
+enum class Ouverture { Ouvert, Absent, Occupe };
+
+// Ouvre le fichier de données et le réserve à cette exécution jusqu'à sa
+// fin : deux exécutions à la fois perdraient la modification de la première
+// à se terminer. Le verrou tient au fichier ouvert ; la réécriture met un
+// autre fichier à sa place, aussi vérifie-t-on, une fois le verrou pris, que
+// le nom désigne encore le fichier verrouillé.
+Ouverture ouvrirEtReserver(int& fd) {
+    for (;;) {
+        fd = open(NOM_FICHIER, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Ouverture::Absent;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                close(fd);
+                return Ouverture::Occupe;
+            }
+            // Un système de fichiers sans verrous : on fait sans.
+            return Ouverture::Ouvert;
+        }
+        struct stat ouvert, nomme;
+        if (fstat(fd, &ouvert) == 0 && stat(NOM_FICHIER, &nomme) == 0 && ouvert.st_dev == nomme.st_dev &&
+            ouvert.st_ino == nomme.st_ino)
+            return Ouverture::Ouvert;
+        close(fd);
+    }
+}
+
 }  // namespace
 
 int test() {
-    std::FILE* f = std::fopen(NOM_FICHIER, "r");
+    int fd = -1;
+    const Ouverture ouverture = ouvrirEtReserver(fd);
+    if (ouverture == Ouverture::Occupe) {
+        dire("part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
+        return STATUT_ECHEC;
+    }
+    // Le chargement ferme le flux qu'il lit : il en reçoit un à lui, et le
+    // verrou reste à fd jusqu'à la fin.
+    std::FILE* f = ouverture == Ouverture::Ouvert ? fdopen(dup(fd), "r") : nullptr;
     if (!f) {
         dire("prob ouverture fichier\n");
         return 0;
@@ -130,6 +171,7 @@ int test() {
     if (reponseDuMenu(lu, reponse) && reponse == 2) affichageCandidature(l);
 
     Save(l, nbCandidats);
+    close(fd);
     return 0;
 }
 

@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -47,23 +50,19 @@ std::string contenuDuDossier(const fs::path& dossier) {
     return s;
 }
 
-Resultat executer(const fs::path& dossier, const std::string& entree,
-                  std::optional<rlim_t> limiteFichier) {
-    // L'entrée reste hors du dossier de travail, qui ne doit contenir que ce
-    // que le programme y laisse ; la sortie passe par un tube, que la limite
-    // de taille de fichier ne touche pas.
-    const fs::path fichierEntree = dossier.string() + ".entree";
-    ecrire(fichierEntree, entree);
-    int tube[2];
-    if (pipe(tube) != 0) throw std::runtime_error("pipe");
-
+Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier) {
+    // Un programme qui se termine sans tout lire ne doit pas tuer l'essai
+    // qui lui écrit encore.
+    std::signal(SIGPIPE, SIG_IGN);
+    // La sortie passe par un tube, que la limite de taille de fichier ne
+    // touche pas ; le dossier de travail ne contient que ce que le programme
+    // y laisse.
+    int entree[2], sortie[2];
+    if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        close(tube[0]);
-        int in = open(fichierEntree.c_str(), O_RDONLY);
-        if (in < 0 || dup2(in, 0) < 0 || dup2(tube[1], 1) < 0 || chdir(dossier.c_str()) != 0)
-            _exit(120);
+        if (dup2(entree[0], 0) < 0 || dup2(sortie[1], 1) < 0 || chdir(dossier.c_str()) != 0) _exit(120);
         if (limiteFichier) {
             rlimit r{*limiteFichier, *limiteFichier};
             if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(121);
@@ -73,18 +72,52 @@ Resultat executer(const fs::path& dossier, const std::string& entree,
         execl(PROGRAMME, PROGRAMME, static_cast<char*>(nullptr));
         _exit(122);
     }
-    close(tube[1]);
+    close(entree[0]);
+    close(sortie[1]);
+    return {pid, entree[1], sortie[0], ""};
+}
+
+bool lireJusqua(Processus& p, const std::string& texte, int secondes) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+    while (p.lu.find(texte) == std::string::npos) {
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        pollfd pf{p.sortie, POLLIN, 0};
+        if (reste.count() <= 0 || poll(&pf, 1, static_cast<int>(reste.count())) <= 0) return false;
+        char bloc[4096];
+        const ssize_t n = read(p.sortie, bloc, sizeof bloc);
+        if (n <= 0) return p.lu.find(texte) != std::string::npos;
+        p.lu.append(bloc, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+Resultat attendre(Processus& p, const std::string& entree) {
+    // L'entrée des essais est courte : elle tient dans le tube sans attendre
+    // que le programme la lise.
+    for (std::size_t ecrit = 0; ecrit < entree.size();) {
+        const ssize_t n = write(p.entree, entree.data() + ecrit, entree.size() - ecrit);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        ecrit += static_cast<std::size_t>(n);
+    }
+    close(p.entree);
     Resultat r;
+    r.sortie = std::move(p.lu);
     char bloc[1 << 16];
-    for (ssize_t n; (n = read(tube[0], bloc, sizeof bloc)) != 0;) {
+    for (ssize_t n; (n = read(p.sortie, bloc, sizeof bloc)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         r.sortie.append(bloc, static_cast<std::size_t>(n));
     }
-    close(tube[0]);
+    close(p.sortie);
     int etat = 0;
-    while (waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+    while (waitpid(p.pid, &etat, 0) < 0 && errno == EINTR) {
     }
     r.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
     return r;
+}
+
+Resultat executer(const fs::path& dossier, const std::string& entree, std::optional<rlim_t> limiteFichier) {
+    Processus p = demarrer(dossier, limiteFichier);
+    return attendre(p, entree);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,19 @@ fs::path dossierNeuf();
 // limite de taille de fichier fait échouer les écritures au-delà.
 Resultat executer(const fs::path& dossier, const std::string& entree,
                   std::optional<rlim_t> limiteFichier = std::nullopt);
+
+// Le même en deux temps, pour un essai qui agit pendant que le programme tourne.
+struct Processus {
+    pid_t pid;
+    int entree;      // l'entrée standard du programme
+    int sortie;      // sa sortie standard
+    std::string lu;  // ce que lireJusqua en a déjà lu
+};
+Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier = std::nullopt);
+// Lit la sortie jusqu'à y trouver texte ; false si elle ne vient pas à temps.
+bool lireJusqua(Processus& p, const std::string& texte, int secondes = 20);
+// Donne entree au programme, ferme son entrée et attend sa fin.
+Resultat attendre(Processus& p, const std::string& entree);
 
 std::string lire(const fs::path& chemin);
 void ecrire(const fs::path& chemin, const std::string& contenu);

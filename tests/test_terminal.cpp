@@ -1,0 +1,92 @@
+// Un vrai terminal, sous tmux : chaque question est à l'écran avant que le
+// programme n'attende la réponse, y compris la dernière ligne du menu de
+// gestion, qui n'a pas de fin de ligne.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "execution.h"
+
+namespace {
+
+std::string sortieDe(const std::string& commande) {
+    std::string s;
+    if (std::FILE* p = popen(commande.c_str(), "r")) {
+        char bloc[4096];
+        for (std::size_t n; (n = std::fread(bloc, 1, sizeof bloc, p)) > 0;) s.append(bloc, n);
+        pclose(p);
+    }
+    return s;
+}
+
+std::string entreApostrophes(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+// Un serveur tmux à part, arrêté à la fin de l'essai quoi qu'il arrive.
+struct Terminal {
+    std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid());
+
+    Terminal(const fs::path& dossier) {
+        std::system((tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) +
+                     " " + entreApostrophes(PROGRAMME) + " \\; set-option -t essai remain-on-exit on")
+                        .c_str());
+    }
+    ~Terminal() { std::system((tmux + " kill-server 2>/dev/null").c_str()); }
+
+    std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
+
+    // Attend que l'écran montre texte ; le programme ne reçoit rien d'ici là.
+    bool attendre(const std::string& texte) {
+        for (int i = 0; i < 500; ++i) {
+            if (ecran().find(texte) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void taper(const std::string& reponse) {
+        std::system((tmux + " send-keys -t essai -l " + entreApostrophes(reponse) + " \\; send-keys -t essai Enter")
+                        .c_str());
+    }
+
+    bool termine() {
+        for (int i = 0; i < 500; ++i) {
+            if (sortieDe(tmux + " display-message -p -t essai '#{pane_dead} #{pane_dead_status}'") == "1 0\n")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(fs::path(SCENARIOS) / "ajout_en_tete_codes_zero" / "part2.don", d / "part2.don");
+    Terminal t(d);
+
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1");
+    ASSERT_TRUE(t.attendre("1Menu : ")) << t.ecran();
+    ASSERT_TRUE(t.attendre(" (3) Supprimer une Candidature")) << t.ecran();
+    t.taper("1");
+    ASSERT_TRUE(t.attendre("Veuillez renseigner votre nom d'étudiant")) << t.ecran();
+    t.taper("Inconnu");
+    ASSERT_TRUE(t.attendre("nom inconnu veuillez saisir à nouveau")) << t.ecran();
+    t.taper("Dubois");
+    ASSERT_TRUE(t.attendre("Saisir le choix de la ville ")) << t.ecran();
+    t.taper("Brest");
+    ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+    t.taper("Art");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_NE(t.ecran().find("Brest \nArt \n0 \n0 \n"), std::string::npos) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find("2\nBrest\nArt\n0\n0\nNice\nChimie\n"), std::string::npos);
+}
+
+}  // namespace
