@@ -88,7 +88,10 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
 
 void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
-        for (; m; m = m->suivant) ecrireCandidatEtChoix(t, m->candidat);
+        for (; m; m = m->suivant) {
+            prechargerSuivants(m);
+            ecrireCandidatEtChoix(t, m->candidat);
+        }
     });
 }
 

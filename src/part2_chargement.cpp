@@ -62,13 +62,33 @@ bool ligneSuivante(Chargement& ch, std::string_view& ligne, const char* attendu)
 }
 
 bool ligneEntier(Chargement& ch, std::int32_t& v, const char* attendu, bool positif) {
+    if (lireEntierSimple(ch.r, v, !positif)) return true;
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
     if (!texteVersEntier(ligne, v) || (positif && v < 0)) return refuser(ch, attendu, citation(ligne));
     return true;
 }
 
+// La ligne des notes telle que le programme l'écrit (des blancs et des
+// tabulations entre des notes sans signe), lue d'un seul passage ; false,
+// sans rien consommer, pour toute autre forme.
+bool lireNotesSimples(LecteurLignes& r, float* notes[4]) {
+    const char* p = r.tampon.data() + r.debut;
+    const char* fin = r.tampon.data() + r.fin;
+    for (int i = 0; i < 4; ++i) {
+        while (p < fin && (*p == ' ' || *p == '\t')) ++p;
+        if (!(p = lireNoteSimple(p, fin, *notes[i]))) return false;
+        if (*p != ' ' && *p != '\t' && !(i == 3 && *p == '\n')) return false;
+    }
+    while (p < fin && (*p == ' ' || *p == '\t')) ++p;
+    if (p == fin || *p != '\n') return false;
+    r.debut = static_cast<std::size_t>(p + 1 - r.tampon.data());
+    ++r.numero;
+    return true;
+}
+
 bool ligneNotes(Chargement& ch, float* notes[4]) {
+    if (lireNotesSimples(ch.r, notes)) return true;
     constexpr const char* attendu = "quatre notes attendues";
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
@@ -98,6 +118,7 @@ unsigned char plusPetitOctet(std::string_view s) {
 
 // Un mot seul sur sa ligne (nom, ville) : ni vide, ni blanc, 19 octets au plus.
 bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) {
+    if (lireTexteSimple(ch.r, champ, true)) return true;
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
     bool mot = !ligne.empty() && ligne.size() <= LONGUEUR_MAX_TEXTE;
@@ -109,6 +130,7 @@ bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) 
 
 // Le reste d'une ligne (prénom, département) : blancs permis, 19 octets au plus.
 bool ligneTexte(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) {
+    if (lireTexteSimple(ch.r, champ, false)) return true;
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
     if (ligne.size() > LONGUEUR_MAX_TEXTE || plusPetitOctet(ligne) == 0 || !copierTexte(champ, ligne))

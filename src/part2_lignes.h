@@ -55,3 +55,46 @@ inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
     }
     return lireLigneAuBordDuTampon(r, ligne);
 }
+
+// Les formes courantes d'une ligne, lues d'un seul passage sur le tampon, sans
+// chercher d'abord la fin de ligne : c'est l'essentiel du coût d'un gros
+// fichier. Une ligne qui n'a pas exactement cette forme, ou qui n'est pas
+// entière dans le tampon, n'est pas consommée (false) : le chemin général la
+// lit, et c'est lui qui dit ce qui ne va pas.
+
+// Un entier de 1 à 9 chiffres, précédé d'un signe moins si negatifPermis,
+// puis \n.
+inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPermis) {
+    const char* p = r.tampon.data() + r.debut;
+    const char* fin = r.tampon.data() + r.fin;
+    const bool negatif = negatifPermis && p < fin && *p == '-';
+    p += negatif;
+    const char* chiffres = p;
+    std::int32_t n = 0;
+    while (p < fin && p - chiffres < 9 && static_cast<unsigned>(*p - '0') < 10) n = n * 10 + (*p++ - '0');
+    if (p == chiffres || p == fin || *p != '\n') return false;
+    v = negatif ? -n : n;
+    r.debut = static_cast<std::size_t>(p + 1 - r.tampon.data());
+    ++r.numero;
+    return true;
+}
+
+// Un texte de 0 à 19 octets sans zéro ni retour chariot puis \n, copié dans
+// champ complété de zéros ; si mot, de 1 à 19 octets au-dessus du blanc.
+inline bool lireTexteSimple(LecteurLignes& r, char (&champ)[20], bool mot) {
+    const char* debut = r.tampon.data() + r.debut;
+    const std::size_t reste = r.fin - r.debut;
+    // 20 octets sans fin de ligne : trop long, ou la fin du tampon.
+    const std::size_t max = reste < 20 ? reste : 20;
+    std::size_t n = 0;
+    if (mot)
+        while (n < max && static_cast<unsigned char>(debut[n]) > ' ') ++n;
+    else
+        while (n < max && debut[n] != '\n' && debut[n] != '\r' && debut[n] != '\0') ++n;
+    if (n == max || debut[n] != '\n' || (mot && n == 0)) return false;
+    std::memset(champ, 0, 20);
+    std::memcpy(champ, debut, n);
+    r.debut += n + 1;
+    ++r.numero;
+    return true;
+}

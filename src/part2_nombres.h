@@ -16,6 +16,25 @@ bool texteVersEntier(std::string_view s, std::int32_t& v);
 // float le plus proche. Ni virgule, ni exposant, ni inf ou nan.
 bool texteVersNote(std::string_view s, float& v);
 
+// Le chemin rapide d'une note : 1 à 7 chiffres, dont des décimales après un
+// point, ni signe ni blanc. m < 10^7 < 2^24 et 10^d sont exacts en float, et
+// leur quotient, correctement arrondi par la division, est le float le plus
+// proche du texte, comme texteVersNote le rendrait. nullptr pour toute autre
+// forme, que texteVersNote lit ou refuse.
+inline const char* lireNoteSimple(const char* p, const char* fin, float& v) {
+    static constexpr float puissancesDeDix[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    std::uint32_t m = 0;
+    int chiffres = 0, decimales = 0;
+    for (; p < fin && static_cast<unsigned>(*p - '0') < 10 && chiffres < 7; ++p, ++chiffres)
+        m = m * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (p < fin && *p == '.')
+        for (++p; p < fin && static_cast<unsigned>(*p - '0') < 10 && chiffres < 7; ++p, ++chiffres, ++decimales)
+            m = m * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (chiffres == 0 || p == fin || static_cast<unsigned>(*p - '0') < 10 || *p == '.') return nullptr;
+    v = static_cast<float>(m) / puissancesDeDix[decimales];
+    return p;
+}
+
 // Assez de place pour la plus longue valeur mise en forme d'un coup : un
 // float en %.2f a au plus 39 chiffres avant la virgule.
 constexpr std::size_t PLACE_VALEUR = 64;

@@ -32,9 +32,7 @@ void ecrireChoix(Tampon& t, ListeChoix l) {
 
 void ecrireCandidats(Tampon& t, ListeCandidat l) {
     for (; l; l = l->suivant) {
-        // Après le tri, les maillons sont éparpillés en mémoire : le suivant
-        // arrive pendant que celui-ci est mis en forme.
-        __builtin_prefetch(l->suivant);
+        prechargerSuivants(l);
         const Candidat& c = l->candidat;
         ajouterEntier(t, c.numero);
         ajouter(t, '\n');

@@ -18,6 +18,18 @@ struct Tampon {
     char octets[1 << 16];
 };
 
+// Après le tri, les maillons d'une chaîne de candidats sont éparpillés en
+// mémoire, et chacun coûte un défaut de cache à qui la parcourt : on demande
+// le maillon d'après le suivant (le suivant, demandé au tour précédent, est
+// déjà là) et le premier choix du suivant, qui arrivent pendant que celui-ci
+// est mis en forme.
+inline void prechargerSuivants(const MaillonCandidat* m) {
+    if (const MaillonCandidat* s = m->suivant) {
+        __builtin_prefetch(s->suivant);
+        __builtin_prefetch(s->candidat.choix);
+    }
+}
+
 // Les erreurs d'écriture restent dans le flux (ferror) : c'est à celui qui
 // ferme le flux de les constater.
 inline void vider(Tampon& t) {

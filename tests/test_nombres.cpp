@@ -60,6 +60,27 @@ TEST(Notes, LuesAuFloatLePlusProche) {
     }
 }
 
+// Le chemin rapide ne lit que des notes que texteVersNote lirait aussi, et au
+// même float ; il laisse les autres au chemin général.
+TEST(Notes, CheminRapideIdentiqueAuCheminGeneral) {
+    std::mt19937 g(8);
+    const char alphabet[] = "0123456789..-+e, ";
+    int rapides = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+        std::string s;
+        for (int k = static_cast<int>(g() % 12); k > 0; --k) s += alphabet[g() % (sizeof alphabet - 1)];
+        const std::string ligne = s + "\n";
+        float rapide = -1, general = -2;
+        const char* fin = lireNoteSimple(ligne.data(), ligne.data() + ligne.size(), rapide);
+        if (!fin) continue;
+        ++rapides;
+        const std::string lu(ligne.data(), fin);
+        ASSERT_TRUE(texteVersNote(lu, general)) << s;
+        ASSERT_EQ(rapide, general) << s;
+    }
+    EXPECT_GT(rapides, 1000);
+}
+
 TEST(Notes, FormesRefusees) {
     float v;
     for (const char* s : {"", ".", "-", "+", "1,5", "1.2.3", "1e3", "nan", "inf", "0x1p3", "--1", "+-1", " 1", "1 "})
