@@ -128,12 +128,16 @@ bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) 
     return true;
 }
 
-// Le reste d'une ligne (prénom, département) : blancs permis, 19 octets au plus.
+// Le reste d'une ligne (prénom, département) : blancs permis, 19 octets au
+// plus. Ni zéro, qui couperait le texte, ni retour chariot : à la fin d'un
+// texte, réécrit puis relu, il passerait pour une fin de ligne Windows, et
+// le texte changerait.
 bool ligneTexte(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) {
     if (lireTexteSimple(ch.r, champ, false)) return true;
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
-    if (ligne.size() > LONGUEUR_MAX_TEXTE || plusPetitOctet(ligne) == 0 || !copierTexte(champ, ligne))
+    if (ligne.size() > LONGUEUR_MAX_TEXTE || plusPetitOctet(ligne) == 0 ||
+        ligne.find('\r') != std::string_view::npos || !copierTexte(champ, ligne))
         return refuser(ch, attendu, citation(ligne));
     return true;
 }

@@ -54,6 +54,8 @@ std::vector<Cas> cas() {
          debut + "4 : prénom attendu (19 octets au plus), « Jérôme-Émmanuelle » lu"},
         {"PrenomAvecOctetNul", avecLigne(4, std::string("Je\0an", 5)),
          debut + "4 : prénom attendu (19 octets au plus), « Je?an » lu"},
+        {"PrenomFinissantParUnRetourChariot", avecLigne(4, "Jean\r\r"),
+         debut + "4 : prénom attendu (19 octets au plus), « Jean? » lu"},
         {"NoteAvecVirgule", avecLigne(5, "12,5\t 13.00\t 14.00\t 15.00"),
          debut + "5 : note attendue, « 12,5 » lu"},
         {"NoteAvecExposant", avecLigne(5, "12.50\t 1e1\t 14.00\t 15.00"),
