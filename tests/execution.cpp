@@ -50,7 +50,8 @@ std::string contenuDuDossier(const fs::path& dossier) {
     return s;
 }
 
-Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier) {
+Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier,
+                   std::optional<rlim_t> limiteMemoire) {
     // Un programme qui se termine sans tout lire ne doit pas tuer l'essai
     // qui lui écrit encore.
     std::signal(SIGPIPE, SIG_IGN);
@@ -66,6 +67,10 @@ Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier)
         if (limiteFichier) {
             rlimit r{*limiteFichier, *limiteFichier};
             if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(121);
+        }
+        if (limiteMemoire) {
+            rlimit r{*limiteMemoire, *limiteMemoire};
+            if (setrlimit(RLIMIT_AS, &r) != 0) _exit(121);
         }
         // Une exécution qui ne se termine pas échoue au lieu de bloquer les essais.
         alarm(120);
@@ -119,5 +124,10 @@ Resultat attendre(Processus& p, const std::string& entree) {
 
 Resultat executer(const fs::path& dossier, const std::string& entree, std::optional<rlim_t> limiteFichier) {
     Processus p = demarrer(dossier, limiteFichier);
+    return attendre(p, entree);
+}
+
+Resultat executerAvecMemoire(const fs::path& dossier, const std::string& entree, rlim_t limiteMemoire) {
+    Processus p = demarrer(dossier, std::nullopt, limiteMemoire);
     return attendre(p, entree);
 }

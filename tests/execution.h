@@ -24,6 +24,9 @@ fs::path dossierNeuf();
 Resultat executer(const fs::path& dossier, const std::string& entree,
                   std::optional<rlim_t> limiteFichier = std::nullopt);
 
+// Le même avec une mémoire limitée (RLIMIT_AS, en octets).
+Resultat executerAvecMemoire(const fs::path& dossier, const std::string& entree, rlim_t limiteMemoire);
+
 // Le même en deux temps, pour un essai qui agit pendant que le programme tourne.
 struct Processus {
     pid_t pid;
@@ -31,7 +34,8 @@ struct Processus {
     int sortie;      // sa sortie standard
     std::string lu;  // ce que lireJusqua en a déjà lu
 };
-Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier = std::nullopt);
+Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier = std::nullopt,
+                   std::optional<rlim_t> limiteMemoire = std::nullopt);
 // Lit la sortie jusqu'à y trouver texte ; false si elle ne vient pas à temps.
 bool lireJusqua(Processus& p, const std::string& texte, int secondes = 20);
 // Donne entree au programme, ferme son entrée et attend sa fin.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "execution.h"
+#include "generation.h"
 
 namespace {
 
@@ -65,6 +66,27 @@ TEST(Ecriture, UnLienSymboliqueResteUnLienVersLeFichierReecrit) {
     EXPECT_TRUE(fs::is_symlink(d / "part2.don"));
     EXPECT_EQ(lire(d / "donnees" / "candidats.don"), lire(exemple / "attendu.don"));
     EXPECT_EQ(contenuDuDossier(d / "donnees"), "candidats.don\n");
+}
+
+// Plus de mémoire pour les maillons : « pb malloc », statut 255, et rien
+// d'écrit. (Sous AddressSanitizer, qui réserve d'emblée un espace d'adresses
+// immense, une limite de mémoire n'a pas de sens.)
+TEST(Memoire, AllocationImpossibleAuChargement) {
+#ifdef CANDIDATURES_SANITIZERS
+    GTEST_SKIP() << "limite de mémoire incompatible avec AddressSanitizer";
+#endif
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichier(f, 300'000, 4));
+    ASSERT_EQ(std::fclose(f), 0);
+    const std::string avant = lire(d / "part2.don");
+
+    const Resultat r = executerAvecMemoire(d, "3\n", 64u << 20);
+
+    EXPECT_EQ(r.sortie, "pb malloc");
+    EXPECT_EQ(r.statut, 255);
+    EXPECT_TRUE(lire(d / "part2.don") == avant);
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
 }  // namespace
