@@ -161,11 +161,9 @@ bool lireCandidat(Chargement& ch, Candidat& c) {
         return false;
     ListeChoix* queue = &c.choix;
     for (std::int32_t i = 0; i < c.nbChoix; ++i) {
+        // Refusé, le candidat est rendu avec ce qui est déjà dans sa chaîne.
         Choix x;
-        if (!lireC(ch, x)) {
-            libererChoix(c.choix);
-            return false;
-        }
+        if (!lireC(ch, x)) return false;
         *queue = InsertTC(nullptr, x);
         queue = &(*queue)->suivant;
     }
@@ -176,11 +174,13 @@ bool lireCandidat(Chargement& ch, Candidat& c) {
 bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus) {
     if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true))
         return false;
+    // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
+    // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat et
+    // ses choix au même endroit.
     ListeCandidat* queue = &lus;
     for (std::int32_t i = 0; i < nb; ++i) {
-        Candidat c;
-        if (!lireCandidat(ch, c)) return false;
-        *queue = InsertT(nullptr, c);
+        *queue = InsertT(nullptr, Candidat{});
+        if (!lireCandidat(ch, (*queue)->candidat)) return false;
         queue = &(*queue)->suivant;
     }
     std::string_view ligne;

@@ -2,6 +2,7 @@
 // fichier de données : tout parcours est une boucle, jamais une récursion, et
 // un pointeur sur le lien examiné évite le cas particulier de la tête.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -86,17 +87,36 @@ struct Cle {
 const char* cleDe(const MaillonChoix* m) { return m->choix.departement; }
 const char* cleDe(const MaillonCandidat* m) { return m->candidat.nom; }
 
+// Huit octets du texte en gros-boutiste, sans rien de ce qui suit son zéro
+// final ; fini dit si ce zéro est parmi eux. (x - 0x01…) & ~x & 0x80…
+// marque le premier octet nul de x.
+std::uint64_t huitOctets(const char* texte, bool& fini) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t uns = 0x0101010101010101, hauts = 0x8080808080808080;
+        std::uint64_t mot;
+        std::memcpy(&mot, texte, sizeof mot);
+        if (const std::uint64_t zeros = (mot - uns) & ~mot & hauts) {
+            fini = true;
+            const int avantLeZero = std::countr_zero(zeros) / 8;
+            mot &= avantLeZero ? ~std::uint64_t{0} >> (64 - 8 * avantLeZero) : 0;
+        }
+        return __builtin_bswap64(mot);
+    } else {
+        std::uint64_t cle = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            fini = fini || !texte[i];
+            cle = (cle << 8) | (fini ? 0 : static_cast<unsigned char>(texte[i]));
+        }
+        return cle;
+    }
+}
+
 template <class Maillon>
 Cle<Maillon> cle(Maillon* m) {
-    unsigned char octets[16] = {};
     const char* texte = cleDe(m);
-    for (std::size_t i = 0; i < 16 && texte[i]; ++i) octets[i] = static_cast<unsigned char>(texte[i]);
-    Cle<Maillon> c{0, 0, m};
-    for (std::size_t i = 0; i < 8; ++i) {
-        c.debut = (c.debut << 8) | octets[i];
-        c.suite = (c.suite << 8) | octets[8 + i];
-    }
-    return c;
+    bool fini = false;
+    const std::uint64_t debut = huitOctets(texte, fini);
+    return {debut, fini ? 0 : huitOctets(texte + 8, fini), m};
 }
 
 template <class Maillon>
@@ -106,6 +126,33 @@ bool avant(const Cle<Maillon>& a, const Cle<Maillon>& b) {
     // Seize octets égaux : si le dernier est le zéro final, les textes le sont aussi.
     if ((a.suite & 0xFF) == 0) return false;
     return std::strcmp(cleDe(a.maillon) + 16, cleDe(b.maillon) + 16) < 0;
+}
+
+std::size_t longueur(const auto* l) {
+    std::size_t n = 0;
+    for (; l; l = l->suivant) ++n;
+    return n;
+}
+
+template <class Maillon>
+Maillon* relier(const Cle<Maillon>* debut, const Cle<Maillon>* fin) {
+    Maillon* l = nullptr;
+    Maillon** p = &l;
+    for (; debut != fin; ++debut) {
+        *p = debut->maillon;
+        p = &debut->maillon->suivant;
+    }
+    *p = nullptr;
+    return l;
+}
+
+template <class Maillon>
+Maillon* trierLongue(Maillon* l, std::size_t n) {
+    std::vector<Cle<Maillon>> cles;
+    cles.reserve(n);
+    for (Maillon* m = l; m; m = m->suivant) cles.push_back(cle(m));
+    std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
+    return relier(cles.data(), cles.data() + cles.size());
 }
 
 // Une chaîne courte (les choix d'un candidat) se trie par insertions
@@ -126,26 +173,9 @@ Maillon* trierCourte(Maillon* l) {
     return triee;
 }
 
-std::size_t longueur(const auto* l) {
-    std::size_t n = 0;
-    for (; l; l = l->suivant) ++n;
-    return n;
-}
-
 template <class Maillon>
 Maillon* trierStable(Maillon* l, std::size_t n) {
-    if (n <= LONGUEUR_COURTE) return trierCourte(l);
-    std::vector<Cle<Maillon>> cles;
-    cles.reserve(n);
-    for (Maillon* m = l; m; m = m->suivant) cles.push_back(cle(m));
-    std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
-    Maillon** p = &l;
-    for (const auto& c : cles) {
-        *p = c.maillon;
-        p = &c.maillon->suivant;
-    }
-    *p = nullptr;
-    return l;
+    return n <= LONGUEUR_COURTE ? trierCourte(l) : trierLongue(l, n);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // plutôt qu'un printf par valeur.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -19,14 +20,17 @@ struct Tampon {
 };
 
 // Après le tri, les maillons d'une chaîne de candidats sont éparpillés en
-// mémoire, et chacun coûte un défaut de cache à qui la parcourt : on demande
-// le maillon d'après le suivant (le suivant, demandé au tour précédent, est
-// déjà là) et le premier choix du suivant, qui arrivent pendant que celui-ci
-// est mis en forme.
+// mémoire, et chacun coûte des défauts de cache à qui la parcourt. Le
+// chargement alloue chaque candidat juste avant ses choix : on demande le
+// maillon d'après le suivant (le suivant, demandé au tour précédent, est déjà
+// là) et ce qui suit le suivant en mémoire, où sont d'ordinaire ses choix ;
+// tout arrive pendant que celui-ci est mis en forme. Une demande ne fait que
+// précharger : ailleurs, elle ne coûte rien de plus.
 inline void prechargerSuivants(const MaillonCandidat* m) {
     if (const MaillonCandidat* s = m->suivant) {
         __builtin_prefetch(s->suivant);
-        __builtin_prefetch(s->candidat.choix);
+        const char* zone = reinterpret_cast<const char*>(s);
+        for (int ligne = 1; ligne < 8; ++ligne) __builtin_prefetch(zone + 64 * ligne);
     }
 }
 
@@ -61,9 +65,32 @@ inline void ajouter(Tampon& t, char c) {
     t.octets[t.n++] = c;
 }
 
-// Un champ de texte : les octets jusqu'au zéro final.
-inline void ajouterTexte(Tampon& t, const char* texte) {
-    ajouter(t, std::string_view(texte, strnlen(texte, TAILLE_TEXTE)));
+// La longueur d'un champ de texte, jusqu'à son zéro final (20 au plus), huit
+// octets à la fois : (x - 0x01…) & ~x & 0x80… marque le premier octet nul.
+// Un appel à strnlen par texte pèse lourd sur des millions de textes.
+inline std::size_t longueurTexte(const char (&texte)[TAILLE_TEXTE]) {
+    constexpr std::uint64_t uns = 0x0101010101010101, hauts = 0x8080808080808080;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::size_t i = 0; i < 16; i += 8) {
+            std::uint64_t mot;
+            std::memcpy(&mot, texte + i, sizeof mot);
+            if (const std::uint64_t zeros = (mot - uns) & ~mot & hauts)
+                return i + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+        }
+        for (std::size_t i = 16; i < TAILLE_TEXTE; ++i)
+            if (!texte[i]) return i;
+        return TAILLE_TEXTE;
+    } else {
+        return strnlen(texte, TAILLE_TEXTE);
+    }
+}
+
+// Un champ de texte : les octets jusqu'au zéro final. Le champ est copié
+// entier, d'un bloc de taille fixe ; seuls ses octets de texte comptent.
+inline void ajouterTexte(Tampon& t, const char (&texte)[TAILLE_TEXTE]) {
+    reserver(t, TAILLE_TEXTE);
+    std::memcpy(t.octets + t.n, texte, TAILLE_TEXTE);
+    t.n += longueurTexte(texte);
 }
 
 inline void ajouterEntier(Tampon& t, std::int32_t v) {
