@@ -5,24 +5,7 @@
 
 namespace {
 
-void ecrireC(Tampon& t, const Candidat& c) {
-    ajouterEntier(t, c.numero);
-    ajouter(t, '\n');
-    ajouterTexte(t, c.nom);
-    ajouter(t, '\n');
-    ajouterTexte(t, c.prenom);
-    ajouter(t, '\n');
-    ajouterNote(t, c.moyMaths);
-    ajouter(t, '\t');
-    ajouterNote(t, c.moyFrancais);
-    ajouter(t, '\t');
-    ajouterNote(t, c.moyAnglais);
-    ajouter(t, '\t');
-    ajouterNote(t, c.moySpecialite);
-    ajouter(t, '\n');
-    ajouterEntier(t, c.nbChoix);
-    ajouter(t, '\n');
-}
+void ecrireC(Tampon& t, const Candidat& c) { ajouterCandidat(t, c, "\t"); }
 
 void ecrireNom(Tampon& t, const Candidat& c) {
     ajouterTexte(t, c.nom);
@@ -31,16 +14,7 @@ void ecrireNom(Tampon& t, const Candidat& c) {
     ajouter(t, '\n');
 }
 
-void ecrireCh(Tampon& t, const Choix& c) {
-    ajouterTexte(t, c.ville);
-    ajouter(t, " \n");
-    ajouterTexte(t, c.departement);
-    ajouter(t, " \n");
-    ajouterEntier(t, c.code1);
-    ajouter(t, " \n");
-    ajouterEntier(t, c.code2);
-    ajouter(t, " \n");
-}
+void ecrireCh(Tampon& t, const Choix& c) { ajouterChoix(t, c, " \n"); }
 
 void ecrireListChoix(Tampon& t, ListeChoix l) {
     for (; l; l = l->suivant) ecrireCh(t, l->choix);

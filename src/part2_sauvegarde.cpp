@@ -17,40 +17,14 @@
 namespace {
 
 void ecrireChoix(Tampon& t, ListeChoix l) {
-    for (; l; l = l->suivant) {
-        const Choix& c = l->choix;
-        ajouterTexte(t, c.ville);
-        ajouter(t, '\n');
-        ajouterTexte(t, c.departement);
-        ajouter(t, '\n');
-        ajouterEntier(t, c.code1);
-        ajouter(t, '\n');
-        ajouterEntier(t, c.code2);
-        ajouter(t, '\n');
-    }
+    for (; l; l = l->suivant) ajouterChoix(t, l->choix, "\n");
 }
 
 void ecrireCandidats(Tampon& t, ListeCandidat l) {
     for (; l; l = l->suivant) {
         prechargerSuivants(l);
-        const Candidat& c = l->candidat;
-        ajouterEntier(t, c.numero);
-        ajouter(t, '\n');
-        ajouterTexte(t, c.nom);
-        ajouter(t, '\n');
-        ajouterTexte(t, c.prenom);
-        ajouter(t, '\n');
-        ajouterNote(t, c.moyMaths);
-        ajouter(t, "\t ");
-        ajouterNote(t, c.moyFrancais);
-        ajouter(t, "\t ");
-        ajouterNote(t, c.moyAnglais);
-        ajouter(t, "\t ");
-        ajouterNote(t, c.moySpecialite);
-        ajouter(t, '\n');
-        ajouterEntier(t, c.nbChoix);
-        ajouter(t, '\n');
-        ecrireChoix(t, c.choix);
+        ajouterCandidat(t, l->candidat, "\t ");
+        ecrireChoix(t, l->candidat.choix);
     }
 }
 

@@ -105,3 +105,40 @@ inline void ajouterNote(Tampon& t, float v) {
     reserver(t, PLACE_VALEUR);
     t.n = static_cast<std::size_t>(ecrireNote(t.octets + t.n, t.octets + sizeof t.octets, v) - t.octets);
 }
+
+// Les lignes d'une fiche, disposées de la même façon dans le fichier et à
+// l'écran ; seuls les séparateurs diffèrent.
+
+// Les cinq lignes d'un candidat, sans ses choix : entre deux notes, une
+// tabulation et un blanc dans le fichier, une tabulation seule à l'écran.
+inline void ajouterCandidat(Tampon& t, const Candidat& c, std::string_view entreNotes) {
+    ajouterEntier(t, c.numero);
+    ajouter(t, '\n');
+    ajouterTexte(t, c.nom);
+    ajouter(t, '\n');
+    ajouterTexte(t, c.prenom);
+    ajouter(t, '\n');
+    ajouterNote(t, c.moyMaths);
+    ajouter(t, entreNotes);
+    ajouterNote(t, c.moyFrancais);
+    ajouter(t, entreNotes);
+    ajouterNote(t, c.moyAnglais);
+    ajouter(t, entreNotes);
+    ajouterNote(t, c.moySpecialite);
+    ajouter(t, '\n');
+    ajouterEntier(t, c.nbChoix);
+    ajouter(t, '\n');
+}
+
+// Les quatre lignes d'un choix : chacune finit par "\n" dans le fichier,
+// par un blanc et "\n" à l'écran.
+inline void ajouterChoix(Tampon& t, const Choix& c, std::string_view finDeLigne) {
+    ajouterTexte(t, c.ville);
+    ajouter(t, finDeLigne);
+    ajouterTexte(t, c.departement);
+    ajouter(t, finDeLigne);
+    ajouterEntier(t, c.code1);
+    ajouter(t, finDeLigne);
+    ajouterEntier(t, c.code2);
+    ajouter(t, finDeLigne);
+}
