@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "part2_maillons.h"
+
 // Un texte tient dans 20 octets : 19 au plus, plus le zéro final.
 constexpr std::size_t TAILLE_TEXTE = 20;
 constexpr std::size_t LONGUEUR_MAX_TEXTE = TAILLE_TEXTE - 1;
@@ -23,6 +25,8 @@ struct Choix {
 struct MaillonChoix {
     Choix choix;
     MaillonChoix* suivant;
+    static void* operator new(std::size_t taille) { return allouerMaillon(taille); }
+    static void operator delete(void* m, std::size_t taille) noexcept { rendreMaillon(m, taille); }
 };
 using ListeChoix = MaillonChoix*;
 
@@ -41,6 +45,8 @@ struct Candidat {
 struct MaillonCandidat {
     Candidat candidat;
     MaillonCandidat* suivant;
+    static void* operator new(std::size_t taille) { return allouerMaillon(taille); }
+    static void operator delete(void* m, std::size_t taille) noexcept { rendreMaillon(m, taille); }
 };
 using ListeCandidat = MaillonCandidat*;
 

@@ -42,8 +42,10 @@ struct Terminal {
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
 
     // Attend que l'écran montre texte ; le programme ne reçoit rien d'ici là.
+    // Les délais sont larges : sur une machine chargée par les autres essais,
+    // un fsync peut attendre plusieurs secondes.
     bool attendre(const std::string& texte) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (ecran().find(texte) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -56,7 +58,7 @@ struct Terminal {
     }
 
     bool termine() {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (sortieDe(tmux + " display-message -p -t essai '#{pane_dead} #{pane_dead_status}'") == "1 0\n")
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,0 +1,12 @@
+// La mémoire des maillons. Chaque maillon est alloué seul et rendu seul,
+// mais un fichier d'un million de candidats en compte plus de quatre
+// millions : plutôt qu'un appel à malloc chacun (et ses 8 à 16 octets
+// d'en-tête), les maillons d'une même taille se taillent dans de grands blocs,
+// et un maillon rendu sert au suivant de sa taille.
+#pragma once
+
+#include <cstddef>
+
+// Lève std::bad_alloc quand la mémoire manque.
+void* allouerMaillon(std::size_t taille);
+void rendreMaillon(void* maillon, std::size_t taille) noexcept;
