@@ -46,7 +46,10 @@ void verifier(bool ok, const std::string& quoi) {
     if (!ok) throw std::runtime_error(quoi + " : " + std::strerror(errno));
 }
 
-// Le premier candidat de son nom (celui que recherchenom rend) qui a des choix.
+// Le premier candidat de son nom (celui que recherchenom rend) qui a des
+// choix, cherché dans un processus à part : le processus des mesures reste
+// petit, et ce qu'il lance n'hérite pas de sa mémoire (la mémoire maximale
+// d'un processus lancé compte celle du processus qui l'a lancé avant exec).
 Jeu preparer(long n) {
     Jeu j;
     j.original = dossier / ("candidats_" + std::to_string(n) + ".don");
@@ -55,21 +58,40 @@ Jeu preparer(long n) {
         verifier(f && genererFichier(f, static_cast<std::int32_t>(n), 2026) && std::fclose(f) == 0,
                  "génération de " + j.original.string());
     }
-    int nb = 0;
-    std::string refus;
-    ListeCandidat l = Chargementlistecandidat(std::fopen(j.original.c_str(), "r"), nullptr, nb, refus);
-    verifier(refus.empty(), refus);
-    const MaillonCandidat* precedent = nullptr;
-    for (const MaillonCandidat* m = l; m; precedent = m, m = m->suivant) {
-        const bool premierDeSonNom = !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) != 0;
-        if (premierDeSonNom && m->candidat.choix) {
-            j.nom = m->candidat.nom;
-            j.ville = m->candidat.choix->choix.ville;
-            j.departement = m->candidat.choix->choix.departement;
-            break;
+    int tube[2];
+    verifier(pipe(tube) == 0, "pipe");
+    pid_t pid = fork();
+    verifier(pid >= 0, "fork");
+    if (pid == 0) {
+        close(tube[0]);
+        int nb = 0;
+        std::string refus;
+        ListeCandidat l = Chargementlistecandidat(std::fopen(j.original.c_str(), "r"), nullptr, nb, refus);
+        std::string choisi;
+        const MaillonCandidat* precedent = nullptr;
+        for (const MaillonCandidat* m = l; refus.empty() && m; precedent = m, m = m->suivant) {
+            const bool premierDeSonNom = !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) != 0;
+            if (premierDeSonNom && m->candidat.choix) {
+                choisi = std::string(m->candidat.nom) + "\n" + m->candidat.choix->choix.ville + "\n" +
+                         m->candidat.choix->choix.departement + "\n";
+                break;
+            }
         }
+        const bool ecrit = write(tube[1], choisi.data(), choisi.size()) == static_cast<ssize_t>(choisi.size());
+        _exit(ecrit && !choisi.empty() ? 0 : 1);
     }
-    libererCandidats(l);
+    close(tube[1]);
+    std::string lu;
+    char bloc[256];
+    for (ssize_t k; (k = read(tube[0], bloc, sizeof bloc)) > 0;) lu.append(bloc, static_cast<std::size_t>(k));
+    close(tube[0]);
+    int etat = 0;
+    verifier(waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0,
+             "choix d'un candidat dans " + j.original.string());
+    const std::size_t a = lu.find('\n'), b = lu.find('\n', a + 1);
+    j.nom = lu.substr(0, a);
+    j.ville = lu.substr(a + 1, b - a - 1);
+    j.departement = lu.substr(b + 1, lu.size() - b - 2);
     return j;
 }
 
