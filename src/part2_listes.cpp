@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_parcours.h"
 
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
     if (texte.size() > LONGUEUR_MAX_TEXTE) return false;
@@ -34,7 +35,7 @@ ListeCandidat Insert(ListeCandidat l, Candidat c) {
 }
 
 MaillonCandidat* recherchenom(ListeCandidat l, const char* nom) {
-    while (l && std::strcmp(l->candidat.nom, nom) != 0) l = l->suivant;
+    for (; l && std::strcmp(l->candidat.nom, nom) != 0; l = l->suivant) prechargerSuivants(l);
     return l;
 }
 
@@ -46,6 +47,7 @@ MaillonChoix* recherchechx(ListeChoix l, const char* departement) {
 // Seul le premier choix de chaque candidat compte.
 MaillonCandidat* recherchevilledpt(ListeCandidat l, const char* ville, const char* departement) {
     for (; l; l = l->suivant) {
+        prechargerSuivants(l);
         const MaillonChoix* premier = l->candidat.choix;
         if (premier && std::strcmp(premier->choix.ville, ville) == 0 &&
             std::strcmp(premier->choix.departement, departement) == 0)

@@ -1,5 +1,8 @@
 #include "part2_maillons.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
 
 #include "part2.h"
@@ -23,7 +26,32 @@ void rendreMaillon(void* maillon, std::size_t) noexcept { ::operator delete(mail
 
 namespace {
 
-constexpr std::size_t TAILLE_BLOC = 1 << 20;
+// De grands blocs alignés sur 2 Mio, que le noyau peut servir en grandes
+// pages : une chaîne d'un million de candidats parcourue dans l'ordre des
+// noms saute d'un bout à l'autre de ses blocs, et avec des pages de 4 Kio
+// presque chaque maillon coûterait aussi un défaut de TLB.
+constexpr std::size_t GRANDE_PAGE = std::size_t{2} << 20;
+constexpr std::size_t TAILLE_BLOC = std::size_t{32} << 20;
+
+// Un bloc pris au système, aligné : on en demande une grande page de plus, et
+// on rend ce qui dépasse de part et d'autre.
+char* nouveauBloc() {
+    const std::size_t demande = TAILLE_BLOC + GRANDE_PAGE;
+    void* p = mmap(nullptr, demande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const std::uintptr_t debut = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligne = (debut + GRANDE_PAGE - 1) & ~(GRANDE_PAGE - 1);
+    if (aligne > debut) munmap(p, aligne - debut);
+    if (debut + demande > aligne + TAILLE_BLOC)
+        munmap(reinterpret_cast<void*>(aligne + TAILLE_BLOC), debut + demande - (aligne + TAILLE_BLOC));
+    char* bloc = reinterpret_cast<char*>(aligne);
+#ifdef MADV_HUGEPAGE
+    // Un simple souhait : sans grandes pages, le bloc marche tout autant.
+    madvise(bloc, TAILLE_BLOC, MADV_HUGEPAGE);
+#endif
+    return bloc;
+}
+
 // Un maillon ne demande pas plus que l'alignement d'un pointeur.
 constexpr std::size_t GRAIN = alignof(void*);
 static_assert(alignof(MaillonChoix) <= GRAIN && alignof(MaillonCandidat) <= GRAIN);
@@ -53,7 +81,7 @@ void* allouerMaillon(std::size_t taille) {
     }
     const std::size_t arrondie = grains * GRAIN;
     if (reste < arrondie) {
-        suite = static_cast<char*>(::operator new(TAILLE_BLOC));
+        suite = nouveauBloc();
         reste = TAILLE_BLOC;
     }
     void* maillon = suite;

@@ -1,8 +1,9 @@
 // La mémoire des maillons. Chaque maillon est alloué seul et rendu seul,
 // mais un fichier d'un million de candidats en compte plus de quatre
 // millions : plutôt qu'un appel à malloc chacun (et ses 8 à 16 octets
-// d'en-tête), les maillons d'une même taille se taillent dans de grands blocs,
-// et un maillon rendu sert au suivant de sa taille.
+// d'en-tête), les maillons se taillent l'un après l'autre dans de grands
+// blocs, servis en grandes pages quand le système le veut bien, et un maillon
+// rendu sert au suivant de sa taille.
 #pragma once
 
 #include <cstddef>
