@@ -167,8 +167,9 @@ int test() {
              "Affichage Candidature\n(3) Quitter\n");
         lu = lireEntier(stdin, reponse);
     }
-    if (reponseDuMenu(lu, reponse) && reponse == 1) gestionCandidature(l);
-    if (reponseDuMenu(lu, reponse) && reponse == 2) affichageCandidature(l);
+    // La boucle ne s'arrête que sur une bonne réponse ou à la fin de l'entrée.
+    if (lu == Lecture::Lue && reponse == 1) gestionCandidature(l);
+    if (lu == Lecture::Lue && reponse == 2) affichageCandidature(l);
 
     Save(l, nbCandidats);
     close(fd);
