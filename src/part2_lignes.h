@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "part2.h"
+
 struct LecteurLignes {
     std::FILE* flux;
     std::vector<char> tampon;
@@ -81,18 +83,18 @@ inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPerm
 
 // Un texte de 0 à 19 octets sans zéro ni retour chariot puis \n, copié dans
 // champ complété de zéros ; si mot, de 1 à 19 octets au-dessus du blanc.
-inline bool lireTexteSimple(LecteurLignes& r, char (&champ)[20], bool mot) {
+inline bool lireTexteSimple(LecteurLignes& r, char (&champ)[TAILLE_TEXTE], bool mot) {
     const char* debut = r.tampon.data() + r.debut;
     const std::size_t reste = r.fin - r.debut;
-    // 20 octets sans fin de ligne : trop long, ou la fin du tampon.
-    const std::size_t max = reste < 20 ? reste : 20;
+    // TAILLE_TEXTE octets sans fin de ligne : trop long, ou la fin du tampon.
+    const std::size_t max = reste < TAILLE_TEXTE ? reste : TAILLE_TEXTE;
     std::size_t n = 0;
     if (mot)
         while (n < max && static_cast<unsigned char>(debut[n]) > ' ') ++n;
     else
         while (n < max && debut[n] != '\n' && debut[n] != '\r' && debut[n] != '\0') ++n;
     if (n == max || debut[n] != '\n' || (mot && n == 0)) return false;
-    std::memset(champ, 0, 20);
+    std::memset(champ, 0, TAILLE_TEXTE);
     std::memcpy(champ, debut, n);
     r.debut += n + 1;
     ++r.numero;
