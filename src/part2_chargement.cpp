@@ -1,9 +1,7 @@
 // Chargement du fichier de données. Le fichier est lu exactement s'il suit le
 // format, et refusé sinon, avec la ligne fautive et ce qui y était attendu :
 // un fichier mal lu serait réécrit faux à la fin de l'exécution.
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <string>
 
 #include "part2.h"
@@ -107,23 +105,13 @@ bool ligneNotes(Chargement& ch, float* notes[4]) {
     return true;
 }
 
-// Le plus petit octet d'un texte : les blancs et le zéro sont tous à 0x20
-// ou en dessous, et ce calcul se vectorise, quand un test octet par octet ne
-// le ferait pas.
-unsigned char plusPetitOctet(std::string_view s) {
-    unsigned char m = 0xFF;
-    for (char c : s) m = std::min(m, static_cast<unsigned char>(c));
-    return m;
-}
-
 // Un mot seul sur sa ligne (nom, ville) : ni vide, ni blanc, 19 octets au plus.
 bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) {
     if (lireTexteSimple(ch.r, champ, true)) return true;
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
-    bool mot = !ligne.empty() && ligne.size() <= LONGUEUR_MAX_TEXTE;
-    if (mot && plusPetitOctet(ligne) <= ' ')
-        for (char c : ligne) mot &= !horsMot[static_cast<unsigned char>(c)];
+    bool mot = !ligne.empty();
+    for (char c : ligne) mot &= !horsMot[static_cast<unsigned char>(c)];
     if (!mot || !copierTexte(champ, ligne)) return refuser(ch, attendu, citation(ligne));
     return true;
 }
@@ -136,8 +124,8 @@ bool ligneTexte(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu
     if (lireTexteSimple(ch.r, champ, false)) return true;
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
-    if (ligne.size() > LONGUEUR_MAX_TEXTE || plusPetitOctet(ligne) == 0 ||
-        ligne.find('\r') != std::string_view::npos || !copierTexte(champ, ligne))
+    constexpr std::string_view interdits("\0\r", 2);
+    if (ligne.find_first_of(interdits) != std::string_view::npos || !copierTexte(champ, ligne))
         return refuser(ch, attendu, citation(ligne));
     return true;
 }

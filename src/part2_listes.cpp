@@ -2,11 +2,11 @@
 // fichier de données : tout parcours est une boucle, jamais une récursion, et
 // un pointeur sur le lien examiné évite le cas particulier de la tête.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "part2.h"
+#include "part2_octets.h"
 #include "part2_parcours.h"
 
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
@@ -90,17 +90,14 @@ const char* cleDe(const MaillonChoix* m) { return m->choix.departement; }
 const char* cleDe(const MaillonCandidat* m) { return m->candidat.nom; }
 
 // Huit octets du texte en gros-boutiste, sans rien de ce qui suit son zéro
-// final ; fini dit si ce zéro est parmi eux. (x - 0x01…) & ~x & 0x80…
-// marque le premier octet nul de x.
+// final ; fini dit si ce zéro est parmi eux.
 std::uint64_t huitOctets(const char* texte, bool& fini) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t uns = 0x0101010101010101, hauts = 0x8080808080808080;
+    if constexpr (MOTS_PETIT_BOUTISTES) {
         std::uint64_t mot;
         std::memcpy(&mot, texte, sizeof mot);
-        if (const std::uint64_t zeros = (mot - uns) & ~mot & hauts) {
+        if (const int nul = premierOctetNul(mot); nul < 8) {
             fini = true;
-            const int avantLeZero = std::countr_zero(zeros) / 8;
-            mot &= avantLeZero ? ~std::uint64_t{0} >> (64 - 8 * avantLeZero) : 0;
+            mot &= nul ? ~std::uint64_t{0} >> (64 - 8 * nul) : 0;
         }
         return __builtin_bswap64(mot);
     } else {

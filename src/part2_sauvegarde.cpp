@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include "part2.h"
+#include "part2_parcours.h"
 #include "part2_tampon.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // plutôt qu'un printf par valeur.
 #pragma once
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +10,8 @@
 #include <string_view>
 
 #include "part2.h"
-#include "part2_parcours.h"
 #include "part2_nombres.h"
+#include "part2_octets.h"
 
 struct Tampon {
     std::FILE* flux;
@@ -51,17 +50,13 @@ inline void ajouter(Tampon& t, char c) {
     t.octets[t.n++] = c;
 }
 
-// La longueur d'un champ de texte, jusqu'à son zéro final (20 au plus), huit
-// octets à la fois : (x - 0x01…) & ~x & 0x80… marque le premier octet nul.
-// Un appel à strnlen par texte pèse lourd sur des millions de textes.
+// La longueur d'un champ de texte, jusqu'à son zéro final (20 au plus).
 inline std::size_t longueurTexte(const char (&texte)[TAILLE_TEXTE]) {
-    constexpr std::uint64_t uns = 0x0101010101010101, hauts = 0x8080808080808080;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (MOTS_PETIT_BOUTISTES) {
         for (std::size_t i = 0; i < 16; i += 8) {
             std::uint64_t mot;
             std::memcpy(&mot, texte + i, sizeof mot);
-            if (const std::uint64_t zeros = (mot - uns) & ~mot & hauts)
-                return i + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+            if (const int nul = premierOctetNul(mot); nul < 8) return i + static_cast<std::size_t>(nul);
         }
         for (std::size_t i = 16; i < TAILLE_TEXTE; ++i)
             if (!texte[i]) return i;
