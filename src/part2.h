@@ -3,6 +3,8 @@
 // opération reçoit la chaîne ou la fiche qu'elle traite et rend le résultat.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -96,13 +98,34 @@ constexpr const char* NOM_FICHIER = "part2.don";
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
                                       std::string& refus);
 
-// Réécrit NOM_FICHIER en entier depuis la chaîne ; en cas d'échec, affiche
-// « pb ouv fichier part2.don » et termine le processus (statut 255), l'ancien
-// fichier restant intact.
-void Save(ListeCandidat l, int nbCandidats);
-// Le même travail sans terminer le processus : false en cas d'échec, et
-// l'ancien fichier est alors intact, sans fichier temporaire laissé derrière.
-bool ecrireFichier(const char* chemin, ListeCandidat l, int nbCandidats);
+// Le fichier de données tel que l'exécution l'a trouvé : les liens
+// symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
+// qu'ils désignaient alors qui est lu puis réécrit.
+struct FichierDonnees {
+    int dossier = -1;         // le dossier qui contient le fichier
+    std::string nom;          // son nom dans ce dossier
+    int fd = -1;              // le fichier, ouvert en lecture
+    int verrou = -1;          // ce qui est verrouillé : le dossier, ou à défaut fd
+    bool verrouTenu = false;  // false sur un système de fichiers sans verrous
+    struct stat lu {};        // son identité et son état au chargement
+};
+
+enum class Ouverture { Ouvert, Absent, Occupe, PasUnFichier };
+// Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
+// exécution jusqu'à sa fin. Absent : pourquoi dit la cause (vide pour un
+// fichier simplement absent). PasUnFichier : pourquoi dit ce que c'est (un
+// tube nommé, un dossier…), qui n'a pas été lu. Occupe : une autre
+// exécution le tient.
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi);
+
+enum class Enregistrement { Fait, ModifieAilleurs, Echec };
+// Réécrit le fichier en entier depuis la chaîne, sauf s'il a changé depuis
+// son chargement (ModifieAilleurs : rien n'est écrit). Echec : pourquoi dit
+// la cause, et l'ancien fichier est intact.
+Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi);
+// Le même, les arrêts demandés entre-temps retenus jusqu'à la fin, avec les
+// messages de l'échec : false si rien n'a été écrit.
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats);
 void saveC(ListeCandidat l, std::FILE* flux);
 void saveChx(ListeChoix l, std::FILE* flux);
 

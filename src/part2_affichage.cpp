@@ -30,11 +30,11 @@ void ecrireCandidatEtChoix(Tampon& t, const Candidat& c) {
 }
 
 // Chaque opération publique a son tampon, vidé dans la sortie à la fin.
+// Une sortie qui ne peut plus être écrite (un lecteur parti, un disque
+// plein) arrête les longs affichages : la suite n'irait nulle part.
 template <class Ecrire>
 void afficher(std::FILE* sortie, Ecrire ecrire) {
-    Tampon t;
-    t.flux = sortie;
-    t.n = 0;
+    Tampon t(sortie);
     ecrire(t);
     vider(t);
 }
@@ -63,7 +63,7 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
 
 void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
-        for (; m; m = m->suivant) {
+        for (; m && !t.erreur; m = m->suivant) {
             prechargerSuivants(m);
             ecrireCandidatEtChoix(t, m->candidat);
         }
@@ -75,6 +75,6 @@ void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) {
 void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
         if (!m) ajouter(t, "Pas de candidat\n");
-        for (; m; m = recherchevilledpt(m->suivant, ville, departement)) ecrireNom(t, m->candidat);
+        for (; m && !t.erreur; m = recherchevilledpt(m->suivant, ville, departement)) ecrireNom(t, m->candidat);
     });
 }

@@ -18,7 +18,9 @@ constexpr auto horsMot = [] {
     return t;
 }();
 
-// Ce qui a été lu, tel qu'on peut l'afficher dans un message d'une ligne.
+// Ce qui a été lu, tel qu'on peut l'afficher dans un message d'une ligne :
+// ce qui ne se voit pas (un blanc en bord de texte, une tabulation, un
+// octet de commande, une marque d'ordre des octets) est écrit en clair.
 std::string citation(std::string_view lu) {
     if (lu.empty()) return "ligne vide lue";
     constexpr std::size_t MAX = 40;
@@ -28,8 +30,29 @@ std::string citation(std::string_view lu) {
         while (n > 0 && (static_cast<unsigned char>(lu[n]) & 0xC0) == 0x80) --n;
         lu = lu.substr(0, n);
     }
+    const std::size_t premier = lu.find_first_not_of(' ');
+    const std::size_t dernier = coupe ? lu.size() : lu.find_last_not_of(' ') + 1;
     std::string s = "« ";
-    for (char c : lu) s += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    for (std::size_t i = 0; i < lu.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(lu[i]);
+        if (lu.substr(i, 3) == "\xEF\xBB\xBF") {
+            s += "<BOM>";
+            i += 2;
+        } else if (c == ' ' && (i < premier || i >= dernier)) {
+            s += "<espace>";
+        } else if (c == '\t') {
+            s += "<tab>";
+        } else if (c == '\r') {
+            s += "<CR>";
+        } else if (c == '\0') {
+            s += "<NUL>";
+        } else if (c < 0x20 || c == 0x7F) {
+            static constexpr char chiffres[] = "0123456789ABCDEF";
+            s += std::string("<0x") + chiffres[c >> 4] + chiffres[c & 15] + ">";
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
     s += coupe ? "… » lu" : " » lu";
     return s;
 }
@@ -51,9 +74,16 @@ bool erreurDeLecture(Chargement& ch) {
     return false;
 }
 
+bool ligneTropLongue(Chargement& ch) {
+    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero) + " : ligne de plus de " +
+               std::to_string(LONGUEUR_MAX_LIGNE) + " octets";
+    return false;
+}
+
 // La ligne suivante, ou le refus qui dit ce qu'elle aurait dû être.
 bool ligneSuivante(Chargement& ch, std::string_view& ligne, const char* attendu) {
     if (lireLigne(ch.r, ligne)) return true;
+    if (ch.r.tropLongue) return ligneTropLongue(ch);
     if (ch.r.erreur) return erreurDeLecture(ch);
     ++ch.r.numero;
     return refuser(ch, attendu, "fin du fichier lue");
@@ -79,7 +109,8 @@ bool lireNotesSimples(LecteurLignes& r, float* notes[4]) {
         if (*p != ' ' && *p != '\t' && !(i == 3 && *p == '\n')) return false;
     }
     while (p < fin && (*p == ' ' || *p == '\t')) ++p;
-    if (p == fin || *p != '\n') return false;
+    if (p == fin || *p != '\n' || static_cast<std::size_t>(p - (r.tampon.data() + r.debut)) > LONGUEUR_MAX_LIGNE)
+        return false;
     r.debut = static_cast<std::size_t>(p + 1 - r.tampon.data());
     ++r.numero;
     return true;
@@ -174,6 +205,7 @@ bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus) {
     std::string_view ligne;
     while (lireLigne(ch.r, ligne))
         if (!sansBlancs(ligne).empty()) return refuser(ch, "fin du fichier attendue", citation(ligne));
+    if (ch.r.tropLongue) return ligneTropLongue(ch);
     return ch.r.erreur ? erreurDeLecture(ch) : true;
 }
 
@@ -183,6 +215,7 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
                                       std::string& refus) {
     refus.clear();
     Chargement ch{lecteurSur(flux), refus};
+    sauterMarqueDOrdre(ch.r);
     std::int32_t nb = 0;
     ListeCandidat lus = nullptr;
     bool lu = lireFichier(ch, nb, lus);

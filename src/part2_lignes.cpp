@@ -7,15 +7,16 @@ namespace {
 
 constexpr std::size_t TAILLE_BLOC = 1 << 17;
 
-// Garde la ligne commencée en tête du tampon et lit le bloc suivant derrière ;
-// une ligne plus longue que le tampon le fait grandir.
+// Garde la ligne commencée en tête du tampon et lit le bloc suivant derrière.
+// Une ligne trop longue est refusée avant de remplir le tampon : il ne
+// grandit jamais.
+static_assert(TAILLE_BLOC > 2 * LONGUEUR_MAX_LIGNE);
 void remplir(LecteurLignes& r) {
     if (r.debut > 0) {
         std::memmove(r.tampon.data(), r.tampon.data() + r.debut, r.fin - r.debut);
         r.fin -= r.debut;
         r.debut = 0;
     }
-    if (r.fin == r.tampon.size()) r.tampon.resize(r.tampon.size() * 2);
     std::size_t lus = fread_unlocked(r.tampon.data() + r.fin, 1, r.tampon.size() - r.fin, r.flux);
     r.fin += lus;
     if (lus == 0) {
@@ -33,13 +34,24 @@ LecteurLignes lecteurSur(std::FILE* flux) {
     return r;
 }
 
+void sauterMarqueDOrdre(LecteurLignes& r) {
+    while (r.fin - r.debut < 3 && !r.finFlux) remplir(r);
+    if (r.fin - r.debut >= 3 && std::memcmp(r.tampon.data() + r.debut, "\xEF\xBB\xBF", 3) == 0) r.debut += 3;
+}
+
 bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne) {
     std::size_t dejaCherche = 0;
     for (;;) {
         const char* debut = r.tampon.data() + r.debut;
         const std::size_t taille = r.fin - r.debut;
-        if (const void* nl = std::memchr(debut + dejaCherche, '\n', taille - dejaCherche)) {
-            const std::size_t longueur = static_cast<const char*>(nl) - debut;
+        const void* nl = std::memchr(debut + dejaCherche, '\n', taille - dejaCherche);
+        const std::size_t longueur = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - debut) : taille;
+        if (longueur > LONGUEUR_MAX_LIGNE) {
+            r.tropLongue = true;
+            ++r.numero;
+            return false;
+        }
+        if (nl) {
             ligne = sansRetourChariot(std::string_view(debut, longueur));
             r.debut += longueur + 1;
             ++r.numero;

@@ -9,6 +9,11 @@
 
 #include "part2.h"
 
+// Aucune ligne valide n'approche cette longueur ; une ligne plus longue est
+// refusée dès qu'on la voit, sans être gardée en mémoire (un fichier d'un
+// seul bloc sans fin de ligne, un périphérique déguisé).
+constexpr std::size_t LONGUEUR_MAX_LIGNE = 4096;
+
 struct LecteurLignes {
     std::FILE* flux;
     std::vector<char> tampon;
@@ -16,10 +21,15 @@ struct LecteurLignes {
     std::size_t fin = 0;
     bool finFlux = false;
     int erreur = 0;   // errno d'une lecture qui a échoué, 0 sinon
+    bool tropLongue = false;  // la ligne numero dépasse LONGUEUR_MAX_LIGNE
     long numero = 0;  // numéro de la dernière ligne rendue, à partir de 1
 };
 
 LecteurLignes lecteurSur(std::FILE* flux);
+
+// Une marque d'ordre des octets UTF-8 en tête du fichier, que certains
+// éditeurs écrivent, n'est pas du texte : elle est passée.
+void sauterMarqueDOrdre(LecteurLignes& r);
 
 // Les blancs du C.
 inline bool estBlanc(char c) {
@@ -42,14 +52,15 @@ inline std::string_view sansRetourChariot(std::string_view s) {
 bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne);
 
 // La ligne suivante, sans sa fin de ligne (\n ou \r\n ; la dernière ligne
-// peut ne pas en avoir). false à la fin du fichier ou après une erreur de
-// lecture (erreur est alors posé) : une ligne amputée par une erreur n'est
-// jamais rendue. Appelée pour chacune des millions de lignes d'un gros
+// peut ne pas en avoir). false à la fin du fichier, après une erreur de
+// lecture (erreur est alors posé) ou devant une ligne trop longue
+// (tropLongue) : une ligne amputée n'est jamais rendue. Appelée pour chacune des millions de lignes d'un gros
 // fichier : le cas courant est ici, en ligne.
 inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
     const char* debut = r.tampon.data() + r.debut;
     if (const void* nl = std::memchr(debut, '\n', r.fin - r.debut)) {
         const std::size_t longueur = static_cast<std::size_t>(static_cast<const char*>(nl) - debut);
+        if (longueur > LONGUEUR_MAX_LIGNE) return lireLigneAuBordDuTampon(r, ligne);
         ligne = sansRetourChariot(std::string_view(debut, longueur));
         r.debut += longueur + 1;
         ++r.numero;

@@ -1,16 +1,30 @@
-// Écriture du fichier de données. Le fichier n'est jamais vidé puis réécrit
-// sur place : le nouveau contenu va dans un fichier temporaire du même dossier,
-// vérifié, vidé, synchronisé sur le disque, puis renommé par-dessus l'ancien.
-// Une panne ou un arrêt à n'importe quel moment laisse l'ancien fichier ou le
-// nouveau, entier.
+// Écriture du fichier de données. D'ordinaire le nouveau contenu va dans un
+// fichier sans nom du même dossier, vérifié, synchronisé sur le disque, qui
+// prend les propriétaire, groupe, droits et attributs étendus de l'ancien,
+// puis reçoit son nom par-dessus l'ancien : une panne ou un arrêt à
+// n'importe quel moment laisse l'ancien fichier ou le nouveau, entier, et
+// rien à côté. Quand le nouveau fichier ne pourrait pas être le même que
+// l'ancien (dossier où l'on ne peut créer ni renommer, propriétaire qu'on ne
+// peut garder, autres liens physiques), le fichier est réécrit sur place, le
+// nouveau contenu tout prêt d'avance et la place réservée sur le disque.
+// Dans les deux cas, rien n'est écrit si un autre programme a changé le
+// fichier depuis son chargement.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "part2.h"
+#include "part2_fichier.h"
 #include "part2_parcours.h"
 #include "part2_tampon.h"
 
@@ -21,103 +35,240 @@ void ecrireChoix(Tampon& t, ListeChoix l) {
 }
 
 void ecrireCandidats(Tampon& t, ListeCandidat l) {
-    for (; l; l = l->suivant) {
+    for (; l && !t.erreur; l = l->suivant) {
         prechargerSuivants(l);
         ajouterCandidat(t, l->candidat, "\t ");
         ecrireChoix(t, l->candidat.choix);
     }
 }
 
-// Un lien symbolique est suivi : c'est le fichier qu'il désigne qui est
-// remplacé, et le lien reste un lien.
-std::string cheminCible(const char* chemin) {
-    struct stat st;
-    if (lstat(chemin, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* reel = realpath(chemin, nullptr)) {
-            std::string cible = reel;
-            std::free(reel);
-            return cible;
-        }
+// Le contenu entier du fichier ; 0 ou l'errno de la première écriture ratée.
+int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats) {
+    Tampon t(flux);
+    ajouterEntier(t, nbCandidats);
+    ajouter(t, '\n');
+    ecrireCandidats(t, l);
+    vider(t);
+    if (std::fflush(flux) != 0 && !t.erreur) t.erreur = errno ? errno : EIO;
+    return t.erreur;
+}
+
+// Un arrêt demandé pendant la sauvegarde attend qu'elle soit faite, ou
+// qu'elle ait échoué proprement.
+struct SignauxRetenus {
+    sigset_t avant;
+    SignauxRetenus() {
+        sigset_t retenus;
+        sigemptyset(&retenus);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&retenus, s);
+        sigprocmask(SIG_BLOCK, &retenus, &avant);
     }
-    return chemin;
+    ~SignauxRetenus() { sigprocmask(SIG_SETMASK, &avant, nullptr); }
+};
+
+enum class Issue { Fait, SurPlace, ModifieAilleurs, Echec };
+
+std::vector<std::string> nomsDesAttributs(int fd) {
+    std::vector<std::string> noms;
+    const ssize_t taille = flistxattr(fd, nullptr, 0);
+    if (taille <= 0) return noms;
+    std::vector<char> liste(static_cast<std::size_t>(taille));
+    const ssize_t lus = flistxattr(fd, liste.data(), liste.size());
+    for (ssize_t i = 0; i < lus; i += static_cast<ssize_t>(noms.back().size()) + 1) noms.emplace_back(&liste[i]);
+    return noms;
 }
 
-// Le fichier temporaire naît en 0600 : il prend les droits de l'ancien.
-mode_t droitsPour(const std::string& cible) {
-    struct stat st;
-    if (stat(cible.c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t masque = umask(0);
-    umask(masque);
-    return 0666 & ~masque;
+// Les attributs étendus de l'ancien fichier, ACL comprises, et aucun autre ;
+// false si l'un d'eux ne peut être recopié.
+bool copierAttributs(int ancien, int nouveau) {
+    const std::vector<std::string> noms = nomsDesAttributs(ancien);
+    for (const std::string& nom : noms) {
+        const ssize_t taille = fgetxattr(ancien, nom.c_str(), nullptr, 0);
+        if (taille < 0) return false;
+        std::vector<char> valeur(static_cast<std::size_t>(taille));
+        if (fgetxattr(ancien, nom.c_str(), valeur.data(), valeur.size()) != taille ||
+            fsetxattr(nouveau, nom.c_str(), valeur.data(), valeur.size(), 0) != 0)
+            return false;
+    }
+    // Une ACL par défaut du dossier a pu en donner une au nouveau fichier.
+    for (const std::string& nom : nomsDesAttributs(nouveau))
+        if (std::find(noms.begin(), noms.end(), nom) == noms.end() && fremovexattr(nouveau, nom.c_str()) != 0)
+            return false;
+    return true;
 }
 
-std::string dossierDe(const std::string& chemin) {
-    std::size_t barre = chemin.rfind('/');
-    if (barre == std::string::npos) return ".";
-    return barre == 0 ? "/" : chemin.substr(0, barre);
+// Le nouveau fichier, sans nom dans le dossier tant qu'il n'est pas complet ;
+// là où le système de fichiers ne le permet pas, sous un nom fixe, que la
+// prochaine exécution efface si celle-ci est tuée avant de l'avoir renommé.
+int creerNouveau(const FichierDonnees& f, bool& nomme) {
+    nomme = false;
+    const int fd = openat(f.dossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    const std::string nouveau = nomDuNouveauFichier(f);
+    unlinkat(f.dossier, nouveau.c_str(), 0);
+    nomme = true;
+    return openat(f.dossier, nouveau.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// Le renommage n'est durable qu'une fois le dossier synchronisé. Le nouveau
-// fichier est déjà en place : un échec ici ne change plus rien au contenu.
-void synchroniserDossier(const std::string& dossier) {
-    int fd = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
+bool nommer(int fd, const FichierDonnees& f) {
+    const std::string nouveau = nomDuNouveauFichier(f);
+    unlinkat(f.dossier, nouveau.c_str(), 0);
+    if (linkat(fd, "", f.dossier, nouveau.c_str(), AT_EMPTY_PATH) == 0) return true;
+    const std::string parProc = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, parProc.c_str(), f.dossier, nouveau.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Un renommage que le dossier refuse (dossier collant, fichier monté à part)
+// laisse la voie de la réécriture sur place.
+bool renommageImpossible(int erreur) {
+    return erreur == EBUSY || erreur == EXDEV || erreur == EPERM || erreur == EACCES;
+}
+
+Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
+                int nbCandidats, int& erreur) {
+    bool nomme = false;
+    const int fd = creerNouveau(f, nomme);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return Issue::SurPlace;
+        erreur = errno;
+        return Issue::Echec;
+    }
+    std::FILE* flux = fdopen(fd, "w");
+    if (!flux) {
+        erreur = errno;
         close(fd);
+        if (nomme) unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
+        return Issue::Echec;
     }
+    const auto abandonner = [&](Issue issue) {
+        std::fclose(flux);
+        if (nomme) unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
+        return issue;
+    };
+    struct stat neuf;
+    if (fstat(fd, &neuf) != 0) return erreur = errno, abandonner(Issue::Echec);
+    // Le propriétaire d'abord : changer de propriétaire efface les bits
+    // setuid et setgid, que fchmod remet.
+    if ((neuf.st_uid != actuel.st_uid || neuf.st_gid != actuel.st_gid) &&
+        fchown(fd, actuel.st_uid, actuel.st_gid) != 0)
+        return abandonner(Issue::SurPlace);
+    if (fchmod(fd, actuel.st_mode & 07777) != 0 || !copierAttributs(ecriture, fd))
+        return abandonner(Issue::SurPlace);
+    if ((erreur = ecrireContenu(flux, l, nbCandidats)) != 0) return abandonner(Issue::Echec);
+    if (fsync(fd) != 0) return erreur = errno, abandonner(Issue::Echec);
+    if (!toujoursLeFichierLu(f)) return abandonner(Issue::ModifieAilleurs);
+    if (!nomme) {
+        if (!nommer(fd, f)) return abandonner(Issue::SurPlace);
+        nomme = true;
+    }
+    if (renameat(f.dossier, nomDuNouveauFichier(f).c_str(), f.dossier, f.nom.c_str()) != 0) {
+        erreur = errno;
+        return abandonner(renommageImpossible(erreur) ? Issue::SurPlace : Issue::Echec);
+    }
+    if (std::fclose(flux) != 0) {
+        // Le contenu est déjà synchronisé et en place : rien n'est perdu.
+    }
+    // Le renommage n'est durable qu'une fois le dossier synchronisé ; le
+    // nouveau fichier est déjà en place, un échec ici ne change plus rien.
+    fsync(f.dossier);
+    return Issue::Fait;
+}
+
+bool ecrireTout(int fd, const char* octets, std::size_t taille) {
+    for (std::size_t fait = 0; fait < taille;) {
+        const ssize_t n = pwrite(fd, octets + fait, taille - fait, static_cast<off_t>(fait));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        fait += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Sur place, une panne au milieu de l'écriture laisserait un fichier à
+// moitié réécrit : tout ce qui peut échouer sans rien toucher est fait avant
+// le premier octet écrit (contenu mis en forme, taille permise, place
+// réservée sur le disque).
+Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
+                       int nbCandidats, int& erreur, bool& entame) {
+    char* octets = nullptr;
+    std::size_t taille = 0;
+    std::FILE* memoire = open_memstream(&octets, &taille);
+    if (!memoire) return erreur = errno, Issue::Echec;
+    erreur = ecrireContenu(memoire, l, nbCandidats);
+    std::fclose(memoire);
+    const std::unique_ptr<char, decltype(&std::free)> garde(octets, &std::free);
+    if (erreur) return Issue::Echec;
+    rlimit limite;
+    if (getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY && taille > limite.rlim_cur)
+        return erreur = EFBIG, Issue::Echec;
+    // Réserver la place change la date du fichier : on s'assure avant qu'il
+    // est encore celui qu'on a lu.
+    if (!toujoursLeFichierLu(f)) return Issue::ModifieAilleurs;
+    if (taille > static_cast<std::size_t>(actuel.st_size) &&
+        fallocate(ecriture, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(taille)) != 0 && errno != EOPNOTSUPP)
+        return erreur = errno, Issue::Echec;
+    entame = true;
+    if (!ecrireTout(ecriture, octets, taille) || ftruncate(ecriture, static_cast<off_t>(taille)) != 0 ||
+        fsync(ecriture) != 0)
+        return erreur = errno ? errno : EIO, Issue::Echec;
+    return Issue::Fait;
 }
 
 }  // namespace
 
 void saveChx(ListeChoix l, std::FILE* flux) {
-    Tampon t;
-    t.flux = flux;
-    t.n = 0;
+    Tampon t(flux);
     ecrireChoix(t, l);
     vider(t);
 }
 
 void saveC(ListeCandidat l, std::FILE* flux) {
-    Tampon t;
-    t.flux = flux;
-    t.n = 0;
+    Tampon t(flux);
     ecrireCandidats(t, l);
     vider(t);
 }
 
-bool ecrireFichier(const char* chemin, ListeCandidat l, int nbCandidats) {
-    const std::string cible = cheminCible(chemin);
-    std::string temporaire = cible + ".XXXXXX";
-    int fd = mkostemp(temporaire.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    std::FILE* f = fdopen(fd, "w");
-    bool ok = f && fchmod(fd, droitsPour(cible)) == 0;
-    if (ok) {
-        Tampon t;
-        t.flux = f;
-        t.n = 0;
-        ajouterEntier(t, nbCandidats);
-        ajouter(t, '\n');
-        ecrireCandidats(t, l);
-        vider(t);
-        ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
+Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi) {
+    if (!toujoursLeFichierLu(f)) return Enregistrement::ModifieAilleurs;
+    // Le système décide, comme pour toute ouverture en écriture, si cet
+    // utilisateur peut écrire ce fichier ; l'ouvrir ainsi n'y change rien.
+    const int ecriture = openat(f.dossier, f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (ecriture < 0) {
+        pourquoi = errno == EACCES || errno == EPERM ? "fichier protégé en écriture" : cause(errno);
+        return Enregistrement::Echec;
     }
-    if (f)
-        ok = std::fclose(f) == 0 && ok;
-    else
-        close(fd);
-    ok = ok && std::rename(temporaire.c_str(), cible.c_str()) == 0;
-    if (!ok) {
-        unlink(temporaire.c_str());
-        return false;
+    struct stat actuel;
+    if (fstat(ecriture, &actuel) != 0 || !memeEtat(actuel, f.lu)) {
+        close(ecriture);
+        return Enregistrement::ModifieAilleurs;
     }
-    synchroniserDossier(dossierDe(cible));
-    return true;
+    int erreur = 0;
+    bool entame = false;
+    Issue issue = actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, erreur) : Issue::SurPlace;
+    if (issue == Issue::SurPlace) issue = reecrireSurPlace(f, ecriture, actuel, l, nbCandidats, erreur, entame);
+    close(ecriture);
+    switch (issue) {
+        case Issue::Fait: return Enregistrement::Fait;
+        case Issue::ModifieAilleurs: return Enregistrement::ModifieAilleurs;
+        default:
+            pourquoi = cause(erreur);
+            if (entame) pourquoi += " ; la réécriture sur place a été interrompue, le fichier peut être incomplet";
+            return Enregistrement::Echec;
+    }
 }
 
-void Save(ListeCandidat l, int nbCandidats) {
-    if (!ecrireFichier(NOM_FICHIER, l, nbCandidats)) {
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
+    const SignauxRetenus retenus;
+    std::string pourquoi;
+    const Enregistrement e = enregistrer(f, l, nbCandidats, pourquoi);
+    if (e == Enregistrement::ModifieAilleurs)
+        std::fputs("part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n",
+                   stdout);
+    if (e == Enregistrement::Echec) {
         std::fputs("pb ouv fichier part2.don\n", stdout);
-        std::exit(-1);
+        std::fprintf(stderr, "candidatures : part2.don n'a pas été réécrit : %s\n", pourquoi.c_str());
     }
+    // Le message est à l'écran avant qu'un arrêt retenu ne prenne effet.
+    std::fflush(stdout);
+    return e == Enregistrement::Fait;
 }

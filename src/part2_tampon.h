@@ -3,6 +3,7 @@
 // plutôt qu'un printf par valeur.
 #pragma once
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -13,21 +14,28 @@
 #include "part2_nombres.h"
 #include "part2_octets.h"
 
+// Un tampon se vide dans son flux quand il est plein et, à la fin, par
+// vider(). La première écriture qui échoue est retenue dans erreur (son
+// errno) : qui met en forme une longue suite peut s'arrêter là, et qui
+// écrit un fichier sait pourquoi il n'a pas pu.
 struct Tampon {
+    explicit Tampon(std::FILE* f) : flux(f) {}
     std::FILE* flux;
-    std::size_t n;
+    std::size_t n = 0;
+    int erreur = 0;
     char octets[1 << 16];
 };
 
-// Les erreurs d'écriture restent dans le flux (ferror) : c'est à celui qui
-// ferme le flux de les constater.
+inline void ecrireOctets(Tampon& t, const char* octets, std::size_t taille) {
+    if (fwrite_unlocked(octets, 1, taille, t.flux) != taille && !t.erreur) t.erreur = errno ? errno : EIO;
+}
+
 inline void vider(Tampon& t) {
     if (t.n > 0) {
-        fwrite_unlocked(t.octets, 1, t.n, t.flux);
+        ecrireOctets(t, t.octets, t.n);
         t.n = 0;
     }
 }
-
 
 inline void reserver(Tampon& t, std::size_t taille) {
     if (sizeof t.octets - t.n < taille) vider(t);
@@ -37,7 +45,7 @@ inline void ajouter(Tampon& t, std::string_view s) {
     if (sizeof t.octets - t.n < s.size()) {
         vider(t);
         if (s.size() > sizeof t.octets) {
-            fwrite_unlocked(s.data(), 1, s.size(), t.flux);
+            ecrireOctets(t, s.data(), s.size());
             return;
         }
     }

@@ -1,7 +1,6 @@
 // Le dialogue : une exécution charge le fichier de données, pose une question,
 // fait une opération, réécrit le fichier et se termine.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +11,63 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_fichier.h"
 
 namespace {
 
 constexpr int STATUT_ECHEC = 255;
+// Le fichier est enregistré, mais l'affichage n'a pas pu être écrit en entier.
+constexpr int STATUT_AFFICHAGE_INCOMPLET = 1;
 
 void dire(const char* texte) { std::fputs(texte, stdout); }
+
+// Les arrêts demandés (Ctrl-C, terminal fermé, SIGTERM). Tant que la
+// dernière réponse d'une opération n'est pas tapée, ils terminent
+// l'exécution sur-le-champ, sans rien écrire. Dès qu'elle l'est,
+// l'opération est due : un arrêt coupe l'affichage (la sortie est
+// détournée vers /dev/null), le fichier est enregistré, puis l'exécution se
+// termine par ce signal.
+constexpr int SIGNAUX_D_ARRET[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t signalRecu = 0;
+int sortieMuette = -1;
+int sortieDOrigine = -1;
+bool ignoreAuDepart[NSIG];
+
+void surArret(int s) {
+    if (!signalRecu) signalRecu = s;
+    if (sortieMuette >= 0) dup2(sortieMuette, STDOUT_FILENO);
+}
+
+void retenirLesSignauxIgnores() {
+    for (int s : SIGNAUX_D_ARRET) {
+        struct sigaction avant;
+        ignoreAuDepart[s] = sigaction(s, nullptr, &avant) == 0 && avant.sa_handler == SIG_IGN;
+    }
+}
+
+// À appeler dès la dernière réponse lue, avant de toucher à la chaîne. Un
+// signal ignoré au lancement (un travail en arrière-plan) le reste.
+void operationDue() {
+    if (sortieMuette >= 0) return;
+    sortieMuette = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    sortieDOrigine = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    struct sigaction a {};
+    a.sa_handler = surArret;
+    a.sa_flags = SA_RESTART;  // une écriture en cours se termine, dans /dev/null
+    sigemptyset(&a.sa_mask);
+    for (int s : SIGNAUX_D_ARRET) sigaddset(&a.sa_mask, s);
+    for (int s : SIGNAUX_D_ARRET)
+        if (!ignoreAuDepart[s]) sigaction(s, &a, nullptr);
+}
+
+// Après un arrêt, ce qui restait à afficher part dans /dev/null ; les
+// messages de la sauvegarde retrouvent la vraie sortie.
+void retrouverLaSortie() {
+    if (!signalRecu || sortieDOrigine < 0) return;
+    std::fflush(stdout);
+    dup2(sortieDOrigine, STDOUT_FILENO);
+    std::clearerr(stdout);
+}
 
 // Le candidat dont l'utilisateur tape le nom, redemandé tant qu'aucun ne le
 // porte ; rien à la fin de l'entrée.
@@ -34,6 +84,7 @@ MaillonCandidat* demanderCandidat(ListeCandidat l) {
 void ajouterCandidature(ListeCandidat l, MaillonCandidat* m) {
     std::optional<Choix> c = lirechx();
     if (!c) return;
+    operationDue();
     m->candidat.choix = InsertTC(m->candidat.choix, *c);
     ++m->candidat.nbChoix;
     AffListeCandidat(l);
@@ -56,6 +107,7 @@ void modifierCandidature(MaillonCandidat* m) {
     }
     std::optional<Choix> nouveau = lirechx();
     if (!nouveau) return;
+    operationDue();
     majchoix(trouve, *nouveau);
     AffListeCandidat(m);
 }
@@ -65,6 +117,7 @@ void supprimerCandidature(MaillonCandidat* m) {
     dire("Entrer le nom du departement que vous souhaitez supprimer\n");
     std::string departement;
     if (!lireMot(stdin, departement)) return;
+    operationDue();
     if (recherchechx(c.choix, departement.c_str())) {
         c.choix = suppressionchx(c.choix, departement.c_str());
         --c.nbChoix;
@@ -96,6 +149,7 @@ void affichageCandidature(ListeCandidat l) {
     if (!lireMot(stdin, ville)) return;
     dire("Entrer le nom du departement dont vous souhaitez afficher les candidats\n");
     if (!lireMot(stdin, departement)) return;
+    operationDue();
     AffCandid(recherchevilledpt(l, ville.c_str(), departement.c_str()), ville.c_str(),
               departement.c_str());
 }
@@ -104,45 +158,32 @@ bool reponseDuMenu(Lecture lu, int reponse) {
     return lu == Lecture::Lue && reponse >= 1 && reponse <= 3;
 }
 
-enum class Ouverture { Ouvert, Absent, Occupe };
-
-// Ouvre le fichier de données et le réserve à cette exécution jusqu'à sa
-// fin : deux exécutions à la fois perdraient la modification de la première
-// à se terminer. Le verrou tient au fichier ouvert ; la réécriture met un
-// autre fichier à sa place, aussi vérifie-t-on, une fois le verrou pris, que
-// le nom désigne encore le fichier verrouillé.
-Ouverture ouvrirEtReserver(int& fd) {
-    for (;;) {
-        fd = open(NOM_FICHIER, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return Ouverture::Absent;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) {
-                close(fd);
-                return Ouverture::Occupe;
-            }
-            // Un système de fichiers sans verrous : on fait sans.
-            return Ouverture::Ouvert;
-        }
-        struct stat ouvert, nomme;
-        if (fstat(fd, &ouvert) == 0 && stat(NOM_FICHIER, &nomme) == 0 && ouvert.st_dev == nomme.st_dev &&
-            ouvert.st_ino == nomme.st_ino)
-            return Ouverture::Ouvert;
-        close(fd);
-    }
-}
+// Le fichier est enregistré : un affichage incomplet ne change plus rien
+// aux données.
+bool fichierEnregistre = false;
 
 }  // namespace
 
 int test() {
-    int fd = -1;
-    const Ouverture ouverture = ouvrirEtReserver(fd);
-    if (ouverture == Ouverture::Occupe) {
-        dire("part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
-        return STATUT_ECHEC;
+    static FichierDonnees fichier;
+    std::string pourquoi;
+    switch (ouvrirFichierDonnees(fichier, pourquoi)) {
+        case Ouverture::Occupe:
+            dire("part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
+            return STATUT_ECHEC;
+        case Ouverture::PasUnFichier:
+            std::printf("part2.don n'est pas un fichier de données : c'est %s, qui n'a pas été lu\n",
+                        pourquoi.c_str());
+            return STATUT_ECHEC;
+        case Ouverture::Absent:
+            dire("prob ouverture fichier\n");
+            if (!pourquoi.empty()) std::fprintf(stderr, "candidatures : part2.don : %s\n", pourquoi.c_str());
+            return 0;
+        case Ouverture::Ouvert: break;
     }
     // Le chargement ferme le flux qu'il lit : il en reçoit un à lui, et le
-    // verrou reste à fd jusqu'à la fin.
-    std::FILE* f = ouverture == Ouverture::Ouvert ? fdopen(dup(fd), "r") : nullptr;
+    // fichier reste ouvert jusqu'à la fin.
+    std::FILE* f = fdopen(fcntl(fichier.fd, F_DUPFD_CLOEXEC, 0), "r");
     if (!f) {
         dire("prob ouverture fichier\n");
         return 0;
@@ -171,15 +212,23 @@ int test() {
     if (lu == Lecture::Lue && reponse == 1) gestionCandidature(l);
     if (lu == Lecture::Lue && reponse == 2) affichageCandidature(l);
 
-    Save(l, nbCandidats);
-    close(fd);
+    operationDue();
+    retrouverLaSortie();
+    // Ce qui est affiché est à l'écran avant la sauvegarde, pendant laquelle
+    // un arrêt demandé attend.
+    std::fflush(stdout);
+    if (!Save(fichier, l, nbCandidats)) return STATUT_ECHEC;
+    fichierEnregistre = true;
     return 0;
 }
 
 int main() {
     // Une écriture au-delà de la taille de fichier permise doit échouer, et
-    // non tuer l'exécution avant qu'elle ait pu le dire.
+    // non tuer l'exécution avant qu'elle ait pu le dire ; un lecteur de la
+    // sortie parti avant la fin (… | head) ne doit pas coûter l'opération.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    retenirLesSignauxIgnores();
     // Une ligne vidée à la fois ralentirait l'affichage d'un million de
     // candidats : la sortie n'est vidée qu'avant chaque lecture au clavier.
     static char tampon[1 << 16];
@@ -192,9 +241,24 @@ int main() {
         dire("pb malloc");
         statut = STATUT_ECHEC;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("candidatures : écriture impossible sur la sortie standard\n", stderr);
-        if (statut == 0) statut = STATUT_ECHEC;
+    errno = 0;
+    const bool sortieEntiere = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int erreurSortie = errno;
+    if (signalRecu && statut != STATUT_ECHEC) {
+        // Le statut d'un arrêt par ce signal, que le shell lit comme 128 + signal.
+        std::signal(signalRecu, SIG_DFL);
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, signalRecu);
+        sigprocmask(SIG_UNBLOCK, &s, nullptr);
+        raise(signalRecu);
+        return 128 + signalRecu;
+    }
+    if (!sortieEntiere && statut != STATUT_ECHEC) {
+        const std::string pourquoi = erreurSortie ? " (" + cause(erreurSortie) + ")" : "";
+        std::fprintf(stderr, "candidatures : l'affichage est incomplet, la sortie standard n'a pas pu être écrite%s%s\n",
+                     pourquoi.c_str(), fichierEnregistre ? " ; part2.don a bien été enregistré" : "");
+        statut = STATUT_AFFICHAGE_INCOMPLET;
     }
     return statut;
 }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,27 +51,38 @@ std::string contenuDuDossier(const fs::path& dossier) {
     return s;
 }
 
-Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier,
-                   std::optional<rlim_t> limiteMemoire) {
+Processus demarrer(const fs::path& dossier, const Lancement& comment) {
     // Un programme qui se termine sans tout lire ne doit pas tuer l'essai
     // qui lui écrit encore.
     std::signal(SIGPIPE, SIG_IGN);
     // La sortie passe par un tube, que la limite de taille de fichier ne
     // touche pas ; le dossier de travail ne contient que ce que le programme
     // y laisse.
-    int entree[2], sortie[2];
-    if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int entree[2], sortie[2], erreurs[2];
+    if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0 || pipe2(erreurs, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        if (dup2(entree[0], 0) < 0 || dup2(sortie[1], 1) < 0 || chdir(dossier.c_str()) != 0) _exit(120);
-        if (limiteFichier) {
-            rlimit r{*limiteFichier, *limiteFichier};
+        if (dup2(entree[0], 0) < 0 || dup2(sortie[1], 1) < 0 || dup2(erreurs[1], 2) < 0 ||
+            chdir(dossier.c_str()) != 0)
+            _exit(120);
+        if (comment.sortieVers) {
+            const int fd = open(comment.sortieVers->c_str(), O_WRONLY);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(120);
+        }
+        if (comment.limiteFichier) {
+            rlimit r{*comment.limiteFichier, *comment.limiteFichier};
             if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(121);
         }
-        if (limiteMemoire) {
-            rlimit r{*limiteMemoire, *limiteMemoire};
+        if (comment.limiteMemoire) {
+            rlimit r{*comment.limiteMemoire, *comment.limiteMemoire};
             if (setrlimit(RLIMIT_AS, &r) != 0) _exit(121);
+        }
+        if (comment.utilisateur) {
+            if (setgroups(comment.autresGroupes.size(), comment.autresGroupes.data()) != 0 ||
+                setgid(comment.groupe) != 0 || setuid(*comment.utilisateur) != 0)
+                _exit(123);
         }
         // Une exécution qui ne se termine pas échoue au lieu de bloquer les essais.
         alarm(120);
@@ -79,7 +91,20 @@ Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier,
     }
     close(entree[0]);
     close(sortie[1]);
-    return {pid, entree[1], sortie[0], ""};
+    close(erreurs[1]);
+    if (comment.sortieVers) {
+        close(sortie[0]);
+        sortie[0] = -1;
+    }
+    return {pid, entree[1], sortie[0], erreurs[0], ""};
+}
+
+Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier,
+                   std::optional<rlim_t> limiteMemoire) {
+    Lancement comment;
+    comment.limiteFichier = limiteFichier;
+    comment.limiteMemoire = limiteMemoire;
+    return demarrer(dossier, comment);
 }
 
 bool lireJusqua(Processus& p, const std::string& texte, int secondes) {
@@ -108,18 +133,27 @@ Resultat attendre(Processus& p, const std::string& entree) {
     close(p.entree);
     Resultat r;
     r.sortie = std::move(p.lu);
-    char bloc[1 << 16];
-    for (ssize_t n; (n = read(p.sortie, bloc, sizeof bloc)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        r.sortie.append(bloc, static_cast<std::size_t>(n));
-    }
-    close(p.sortie);
+    const auto toutLire = [](int fd, std::string& dans) {
+        char bloc[1 << 16];
+        for (ssize_t n; fd >= 0 && (n = read(fd, bloc, sizeof bloc)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            dans.append(bloc, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) close(fd);
+    };
+    toutLire(p.sortie, r.sortie);
+    toutLire(p.erreurs, r.erreurs);
     int etat = 0;
     while (waitpid(p.pid, &etat, 0) < 0 && errno == EINTR) {
     }
     r.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
     return r;
+}
+
+Resultat executer(const fs::path& dossier, const std::string& entree, const Lancement& comment) {
+    Processus p = demarrer(dossier, comment);
+    return attendre(p, entree);
 }
 
 Resultat executer(const fs::path& dossier, const std::string& entree, std::optional<rlim_t> limiteFichier) {

@@ -4,16 +4,31 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 struct Resultat {
     int statut;  // code de sortie, ou 128 + signal
     std::string sortie;
+    std::string erreurs;  // sa sortie d'erreur
+};
+
+// Comment lancer le programme, au-delà du dossier et de l'entrée.
+struct Lancement {
+    std::optional<rlim_t> limiteFichier;  // RLIMIT_FSIZE, en octets
+    std::optional<rlim_t> limiteMemoire;  // RLIMIT_AS, en octets
+    // Un autre utilisateur (l'essai doit tourner en root pour l'être).
+    std::optional<uid_t> utilisateur;
+    gid_t groupe = 0;
+    std::vector<gid_t> autresGroupes;
+    // La sortie standard dans ce fichier (/dev/full…) plutôt que dans un tube.
+    std::optional<std::string> sortieVers;
 };
 
 // Un dossier vide, propre à l'essai en cours.
@@ -31,11 +46,14 @@ Resultat executerAvecMemoire(const fs::path& dossier, const std::string& entree,
 struct Processus {
     pid_t pid;
     int entree;      // l'entrée standard du programme
-    int sortie;      // sa sortie standard
+    int sortie;      // sa sortie standard (-1 si elle va ailleurs)
+    int erreurs;     // sa sortie d'erreur
     std::string lu;  // ce que lireJusqua en a déjà lu
 };
+Processus demarrer(const fs::path& dossier, const Lancement& comment);
 Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier = std::nullopt,
                    std::optional<rlim_t> limiteMemoire = std::nullopt);
+Resultat executer(const fs::path& dossier, const std::string& entree, const Lancement& comment);
 // Lit la sortie jusqu'à y trouver texte ; false si elle ne vient pas à temps.
 bool lireJusqua(Processus& p, const std::string& texte, int secondes = 20);
 // Donne entree au programme, ferme son entrée et attend sa fin.

@@ -53,9 +53,9 @@ std::vector<Cas> cas() {
         {"PrenomTropLongEnUtf8", avecLigne(4, "Jérôme-Émmanuelle"),
          debut + "4 : prénom attendu (19 octets au plus), « Jérôme-Émmanuelle » lu"},
         {"PrenomAvecOctetNul", avecLigne(4, std::string("Je\0an", 5)),
-         debut + "4 : prénom attendu (19 octets au plus), « Je?an » lu"},
+         debut + "4 : prénom attendu (19 octets au plus), « Je<NUL>an » lu"},
         {"PrenomFinissantParUnRetourChariot", avecLigne(4, "Jean\r\r"),
-         debut + "4 : prénom attendu (19 octets au plus), « Jean? » lu"},
+         debut + "4 : prénom attendu (19 octets au plus), « Jean<CR> » lu"},
         {"NoteAvecVirgule", avecLigne(5, "12,5\t 13.00\t 14.00\t 15.00"),
          debut + "5 : note attendue, « 12,5 » lu"},
         {"NoteAvecExposant", avecLigne(5, "12.50\t 1e1\t 14.00\t 15.00"),
@@ -76,6 +76,25 @@ std::vector<Cas> cas() {
          debut + "13 : premier code attendu (entier), « Luc » lu"},
         {"CandidatEnTrop", avecLigne(1, "1"), debut + "11 : fin du fichier attendue, « 2 » lu"},
         {"TexteApresLaFin", avecLigne(0, "") + "\n3\n", debut + "17 : fin du fichier attendue, « 3 » lu"},
+        // Ce qui ne se voit pas est écrit en clair : l'utilisateur voit quoi corriger.
+        {"NomSuiviDUnBlanc", avecLigne(3, "Dupont "),
+         debut + "3 : nom attendu (un mot de 1 à 19 octets), « Dupont<espace> » lu"},
+        {"NomPrecedeDUnBlanc", avecLigne(3, " Dupont"),
+         debut + "3 : nom attendu (un mot de 1 à 19 octets), « <espace>Dupont » lu"},
+        {"VilleAvecTabulation", avecLigne(7, "Lyon\t"),
+         debut + "7 : ville attendue (un mot de 1 à 19 octets), « Lyon<tab> » lu"},
+        {"NumeroAvecOctetDeCommande", avecLigne(2, "1\x1b"),
+         debut + "2 : numéro de candidat attendu (entier), « 1<0x1B> » lu"},
+        {"MarqueDOrdreAilleursQuEnTete", avecLigne(11, "\xEF\xBB\xBF" "2"),
+         debut + "11 : numéro de candidat attendu (entier), « <BOM>2 » lu"},
+        {"MarqueDOrdreEnTetePuisNombreFaux", "\xEF\xBB\xBF" + avecLigne(1, "deux"),
+         debut + "1 : nombre de candidats attendu (entier positif ou nul), « deux » lu"},
+        // Une ligne plus longue que toute ligne valide : refusée sans la lire
+        // jusqu'au bout, où qu'elle soit, avec ou sans fin de ligne.
+        {"LigneTropLongue", avecLigne(4, std::string(5000, 'x')), debut + "4 : ligne de plus de 4096 octets"},
+        {"LigneTropLongueEnFin", avecLigne(0, "") + std::string(5000, ' '), debut + "16 : ligne de plus de 4096 octets"},
+        {"LigneDeNotesTropLongue", avecLigne(5, "12.50\t 13.00\t 14.00\t 15.00" + std::string(5000, ' ')),
+         debut + "5 : ligne de plus de 4096 octets"},
         {"LigneCoupeeDansLeMessage", avecLigne(3, std::string(50, 'x')),
          debut + "3 : nom attendu (un mot de 1 à 19 octets), « " + std::string(40, 'x') + "… » lu"},
     };
@@ -101,16 +120,15 @@ TEST_P(FichierRefuse, MessageStatutEtFichierIntact) {
 INSTANTIATE_TEST_SUITE_P(Formats, FichierRefuse, testing::ValuesIn(cas()),
                          [](const testing::TestParamInfo<Cas>& info) { return std::string(info.param.nom); });
 
-TEST(FichierIllisible, UnDossierAuLieuDuFichierEstRefuse) {
+TEST(MarqueDOrdre, AccepteeEnTeteEtOteeALaReecriture) {
     const fs::path d = dossierNeuf();
-    fs::create_directory(d / "part2.don");
+    const std::string fichier = avecLigne(0, "");
+    ecrire(d / "part2.don", "\xEF\xBB\xBF" + fichier);
 
     const Resultat r = executer(d, "3\n");
 
-    EXPECT_EQ(r.sortie, "part2.don, ligne 1 : erreur de lecture du fichier\n");
-    EXPECT_EQ(r.statut, 255);
-    EXPECT_TRUE(fs::is_directory(d / "part2.don"));
-    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_EQ(lire(d / "part2.don"), fichier);
 }
 
 }  // namespace

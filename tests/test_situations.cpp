@@ -1,0 +1,665 @@
+// Le fichier de données dans les situations où les gens lancent vraiment le
+// programme : une sortie qui ne peut plus être écrite, un arrêt demandé, un
+// autre programme qui touche au fichier, d'autres utilisateurs, des dossiers
+// partagés, des liens, des fichiers qui n'en sont pas. Chaque situation est
+// montée pour de vrai ; celle que la machine ne permet pas (pas root,
+// montage refusé) est sautée en disant pourquoi.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "execution.h"
+#include "generation.h"
+
+namespace {
+
+const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero";
+const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
+const std::string ajout = "1\n1\nDubois\nBrest\nArt\n";
+const std::string modifieAilleurs =
+    "part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
+
+ino_t inoeud(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_ino;
+}
+
+bool contient(const std::string& s, const std::string& morceau) { return s.find(morceau) != std::string::npos; }
+
+// Attend, au plus le temps dit, que la condition soit vraie.
+bool attendreQue(const std::function<bool()>& condition, int secondes = 30) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limite) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Un fichier généré de n candidats dans d/part2.don ; rend un nom qui y est.
+std::string generer(const fs::path& d, long n, unsigned graine) {
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    EXPECT_TRUE(genererFichier(f, n, graine));
+    EXPECT_EQ(std::fclose(f), 0);
+    const std::string contenu = lire(d / "part2.don");
+    std::size_t debut = 0;
+    for (int i = 0; i < 2; ++i) debut = contenu.find('\n', debut) + 1;
+    return contenu.substr(debut, contenu.find('\n', debut) - debut);
+}
+
+// Le programme attend, bloqué dans l'écriture de sa sortie sur un tube plein.
+bool bloqueSurSaSortie(pid_t pid) {
+    try {
+        return contient(lire("/proc/" + std::to_string(pid) + "/wchan"), "pipe_write");
+    } catch (...) {
+        return false;
+    }
+}
+
+// Le programme tient ouvert un fichier sans nom : sa sauvegarde est en cours.
+bool sauvegardeEnCours(pid_t pid) {
+    std::error_code e;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
+        const std::string cible = fs::read_symlink(fd.path(), e).string();
+        if (contient(cible, "/#") && contient(cible, "(deleted)")) return true;
+    }
+    return false;
+}
+
+bool root() { return geteuid() == 0; }
+
+// --- Une sortie qui ne peut plus être écrite ne coûte pas l'opération ---
+
+TEST(Sortie, UnLecteurPartiAvantLaFinNeCoutePasLAjout) {
+    const fs::path d = dossierNeuf();
+    const std::string nom = generer(d, 20'000, 3);
+    Processus p = demarrer(d);
+    ASSERT_TRUE(lireJusqua(p, menu));
+    // Le lecteur s'en va, comme head après ses lignes.
+    close(p.sortie);
+    p.sortie = -1;
+
+    const Resultat r = attendre(p, "1\n1\n" + nom + "\nBrest\nArt\n");
+
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_TRUE(contient(r.erreurs, "l'affichage est incomplet")) << r.erreurs;
+    EXPECT_TRUE(contient(r.erreurs, "part2.don a bien été enregistré")) << r.erreurs;
+    EXPECT_TRUE(contient(lire(d / "part2.don"), "\nBrest\nArt\n0\n0\n"));
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+struct CasSortiePleine {
+    const char* nom;
+    std::string entree;
+    std::optional<rlim_t> limiteFichier;
+    int statut;
+    bool ajoute;
+};
+
+void PrintTo(const CasSortiePleine& c, std::ostream* os) { *os << c.nom; }
+
+class SortiePleine : public testing::TestWithParam<CasSortiePleine> {};
+
+// La sortie sur un périphérique plein : 1 si le fichier est enregistré (un
+// script qui recommence sur 255 n'ajoute pas deux fois), 255 s'il ne l'est pas.
+TEST_P(SortiePleine, LeStatutDitSiLeFichierEstEnregistre) {
+    const CasSortiePleine& c = GetParam();
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    const std::string avant = lire(d / "part2.don");
+    Lancement comment;
+    comment.sortieVers = "/dev/full";
+    comment.limiteFichier = c.limiteFichier;
+
+    const Resultat r = executer(d, c.entree, comment);
+
+    EXPECT_EQ(r.statut, c.statut) << r.erreurs;
+    EXPECT_EQ(contient(lire(d / "part2.don"), "Brest\nArt\n"), c.ajoute);
+    if (c.statut == 255) {
+        EXPECT_EQ(lire(d / "part2.don"), avant);
+    }
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sortie, SortiePleine,
+    testing::Values(CasSortiePleine{"Quitter", "3\n", std::nullopt, 1, false},
+                    CasSortiePleine{"Ajout", ajout, std::nullopt, 1, true},
+                    CasSortiePleine{"AjoutNonEnregistre", ajout, rlim_t{0}, 255, false}),
+    [](const testing::TestParamInfo<CasSortiePleine>& i) { return std::string(i.param.nom); });
+
+// --- Les arrêts demandés ---
+
+struct CasArret {
+    const char* nom;
+    int signal;
+    bool pendantLAffichage;  // sinon, à la question du nom, avant la dernière réponse
+};
+
+void PrintTo(const CasArret& c, std::ostream* os) { *os << c.nom; }
+
+class Arret : public testing::TestWithParam<CasArret> {};
+
+// Avant la dernière réponse, l'arrêt termine tout sans rien écrire ; après,
+// l'opération est faite : l'affichage s'arrête, le fichier est enregistré,
+// et le statut est celui de l'arrêt par ce signal.
+TEST_P(Arret, AvantLaDerniereReponseRienApresLOperationFaite) {
+    const CasArret& c = GetParam();
+    const fs::path d = dossierNeuf();
+    const std::string nom = generer(d, 20'000, 5);
+    const std::string avant = lire(d / "part2.don");
+    const ino_t ino = inoeud(d / "part2.don");
+    Processus p = demarrer(d);
+    ASSERT_TRUE(lireJusqua(p, menu));
+    ASSERT_EQ(write(p.entree, "1\n1\n", 4), 4);
+    ASSERT_TRUE(lireJusqua(p, "Veuillez renseigner votre nom d'étudiant\n"));
+    if (c.pendantLAffichage) {
+        const std::string suite = nom + "\nBrest\nArt\n";
+        ASSERT_EQ(write(p.entree, suite.data(), suite.size()), static_cast<ssize_t>(suite.size()));
+        // Personne ne lit la sortie : l'affichage de 20 000 candidats remplit
+        // le tube, et le programme y attend.
+        ASSERT_TRUE(attendreQue([&] { return bloqueSurSaSortie(p.pid); }));
+    }
+    kill(p.pid, c.signal);
+    const Resultat r = attendre(p, "");
+
+    EXPECT_EQ(r.statut, 128 + c.signal);
+    if (c.pendantLAffichage) {
+        EXPECT_TRUE(contient(lire(d / "part2.don"), "\nBrest\nArt\n0\n0\n"));
+        // L'affichage s'est arrêté bien avant sa fin (plus d'un million d'octets).
+        EXPECT_LT(r.sortie.size(), 500'000u);
+    } else {
+        EXPECT_TRUE(lire(d / "part2.don") == avant);
+        EXPECT_EQ(inoeud(d / "part2.don"), ino);
+    }
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, Arret,
+                         testing::Values(CasArret{"CtrlCAvant", SIGINT, false},
+                                         CasArret{"TerminalFermeAvant", SIGHUP, false},
+                                         CasArret{"CtrlCPendantLAffichage", SIGINT, true},
+                                         CasArret{"TerminalFermePendantLAffichage", SIGHUP, true},
+                                         CasArret{"SigtermPendantLAffichage", SIGTERM, true}),
+                         [](const testing::TestParamInfo<CasArret>& i) { return std::string(i.param.nom); });
+
+// Un arrêt, ou un SIGKILL, au beau milieu de la sauvegarde : le moment est
+// choisi quand le nouveau fichier, encore sans nom, est ouvert.
+struct CasSauvegardeInterrompue {
+    const char* nom;
+    int signal;
+};
+
+class SauvegardeInterrompue : public testing::TestWithParam<CasSauvegardeInterrompue> {};
+
+TEST_P(SauvegardeInterrompue, FaiteEntiereOuPasDuToutEtRienACote) {
+    const int signal = GetParam().signal;
+    const fs::path d = dossierNeuf();
+    generer(d, 200'000, 7);
+    const std::string ancien = lire(d / "part2.don");
+    ASSERT_EQ(executer(d, "3\n").statut, 0);
+    const std::string nouveau = lire(d / "part2.don");
+    bool vu = false;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!vu && std::chrono::steady_clock::now() < limite) {
+        ecrire(d / "part2.don", ancien);
+        Processus p = demarrer(d);
+        ASSERT_EQ(write(p.entree, "3\n", 2), 2);
+        const bool enCours = attendreQue([&] { return sauvegardeEnCours(p.pid); }, 20);
+        if (enCours) kill(p.pid, signal);
+        const Resultat r = attendre(p, "");
+        // La sauvegarde a pu passer entre deux regards, ou finir juste avant
+        // le signal : on recommence.
+        if (!enCours || r.statut == 0) continue;
+        vu = true;
+        const std::string apres = lire(d / "part2.don");
+        EXPECT_EQ(r.statut, 128 + signal);
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(apres == ancien || apres == nouveau);
+            // Rien ne reste à côté une fois qu'une exécution suivante est passée.
+            EXPECT_EQ(executer(d, "3\n").statut, 0);
+        } else {
+            // Retenu jusqu'à la fin de la sauvegarde, qui est donc faite.
+            EXPECT_TRUE(apres == nouveau);
+        }
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+    }
+    EXPECT_TRUE(vu) << "la sauvegarde n'a jamais pu être surprise en cours";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, SauvegardeInterrompue,
+                         testing::Values(CasSauvegardeInterrompue{"Sigterm", SIGTERM},
+                                         CasSauvegardeInterrompue{"Sigint", SIGINT},
+                                         CasSauvegardeInterrompue{"Sigkill", SIGKILL}),
+                         [](const testing::TestParamInfo<CasSauvegardeInterrompue>& i) {
+                             return std::string(i.param.nom);
+                         });
+
+// Là où le nouveau fichier ne peut naître sans nom, il porte un nom fixe :
+// ce qu'une exécution tuée a laissé sous ce nom, la suivante l'efface.
+TEST(Reste, UnNouveauFichierLaisseParUneExecutionTueeEstEfface) {
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    ecrire(d / "part2.don.nouveau", "12\nà moitié écrit");
+
+    EXPECT_EQ(executer(d, "3\n").statut, 0);
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+// --- Ce qu'un autre programme a changé n'est jamais défait ---
+
+struct CasAutreProgramme {
+    const char* nom;
+    // Ce que l'autre programme fait pendant que l'exécution attend.
+    std::function<void(const fs::path&)> faire;
+};
+
+void PrintTo(const CasAutreProgramme& c, std::ostream* os) { *os << c.nom; }
+
+class AutreProgramme : public testing::TestWithParam<CasAutreProgramme> {};
+
+TEST_P(AutreProgramme, RienNEstEcritEtLeChangementReste) {
+    for (const std::string& entree : {std::string("3\n"), ajout}) {
+        const fs::path d = dossierNeuf() / (entree.size() == 2 ? "quitter" : "ajout");
+        fs::create_directories(d);
+        fs::copy_file(gestion / "part2.don", d / "a.don");
+        fs::copy_file(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don", d / "b.don");
+        fs::create_symlink("a.don", d / "part2.don");
+        Processus p = demarrer(d);
+        ASSERT_TRUE(lireJusqua(p, menu));
+        GetParam().faire(d);
+        std::map<std::string, std::string> laisse;
+        for (const auto& e : fs::directory_iterator(d))
+            if (!fs::is_symlink(e.path())) laisse[e.path().filename()] = lire(e.path());
+
+        const Resultat r = attendre(p, entree);
+
+        EXPECT_TRUE(r.sortie.size() >= modifieAilleurs.size() &&
+                    r.sortie.compare(r.sortie.size() - modifieAilleurs.size(), std::string::npos, modifieAilleurs) == 0)
+            << r.sortie;
+        EXPECT_EQ(r.statut, 255);
+        for (const auto& [nom, contenu] : laisse) EXPECT_TRUE(lire(d / nom) == contenu) << nom;
+        std::string noms;
+        for (const auto& [nom, contenu] : laisse) noms += nom + "\n";
+        EXPECT_EQ(contenuDuDossier(d), noms + (fs::is_symlink(d / "part2.don") ? "part2.don\n" : ""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fichier, AutreProgramme,
+    testing::Values(
+        CasAutreProgramme{"EditeurQuiEcritSurPlace",
+                          [](const fs::path& d) {
+                              std::FILE* f = std::fopen((d / "a.don").c_str(), "a");
+                              std::fputs("\n", f);
+                              std::fclose(f);
+                          }},
+        CasAutreProgramme{"EditeurQuiRemplaceParRenommage",
+                          [](const fs::path& d) {
+                              ecrire(d / "a.don~", lire(d / "a.don") + "\n");
+                              fs::rename(d / "a.don~", d / "a.don");
+                          }},
+        CasAutreProgramme{"FichierEfface", [](const fs::path& d) { fs::remove(d / "a.don"); }},
+        CasAutreProgramme{"LienPointeAilleurs",
+                          [](const fs::path& d) {
+                              fs::remove(d / "part2.don");
+                              fs::create_symlink("b.don", d / "part2.don");
+                          }},
+        CasAutreProgramme{"DateDeModificationSeule",
+                          [](const fs::path& d) {
+                              fs::last_write_time(d / "a.don",
+                                                  fs::last_write_time(d / "a.don") + std::chrono::seconds(1));
+                          }}),
+    [](const testing::TestParamInfo<CasAutreProgramme>& i) { return std::string(i.param.nom); });
+
+// Un éditeur a remplacé le fichier par renommage : le verrou, pris sur le
+// dossier, tient toujours, et une seconde exécution est refusée.
+TEST(Verrou, TientApresUnRemplacementParRenommage) {
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    Processus premiere = demarrer(d);
+    ASSERT_TRUE(lireJusqua(premiere, menu));
+    ecrire(d / "copie", lire(d / "part2.don"));
+    fs::rename(d / "copie", d / "part2.don");
+    const std::string remplace = lire(d / "part2.don");
+
+    const Resultat seconde = executer(d, ajout);
+    EXPECT_EQ(seconde.sortie,
+              "part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
+    EXPECT_EQ(seconde.statut, 255);
+
+    EXPECT_EQ(attendre(premiere, ajout).statut, 255);
+    EXPECT_TRUE(lire(d / "part2.don") == remplace);
+}
+
+// --- Le fichier reste ce qu'il était ---
+
+// Une ACL POSIX telle que le noyau la range dans l'attribut
+// system.posix_acl_access : propriétaire rw, l'utilisateur 4321 r, groupe r,
+// masque r, autres rien.
+std::string aclAvecUnUtilisateur() {
+    struct Entree {
+        std::uint16_t etiquette, droits;
+        std::uint32_t id;
+    };
+    const Entree entrees[] = {{0x01, 6, ~0u}, {0x02, 4, 4321}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string s(4, '\0');
+    s[0] = 2;  // version
+    s.append(reinterpret_cast<const char*>(entrees), sizeof entrees);
+    return s;
+}
+
+TEST(Proprietes, RootGardeProprietaireGroupeDroitsEtAttributs) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour donner le fichier à un autre utilisateur";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    const fs::path f = d / "part2.don";
+    ASSERT_EQ(chown(f.c_str(), 4242, 4343), 0);
+    ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+    const bool attributs = setxattr(f.c_str(), "user.service", "admissions", 10, 0) == 0;
+    const std::string acl = aclAvecUnUtilisateur();
+    const bool avecAcl = setxattr(f.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    struct stat avant;
+    ASSERT_EQ(stat(f.c_str(), &avant), 0);
+
+    ASSERT_EQ(executer(d, ajout).statut, 0);
+
+    struct stat apres;
+    ASSERT_EQ(stat(f.c_str(), &apres), 0);
+    EXPECT_TRUE(contient(lire(f), "Brest\nArt\n"));
+    EXPECT_EQ(apres.st_uid, 4242u);
+    EXPECT_EQ(apres.st_gid, 4343u);
+    EXPECT_EQ(apres.st_mode, avant.st_mode);
+    if (attributs) {
+        char valeur[32] = {};
+        EXPECT_EQ(getxattr(f.c_str(), "user.service", valeur, sizeof valeur), 10);
+        EXPECT_STREQ(valeur, "admissions");
+    } else {
+        std::printf("attributs user.* refusés par ce système de fichiers : non vérifiés\n");
+    }
+    if (avecAcl) {
+        std::string lu(64, '\0');
+        const ssize_t n = getxattr(f.c_str(), "system.posix_acl_access", lu.data(), lu.size());
+        ASSERT_GT(n, 0);
+        lu.resize(static_cast<std::size_t>(n));
+        EXPECT_EQ(lu, acl);
+    } else {
+        std::printf("ACL refusées par ce système de fichiers : non vérifiées\n");
+    }
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+TEST(Proprietes, UnSecondLienPhysiqueVoitLaModification) {
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    fs::create_hard_link(d / "part2.don", d / "autre-nom.don");
+    const ino_t ino = inoeud(d / "part2.don");
+
+    ASSERT_EQ(executer(d, ajout).statut, 0);
+
+    EXPECT_TRUE(contient(lire(d / "autre-nom.don"), "Brest\nArt\n"));
+    EXPECT_TRUE(lire(d / "autre-nom.don") == lire(d / "part2.don"));
+    EXPECT_EQ(inoeud(d / "part2.don"), ino);
+}
+
+// Un autre utilisateur que root, dans des dossiers et sur des fichiers
+// d'autres propriétaires.
+constexpr uid_t UTILISATEUR = 4242, AUTRE = 4343;
+constexpr gid_t GROUPE = 4242, GROUPE_PARTAGE = 4444;
+
+struct CasUtilisateur {
+    const char* nom;
+    mode_t droitsDossier;
+    uid_t proprietaireDossier;
+    mode_t droitsFichier;
+    uid_t proprietaireFichier;
+    gid_t groupeFichier;
+    std::vector<gid_t> groupesDeLUtilisateur;
+    bool enregistre;  // sinon refusé : « pb ouv fichier part2.don », intact
+};
+
+void PrintTo(const CasUtilisateur& c, std::ostream* os) { *os << c.nom; }
+
+class Utilisateur : public testing::TestWithParam<CasUtilisateur> {};
+
+// Quand le fichier ne peut être remplacé par un fichier qui soit le même
+// (dossier non modifiable, propriétaire qu'on ne peut garder), il est
+// réécrit sur place : même inœud, mêmes propriétaire et groupe.
+TEST_P(Utilisateur, SurPlaceQuandIlLeFautRefuseQuandIlNeSePeutPas) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour lancer le programme sous un autre utilisateur";
+    const CasUtilisateur& c = GetParam();
+    const fs::path parent = dossierNeuf();
+    const fs::path d = parent / "partage";
+    fs::create_directory(d);
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    const fs::path f = d / "part2.don";
+    ASSERT_EQ(chown(f.c_str(), c.proprietaireFichier, c.groupeFichier), 0);
+    ASSERT_EQ(chmod(f.c_str(), c.droitsFichier), 0);
+    ASSERT_EQ(chown(d.c_str(), c.proprietaireDossier, c.proprietaireDossier), 0);
+    ASSERT_EQ(chmod(d.c_str(), c.droitsDossier), 0);
+    const std::string avant = lire(f);
+    const ino_t ino = inoeud(f);
+    Lancement comment;
+    comment.utilisateur = UTILISATEUR;
+    comment.groupe = GROUPE;
+    comment.autresGroupes = c.groupesDeLUtilisateur;
+
+    const Resultat r = executer(d, ajout, comment);
+
+    struct stat apres;
+    ASSERT_EQ(stat(f.c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, ino);
+    EXPECT_EQ(apres.st_uid, c.proprietaireFichier);
+    EXPECT_EQ(apres.st_gid, c.groupeFichier);
+    EXPECT_EQ(apres.st_mode & 07777, c.droitsFichier);
+    if (c.enregistre) {
+        EXPECT_EQ(r.statut, 0) << r.sortie << r.erreurs;
+        EXPECT_TRUE(contient(lire(f), "Brest\nArt\n"));
+    } else {
+        EXPECT_EQ(r.statut, 255);
+        EXPECT_TRUE(contient(r.sortie, "pb ouv fichier part2.don\n"));
+        EXPECT_TRUE(contient(r.erreurs, "fichier protégé en écriture")) << r.erreurs;
+        EXPECT_TRUE(lire(f) == avant);
+    }
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partage, Utilisateur,
+    testing::Values(
+        CasUtilisateur{"FichierProtegeEnEcriture", 0755, UTILISATEUR, 0444, UTILISATEUR, GROUPE, {}, false},
+        CasUtilisateur{"DossierNonModifiable", 0755, 0, 0644, UTILISATEUR, GROUPE, {}, true},
+        CasUtilisateur{"DossierCollantFichierDUnAutre", 01777, 0, 0666, AUTRE, AUTRE, {}, true},
+        CasUtilisateur{"MembreDuGroupeDuFichier", 0777, AUTRE, 0664, AUTRE, GROUPE_PARTAGE, {GROUPE_PARTAGE}, true},
+        CasUtilisateur{"NiProprietaireNiDuGroupe", 0777, AUTRE, 0644, AUTRE, AUTRE, {}, false}),
+    [](const testing::TestParamInfo<CasUtilisateur>& i) { return std::string(i.param.nom); });
+
+// Un fichier monté à part (un volume de conteneur) : le renommer est
+// impossible, il est réécrit sur place.
+TEST(Montage, UnFichierMonteAPartEstReecritSurPlace) {
+    const fs::path d = dossierNeuf();
+    fs::create_directory(d / "volume");
+    fs::copy_file(gestion / "part2.don", d / "volume" / "part2.don");
+    ecrire(d / "part2.don", "");
+    if (mount((d / "volume" / "part2.don").c_str(), (d / "part2.don").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "montage refusé sur cette machine : " << std::strerror(errno);
+
+    const Resultat r = executer(d, ajout);
+
+    const std::string vu = lire(d / "part2.don");
+    umount2((d / "part2.don").c_str(), MNT_DETACH);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(contient(vu, "Brest\nArt\n"));
+    EXPECT_TRUE(contient(lire(d / "volume" / "part2.don"), "Brest\nArt\n"));
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\nvolume\n");
+}
+
+// Un disque plein : rien d'écrit, la cause dite, l'ancien fichier intact.
+TEST(Montage, DisquePlein) {
+    const fs::path d = dossierNeuf();
+    if (mount("tmpfs", d.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "montage refusé sur cette machine : " << std::strerror(errno);
+    generer(d, 1'000, 2);
+    const std::string avant = lire(d / "part2.don");
+    // Ce qui reste de place est pris.
+    {
+        std::FILE* f = std::fopen((d / "remplissage").c_str(), "w");
+        std::string bloc(4096, 'x');
+        while (std::fwrite(bloc.data(), 1, bloc.size(), f) == bloc.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+
+    const Resultat r = executer(d, "3\n");
+
+    const std::string apres = lire(d / "part2.don");
+    const std::string dossier = contenuDuDossier(d);
+    umount2(d.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.statut, 255);
+    EXPECT_TRUE(contient(r.sortie, "pb ouv fichier part2.don\n"));
+    EXPECT_TRUE(contient(r.erreurs, "disque plein")) << r.erreurs;
+    EXPECT_TRUE(apres == avant);
+    EXPECT_EQ(dossier, "part2.don\nremplissage\n");
+}
+
+// --- Les liens ---
+
+// Un lien vers un dossier dont le chemin complet dépasse PATH_MAX : le
+// fichier qu'il désigne reçoit la modification, le lien reste un lien.
+TEST(Liens, CheminPlusLongQuePathMax) {
+    const fs::path d = dossierNeuf();
+    int dossier = open(d.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string relatif;
+    const std::string composant(203, 'p');
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(mkdirat(dossier, composant.c_str(), 0755), 0);
+        const int suivant = openat(dossier, composant.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dossier);
+        dossier = suivant;
+        relatif += composant + "/";
+    }
+    ASSERT_GT(d.string().size() + relatif.size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string contenu = lire(gestion / "part2.don");
+    const int f = openat(dossier, "cible.don", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(f, contenu.data(), contenu.size()), static_cast<ssize_t>(contenu.size()));
+    close(f);
+    fs::create_symlink(relatif + "cible.don", d / "part2.don");
+
+    const Resultat r = executer(d, ajout);
+
+    EXPECT_EQ(r.statut, 0) << r.sortie << r.erreurs;
+    EXPECT_TRUE(fs::is_symlink(d / "part2.don"));
+    const int relu = openat(dossier, "cible.don", O_RDONLY);
+    std::string lu(contenu.size() * 2, '\0');
+    lu.resize(static_cast<std::size_t>(read(relu, lu.data(), lu.size())));
+    close(relu);
+    EXPECT_TRUE(contient(lu, "Brest\nArt\n"));
+    close(dossier);
+    // std::filesystem ne sait pas effacer un chemin aussi long : chdir d'abord.
+    std::system(("cd " + d.string() + " && rm -rf " + composant).c_str());
+}
+
+TEST(Liens, UnLienQuiNeMeneNullePartDitPourquoi) {
+    const fs::path d = dossierNeuf();
+    fs::create_symlink("absent/part2.don", d / "part2.don");
+    fs::create_symlink("boucle", d / "boucle");
+
+    const Resultat absent = executer(d, "3\n");
+    fs::remove(d / "part2.don");
+    fs::create_symlink("boucle", d / "part2.don");
+    const Resultat boucle = executer(d, "3\n");
+
+    EXPECT_EQ(absent.sortie, "prob ouverture fichier\n");
+    EXPECT_EQ(absent.statut, 0);
+    EXPECT_TRUE(contient(absent.erreurs, "fichier ou dossier absent")) << absent.erreurs;
+    EXPECT_EQ(boucle.sortie, "prob ouverture fichier\n");
+    EXPECT_TRUE(contient(boucle.erreurs, "trop de liens symboliques")) << boucle.erreurs;
+    EXPECT_TRUE(fs::is_symlink(d / "part2.don"));
+}
+
+// --- Ce qui n'est pas un fichier de données ---
+
+struct CasPasUnFichier {
+    const char* nom;
+    std::function<void(const fs::path&)> monter;
+    const char* sorte;
+};
+
+void PrintTo(const CasPasUnFichier& c, std::ostream* os) { *os << c.nom; }
+
+class PasUnFichier : public testing::TestWithParam<CasPasUnFichier> {};
+
+// Refusé d'emblée, sans attendre ni lire : un tube nommé sans écrivain
+// bloquerait l'ouverture, /dev/zero ne finirait jamais.
+TEST_P(PasUnFichier, RefuseSansBloquerNiLire) {
+    const fs::path d = dossierNeuf();
+    GetParam().monter(d);
+
+    const Resultat r = executer(d, "3\n");
+
+    EXPECT_EQ(r.sortie, std::string("part2.don n'est pas un fichier de données : c'est ") + GetParam().sorte +
+                            ", qui n'a pas été lu\n");
+    EXPECT_EQ(r.statut, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fichier, PasUnFichier,
+    testing::Values(
+        CasPasUnFichier{"TubeNomme", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "part2.don").c_str(), 0644), 0); },
+                        "un tube nommé"},
+        CasPasUnFichier{"Dossier", [](const fs::path& d) { fs::create_directory(d / "part2.don"); }, "un dossier"},
+        CasPasUnFichier{"LienVersDevZero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "part2.don"); },
+                        "un périphérique"},
+        CasPasUnFichier{"Prise",
+                        [](const fs::path& d) {
+                            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+                            sockaddr_un a{};
+                            a.sun_family = AF_UNIX;
+                            // Un chemin relatif : celui du dossier d'essai est trop long pour sun_path.
+                            const fs::path ici = fs::current_path();
+                            fs::current_path(d);
+                            std::strcpy(a.sun_path, "part2.don");
+                            ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+                            fs::current_path(ici);
+                            close(s);
+                        },
+                        "une prise réseau (socket)"}),
+    [](const testing::TestParamInfo<CasPasUnFichier>& i) { return std::string(i.param.nom); });
+
+// Une seule ligne d'un gigaoctet (un fichier creux, tout en zéros) : refusée
+// à sa première ligne, sans que la mémoire limitée à 256 Mio n'y suffise pas.
+TEST(LigneGeante, RefuseeSansEtreGardeeEnMemoire) {
+#ifdef CANDIDATURES_SANITIZERS
+    GTEST_SKIP() << "limite de mémoire incompatible avec AddressSanitizer";
+#endif
+    const fs::path d = dossierNeuf();
+    {
+        std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+        ASSERT_EQ(ftruncate(fileno(f), off_t{1} << 30), 0);
+        std::fclose(f);
+    }
+    Lancement comment;
+    comment.limiteMemoire = rlim_t{256} << 20;
+
+    const Resultat r = executer(d, "3\n", comment);
+
+    EXPECT_EQ(r.sortie, "part2.don, ligne 1 : ligne de plus de 4096 octets\n");
+    EXPECT_EQ(r.statut, 255);
+    EXPECT_EQ(fs::file_size(d / "part2.don"), std::uintmax_t{1} << 30);
+    fs::remove(d / "part2.don");
+}
+
+}  // namespace
