@@ -203,6 +203,8 @@ struct CasSauvegardeInterrompue {
     int signal;
 };
 
+void PrintTo(const CasSauvegardeInterrompue& c, std::ostream* os) { *os << c.nom; }
+
 class SauvegardeInterrompue : public testing::TestWithParam<CasSauvegardeInterrompue> {};
 
 TEST_P(SauvegardeInterrompue, FaiteEntiereOuPasDuToutEtRienACote) {

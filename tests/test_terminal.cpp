@@ -42,10 +42,12 @@ struct Terminal {
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
 
     // Attend que l'écran montre texte ; le programme ne reçoit rien d'ici là.
-    // Les délais sont larges : sur une machine chargée par les autres essais,
-    // un fsync peut attendre plusieurs secondes.
+    // Le délai est large et compté en temps, non en regards : sur une machine
+    // chargée, lancer tmux pour chaque regard peut prendre longtemps, et un
+    // fsync attendre plusieurs secondes.
     bool attendre(const std::string& texte) {
-        for (int i = 0; i < 3000; ++i) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < limite) {
             if (ecran().find(texte) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -57,10 +59,15 @@ struct Terminal {
                         .c_str());
     }
 
+    // L'état du programme : « 1 0 » une fois terminé avec le statut 0.
+    std::string etat() {
+        return sortieDe(tmux + " display-message -p -t essai '#{pane_dead} #{pane_dead_status} #{pane_dead_signal}'");
+    }
+
     bool termine() {
-        for (int i = 0; i < 3000; ++i) {
-            if (sortieDe(tmux + " display-message -p -t essai '#{pane_dead} #{pane_dead_status}'") == "1 0\n")
-                return true;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < limite) {
+            if (etat().rfind("1 ", 0) == 0) return etat().rfind("1 0 ", 0) == 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -86,7 +93,7 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
     t.taper("Brest");
     ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
     t.taper("Art");
-    ASSERT_TRUE(t.termine()) << t.ecran();
+    ASSERT_TRUE(t.termine()) << t.etat() << t.ecran();
     EXPECT_NE(t.ecran().find("Brest \nArt \n0 \n0 \n"), std::string::npos) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("2\nBrest\nArt\n0\n0\nNice\nChimie\n"), std::string::npos);
 }
