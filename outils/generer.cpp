@@ -1,23 +1,49 @@
 // generer N [GRAINE] : écrit sur la sortie standard un fichier de données de
 // N candidats, le même pour la même graine.
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cstring>
+#include <string_view>
 
 #include "generation.h"
 
+namespace {
+
+constexpr const char* USAGE =
+    "usage : generer N [GRAINE]\n"
+    "Écrit sur la sortie standard un fichier de données de N candidats (0 à 2147483647),\n"
+    "toujours le même pour la même GRAINE (un entier positif, 1 par défaut).\n"
+    "Exemple : generer 100000 > part2.don\n";
+
+// Un entier écrit en entier, sans rien autour.
+template <class Entier>
+bool lireEntier(std::string_view texte, Entier& v) {
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), v);
+    return erreur == std::errc() && fin == texte.data() + texte.size() && !texte.empty();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fclose(stdout) == 0 ? 0 : 1;
+    }
     if (argc < 2 || argc > 3) {
-        std::fputs("usage : generer N [GRAINE]\n", stderr);
+        std::fputs(USAGE, stderr);
         return 2;
     }
-    const long n = std::strtol(argv[1], nullptr, 10);
-    const unsigned long long graine = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
-    if (n < 0 || n > 2147483647L) {
-        std::fputs("generer : N doit être un entier de 0 à 2147483647\n", stderr);
+    std::int32_t n = 0;
+    if (!lireEntier(argv[1], n) || n < 0) {
+        std::fprintf(stderr, "generer : « %s » n'est pas un nombre de candidats (entier de 0 à 2147483647)\n", argv[1]);
         return 2;
     }
-    if (!genererFichier(stdout, static_cast<std::int32_t>(n), graine) || std::fclose(stdout) != 0) {
+    std::uint64_t graine = 1;
+    if (argc == 3 && !lireEntier(argv[2], graine)) {
+        std::fprintf(stderr, "generer : « %s » n'est pas une graine (entier positif)\n", argv[2]);
+        return 2;
+    }
+    if (!genererFichier(stdout, n, graine) || std::fclose(stdout) != 0) {
         std::fputs("generer : écriture impossible\n", stderr);
         return 1;
     }

@@ -127,8 +127,13 @@ bool ligneNotes(Chargement& ch, float* notes[4]) {
         std::size_t n = 0;
         while (n < reste.size() && !estBlanc(reste[n])) ++n;
         if (n == 0) return refuser(ch, "note attendue", "fin de ligne lue");
-        if (!texteVersNote(reste.substr(0, n), *notes[i]))
-            return refuser(ch, "note attendue", citation(reste.substr(0, n)));
+        const std::string_view note = reste.substr(0, n);
+        if (!texteVersNote(note, *notes[i])) {
+            // La faute la plus courante : une note écrite à la française.
+            const bool virgule = note.find(',') != std::string_view::npos;
+            return refuser(ch, "note attendue",
+                           citation(note) + (virgule ? " : le séparateur décimal est le point" : ""));
+        }
         reste.remove_prefix(n);
     }
     reste = sansBlancs(reste);

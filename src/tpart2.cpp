@@ -222,7 +222,52 @@ int test() {
     return 0;
 }
 
-int main() {
+namespace {
+
+constexpr const char* USAGE =
+    "usage : candidatures\n"
+    "        candidatures --help | -h | --version\n"
+    "\n"
+    "Tient les candidatures des étudiants dans le fichier part2.don du dossier\n"
+    "courant : le programme le lit, pose ses questions sur l'entrée standard,\n"
+    "fait une opération (ajouter, modifier ou supprimer un choix d'un étudiant,\n"
+    "ou afficher les candidats d'une ville et d'un département), réécrit le\n"
+    "fichier et se termine. Lancé avec un argument, il ne touche pas au fichier.\n"
+    "\n"
+    "Codes de sortie :\n"
+    "  0            fin normale, y compris sans fichier part2.don\n"
+    "  1            fichier enregistré, mais affichage incomplet\n"
+    "  2            argument inconnu\n"
+    "  128+signal   arrêt demandé (130 pour Ctrl-C)\n"
+    "  255          rien n'a été enregistré (fichier refusé, occupé, modifié\n"
+    "               par un autre programme, réécriture impossible)\n"
+    "\n"
+    "Le manuel : man candidatures\n";
+
+// Le programme n'a ni option ni configuration : un argument demande l'aide ou
+// la version, ou c'est une erreur. Dans aucun cas le fichier n'est ouvert.
+// Rend le statut de sortie, ou -1 s'il n'y a pas d'argument.
+int traiterArguments(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const std::string premier = argv[1];
+    if (argc == 2 && (premier == "--help" || premier == "-h")) {
+        std::fputs(USAGE, stdout);
+    } else if (argc == 2 && premier == "--version") {
+        std::fputs("candidatures " CANDIDATURES_VERSION "\n", stdout);
+    } else {
+        const char* inconnu = premier == "--help" || premier == "-h" || premier == "--version" ? argv[2] : argv[1];
+        std::fprintf(stderr, "candidatures : argument inconnu « %s » ; candidatures --help dit comment s'en servir\n",
+                     inconnu);
+        return 2;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const int statut = traiterArguments(argc, argv); statut >= 0) return statut;
+
     // Une écriture au-delà de la taille de fichier permise doit échouer, et
     // non tuer l'exécution avant qu'elle ait pu le dire ; un lecteur de la
     // sortie parti avant la fin (… | head) ne doit pas coûter l'opération.

@@ -86,7 +86,10 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
         }
         // Une exécution qui ne se termine pas échoue au lieu de bloquer les essais.
         alarm(120);
-        execl(PROGRAMME, PROGRAMME, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(PROGRAMME)};
+        for (const std::string& a : comment.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PROGRAMME, argv.data());
         _exit(122);
     }
     close(entree[0]);

@@ -29,6 +29,8 @@ struct Lancement {
     std::vector<gid_t> autresGroupes;
     // La sortie standard dans ce fichier (/dev/full…) plutôt que dans un tube.
     std::optional<std::string> sortieVers;
+    // Les arguments de la ligne de commande (aucun d'ordinaire).
+    std::vector<std::string> arguments;
 };
 
 // Un dossier vide, propre à l'essai en cours.

@@ -57,7 +57,7 @@ std::vector<Cas> cas() {
         {"PrenomFinissantParUnRetourChariot", avecLigne(4, "Jean\r\r"),
          debut + "4 : prénom attendu (19 octets au plus), « Jean<CR> » lu"},
         {"NoteAvecVirgule", avecLigne(5, "12,5\t 13.00\t 14.00\t 15.00"),
-         debut + "5 : note attendue, « 12,5 » lu"},
+         debut + "5 : note attendue, « 12,5 » lu : le séparateur décimal est le point"},
         {"NoteAvecExposant", avecLigne(5, "12.50\t 1e1\t 14.00\t 15.00"),
          debut + "5 : note attendue, « 1e1 » lu"},
         {"NoteNan", avecLigne(5, "nan\t 13.00\t 14.00\t 15.00"), debut + "5 : note attendue, « nan » lu"},

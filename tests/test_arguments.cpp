@@ -1,0 +1,95 @@
+// La ligne de commande : l'aide, la version, ou une erreur ; dans aucun cas le
+// fichier de données n'est ouvert, verrouillé ou réécrit.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "execution.h"
+
+namespace {
+
+struct CasArguments {
+    const char* nom;
+    std::vector<std::string> arguments;
+    int statut;
+    std::string debutSortie;   // ce par quoi la sortie standard commence
+    std::string erreurs;       // la sortie d'erreur, entière
+};
+
+void PrintTo(const CasArguments& c, std::ostream* os) { *os << c.nom; }
+
+const std::string inconnu(const std::string& a) {
+    return "candidatures : argument inconnu « " + a + " » ; candidatures --help dit comment s'en servir\n";
+}
+
+class Arguments : public testing::TestWithParam<CasArguments> {};
+
+TEST_P(Arguments, LeFichierNEstPasMemeOuvert) {
+    const CasArguments& c = GetParam();
+    const fs::path d = dossierNeuf();
+    fs::copy_file(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don", d / "part2.don");
+    struct stat avant;
+    ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+    // Le noyau dit toute ouverture d'un fichier du dossier, même en lecture.
+    const int surveillance = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(surveillance, 0);
+    ASSERT_GE(inotify_add_watch(surveillance, d.c_str(), IN_OPEN | IN_CREATE | IN_MODIFY | IN_ATTRIB), 0);
+    Lancement comment;
+    comment.arguments = c.arguments;
+
+    const Resultat r = executer(d, "3\n", comment);
+
+    EXPECT_EQ(r.statut, c.statut);
+    EXPECT_EQ(r.sortie.substr(0, c.debutSortie.size()), c.debutSortie) << r.sortie;
+    if (c.debutSortie.empty()) {
+        EXPECT_EQ(r.sortie, "");
+    }
+    EXPECT_EQ(r.erreurs, c.erreurs);
+    char evenements[4096];
+    EXPECT_LT(read(surveillance, evenements, sizeof evenements), 0) << "le dossier de données a été touché";
+    close(surveillance);
+    struct stat apres;
+    ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
+    EXPECT_EQ(apres.st_mtim.tv_nsec, avant.st_mtim.tv_nsec);
+    EXPECT_EQ(lire(d / "part2.don"), lire(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don"));
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LigneDeCommande, Arguments,
+    testing::Values(
+        CasArguments{"Aide", {"--help"}, 0, "usage : candidatures\n", ""},
+        CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures\n", ""},
+        CasArguments{"Version", {"--version"}, 0, "candidatures " CANDIDATURES_VERSION "\n", ""},
+        CasArguments{"OptionInconnue", {"--liste"}, 2, "", inconnu("--liste")},
+        CasArguments{"ArgumentEnTrop", {"part2.don"}, 2, "", inconnu("part2.don")},
+        CasArguments{"AideSuivieDUnArgument", {"--help", "Lyon"}, 2, "", inconnu("Lyon")}),
+    [](const testing::TestParamInfo<CasArguments>& i) { return std::string(i.param.nom); });
+
+TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {
+    Lancement comment;
+    comment.arguments = {"--help"};
+    const Resultat r = executer(dossierNeuf(), "", comment);
+    for (const char* morceau : {"part2.don", "128+signal", "255", "man candidatures"})
+        EXPECT_NE(r.sortie.find(morceau), std::string::npos) << morceau;
+}
+
+// Le générateur de fichiers : son aide, et une erreur plutôt qu'un fichier de
+// 0 candidat pour un argument qui n'est pas un nombre.
+TEST(Generateur, AideEtArgumentsFaux) {
+    const std::string generer = std::string(GENERER) + " ";
+    const auto statut = [&](const std::string& args) {
+        return WEXITSTATUS(std::system((generer + args + " >/dev/null 2>&1").c_str()));
+    };
+    EXPECT_EQ(statut("--help"), 0);
+    EXPECT_EQ(statut("abc"), 2);
+    EXPECT_EQ(statut("12x"), 2);
+    EXPECT_EQ(statut("-5"), 2);
+    EXPECT_EQ(statut("10 graine"), 2);
+    EXPECT_EQ(statut(""), 2);
+    EXPECT_EQ(statut("10 7"), 0);
+}
+
+}  // namespace
