@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,15 +43,27 @@ void ecrireCandidats(Tampon& t, ListeCandidat l) {
     }
 }
 
-// Le contenu entier du fichier ; 0 ou l'errno de la première écriture ratée.
-int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats) {
-    Tampon t(flux);
+void mettreEnForme(Tampon& t, ListeCandidat l, int nbCandidats) {
     ajouterEntier(t, nbCandidats);
     ajouter(t, '\n');
     ecrireCandidats(t, l);
     vider(t);
+}
+
+// Le contenu entier du fichier ; 0 ou l'errno de la première écriture ratée.
+int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats) {
+    Tampon t(flux);
+    mettreEnForme(t, l, nbCandidats);
     if (std::fflush(flux) != 0 && !t.erreur) t.erreur = errno ? errno : EIO;
     return t.erreur;
+}
+
+// Le fichier tient-il déjà, octet pour octet, ce que la réécriture y mettrait ?
+bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
+    Comparaison c{f.fd};
+    Tampon t(c);
+    mettreEnForme(t, l, nbCandidats);
+    return !t.erreur && c.egal && c.position == f.lu.st_size;
 }
 
 // Un arrêt demandé pendant la sauvegarde attend qu'elle soit faite, ou
@@ -216,6 +229,20 @@ Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat&
 
 }  // namespace
 
+bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille) {
+    char lu[1 << 16];
+    while (c.egal && taille > 0) {
+        const std::size_t morceau = taille < sizeof lu ? taille : sizeof lu;
+        const ssize_t n = pread(c.fd, lu, morceau, c.position);
+        if (n < 0 && errno == EINTR) continue;
+        c.egal = n > 0 && std::memcmp(lu, octets, static_cast<std::size_t>(n)) == 0;
+        c.position += n > 0 ? n : 0;
+        octets += n > 0 ? n : 0;
+        taille -= n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return c.egal;
+}
+
 void saveChx(ListeChoix l, std::FILE* flux) {
     Tampon t(flux);
     ecrireChoix(t, l);
@@ -241,6 +268,12 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
     if (fstat(ecriture, &actuel) != 0 || !memeEtat(actuel, f.lu)) {
         close(ecriture);
         return Enregistrement::ModifieAilleurs;
+    }
+    // Rien à changer : le fichier garde son inœud et sa date, sans fichier
+    // nouveau, ni synchronisation, ni renommage.
+    if (dejaEnregistre(f, l, nbCandidats)) {
+        close(ecriture);
+        return Enregistrement::Fait;
     }
     int erreur = 0;
     bool entame = false;

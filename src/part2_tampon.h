@@ -3,6 +3,8 @@
 // plutôt qu'un printf par valeur.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -18,15 +20,34 @@
 // vider(). La première écriture qui échoue est retenue dans erreur (son
 // errno) : qui met en forme une longue suite peut s'arrêter là, et qui
 // écrit un fichier sait pourquoi il n'a pas pu.
+// Au lieu d'être écrits, les octets peuvent être comparés à ceux d'un
+// fichier ouvert, de son début à sa fin : c'est ainsi qu'on sait qu'une
+// réécriture ne changerait rien.
+struct Comparaison {
+    int fd;
+    off_t position = 0;
+    bool egal = true;
+};
+
 struct Tampon {
     explicit Tampon(std::FILE* f) : flux(f) {}
+    explicit Tampon(Comparaison& c) : flux(nullptr), comparaison(&c) {}
     std::FILE* flux;
+    Comparaison* comparaison = nullptr;
     std::size_t n = 0;
     int erreur = 0;
     char octets[1 << 16];
 };
 
+// Une différence arrête la mise en forme comme une écriture ratée : la suite
+// ne sert plus à rien.
+bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille);
+
 inline void ecrireOctets(Tampon& t, const char* octets, std::size_t taille) {
+    if (t.comparaison) {
+        if (!comparerOctets(*t.comparaison, octets, taille) && !t.erreur) t.erreur = ECANCELED;
+        return;
+    }
     if (fwrite_unlocked(octets, 1, taille, t.flux) != taille && !t.erreur) t.erreur = errno ? errno : EIO;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "execution.h"
 #include "generation.h"
 
@@ -88,5 +90,74 @@ TEST(Memoire, AllocationImpossibleAuChargement) {
     EXPECT_TRUE(lire(d / "part2.don") == avant);
     EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
+
+}  // namespace
+
+namespace {
+
+// Un fichier déjà sous la forme que le programme écrirait n'est pas réécrit :
+// même inœud, même date. Le moindre octet différent le fait réécrire.
+struct CasReecriture {
+    const char* nom;
+    std::function<std::string(std::string)> changer;  // appliqué au fichier déjà en forme
+    bool reecrit;
+};
+
+void PrintTo(const CasReecriture& c, std::ostream* os) { *os << c.nom; }
+
+std::string remplacer(std::string s, const std::string& de, const std::string& par) {
+    const std::size_t i = s.find(de);
+    EXPECT_NE(i, std::string::npos) << de;
+    return i == std::string::npos ? s : s.replace(i, de.size(), par);
+}
+
+class Reecriture : public testing::TestWithParam<CasReecriture> {};
+
+TEST_P(Reecriture, SeulementSiUnOctetChange) {
+    const std::string enForme = lire(exemple / "attendu.don");
+    const std::string fichier = GetParam().changer(enForme);
+    for (const char* entree : {"3\n", "2\nLyon\nInformatique\n", "1\n3\nDubois\nAbsent\n"}) {
+        const fs::path d = dossierNeuf();
+        ecrire(d / "part2.don", fichier);
+        struct stat avant, apres;
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+
+        ASSERT_EQ(executer(d, entree).statut, 0) << entree;
+
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+        EXPECT_EQ(lire(d / "part2.don"), enForme) << entree;
+        const bool memeFichier = apres.st_ino == avant.st_ino && apres.st_mtim.tv_sec == avant.st_mtim.tv_sec &&
+                                 apres.st_mtim.tv_nsec == avant.st_mtim.tv_nsec;
+        EXPECT_EQ(memeFichier, !GetParam().reecrit) << entree;
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecriture, Reecriture,
+    testing::Values(
+        CasReecriture{"DejaEnForme", [](std::string s) { return s; }, false},
+        CasReecriture{"CandidatsDansLeDesordre",
+                      [](std::string s) {
+                          // Le premier candidat (Bernard et ses deux choix, 13 lignes) passe en dernier.
+                          std::size_t fin = 3;
+                          for (int i = 0; i < 13; ++i) fin = s.find('\n', fin) + 1;
+                          return s.substr(0, 3) + s.substr(fin) + s.substr(3, fin - 3);
+                      },
+                      true},
+        CasReecriture{"NoteAUneDecimale", [](std::string s) { return remplacer(s, "16.25\t 15.00\t", "16.25\t 15.0\t"); }, true},
+        CasReecriture{"FinDeLigneWindows", [](std::string s) { return remplacer(s, "\n", "\r\n"); }, true},
+        CasReecriture{"MarqueDOrdre", [](std::string s) { return "\xEF\xBB\xBF" + s; }, true},
+        CasReecriture{"LigneVideAlaFin", [](std::string s) { return s + "\n"; }, true},
+        CasReecriture{"SansDerniereFinDeLigne", [](std::string s) { return s.substr(0, s.size() - 1); }, true},
+        CasReecriture{"BlancApresUnNombre", [](std::string s) { return remplacer(s, "10\n1\n", "10\n1 \n"); }, true},
+        CasReecriture{"ZeroEnTete", [](std::string s) { return "0" + s; }, true},
+        CasReecriture{"DeuxChoixDansLeDesordre",
+                      [](std::string s) {
+                          return remplacer(s, "Bordeaux\nChimie\n2\n1\nToulouse\nPhysique\n1\n3\n",
+                                           "Toulouse\nPhysique\n1\n3\nBordeaux\nChimie\n2\n1\n");
+                      },
+                      true}),
+    [](const testing::TestParamInfo<CasReecriture>& i) { return std::string(i.param.nom); });
 
 }  // namespace

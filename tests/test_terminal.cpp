@@ -32,9 +32,12 @@ std::string entreApostrophes(const std::string& s) {
 struct Terminal {
     std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid());
 
+    static inline const std::string FIN = "fin du programme, statut ";
+
     Terminal(const fs::path& dossier) {
+        const std::string commande = std::string(PROGRAMME) + "; echo \"" + FIN + "$?\"; sleep 300";
         std::system((tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) +
-                     " " + entreApostrophes(PROGRAMME) + " \\; set-option -t essai remain-on-exit on")
+                     " " + entreApostrophes("sh -c " + entreApostrophes(commande)))
                         .c_str());
     }
     ~Terminal() { std::system((tmux + " kill-server 2>/dev/null").c_str()); }
@@ -59,19 +62,10 @@ struct Terminal {
                         .c_str());
     }
 
-    // L'état du programme : « 1 0 » une fois terminé avec le statut 0.
-    std::string etat() {
-        return sortieDe(tmux + " display-message -p -t essai '#{pane_dead} #{pane_dead_status} #{pane_dead_signal}'");
-    }
-
-    bool termine() {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < limite) {
-            if (etat().rfind("1 ", 0) == 0) return etat().rfind("1 0 ", 0) == 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    // La fin du programme et son statut, écrits à l'écran par le shell qui
+    // l'a lancé : tmux, sur une machine chargée, peut voir le terminal fermé
+    // sans jamais recueillir le statut.
+    bool termine() { return attendre(FIN + "0\n"); }
 };
 
 TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
@@ -93,7 +87,7 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
     t.taper("Brest");
     ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
     t.taper("Art");
-    ASSERT_TRUE(t.termine()) << t.etat() << t.ecran();
+    ASSERT_TRUE(t.termine()) << t.ecran();
     EXPECT_NE(t.ecran().find("Brest \nArt \n0 \n0 \n"), std::string::npos) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("2\nBrest\nArt\n0\n0\nNice\nChimie\n"), std::string::npos);
 }
