@@ -172,8 +172,24 @@ Maillon* trierCourte(Maillon* l) {
     return triee;
 }
 
+// Deux clés dans l'ordre de strcmp, lues huit octets à la fois.
+template <class Maillon>
+bool dansLOrdre(const Maillon* a, const Maillon* b) {
+    return !avant(cle(const_cast<Maillon*>(b)), cle(const_cast<Maillon*>(a)));
+}
+
+// Une chaîne déjà dans l'ordre (un fichier que le programme a écrit) n'a pas
+// à être triée : un passage suffit à le voir.
+template <class Maillon>
+bool dejaTriee(const Maillon* l) {
+    for (; l && l->suivant; l = l->suivant)
+        if (!dansLOrdre(l, l->suivant)) return false;
+    return true;
+}
+
 template <class Maillon>
 Maillon* trierStable(Maillon* l, std::size_t n) {
+    if (dejaTriee(l)) return l;
     return n <= LONGUEUR_COURTE ? trierCourte(l) : trierLongue(l, n);
 }
 

@@ -172,6 +172,39 @@ TEST_P(TriStable, MemeOrdreQueDesInsertionsSuccessives) {
 // Court : tri par insertions ; long : tri d'un tableau de clés.
 INSTANTIATE_TEST_SUITE_P(Longueurs, TriStable, testing::Values(0, 1, 2, 32, 33, 3000));
 
+// Une chaîne déjà dans l'ordre (égaux compris, dans l'ordre du fichier) n'est
+// pas triée ; un seul maillon hors de sa place, au début ou à la fin, et elle
+// l'est, avec le même résultat que des insertions successives.
+TEST(TriStable, DejaDansLOrdreOuPresque) {
+    for (std::size_t n : {2u, 40u, 3000u}) {
+        std::vector<std::string> noms = nomsAuHasard(n, 11);
+        std::stable_sort(noms.begin(), noms.end());
+        for (int deplace : {-1, 0, 1}) {
+            std::vector<std::string> fichier = noms;
+            if (deplace == 0) std::rotate(fichier.begin(), fichier.begin() + 1, fichier.end());
+            if (deplace == 1) std::rotate(fichier.rbegin(), fichier.rbegin() + 1, fichier.rend());
+            ListeCandidat parInsertions = nullptr, enFichier = nullptr;
+            ListeChoix choixParInsertions = nullptr, choixEnFichier = nullptr;
+            for (std::size_t i = fichier.size(); i-- > 0;) {
+                enFichier = InsertT(enFichier, candidat(fichier[i].c_str(), static_cast<int>(i)));
+                choixEnFichier = InsertTC(choixEnFichier, choix("V", fichier[i].c_str(), static_cast<int>(i)));
+            }
+            for (std::size_t i = 0; i < fichier.size(); ++i) {
+                parInsertions = Insert(parInsertions, candidat(fichier[i].c_str(), static_cast<int>(i)));
+                choixParInsertions = InsertC(choixParInsertions, choix("V", fichier[i].c_str(), static_cast<int>(i)));
+            }
+            ListeCandidat trie = trierCandidats(enFichier);
+            ListeChoix choixTries = trierChoix(choixEnFichier);
+            EXPECT_EQ(ordre(trie), ordre(parInsertions)) << n << " " << deplace;
+            EXPECT_EQ(ordre(choixTries), ordre(choixParInsertions)) << n << " " << deplace;
+            libererCandidats(trie);
+            libererCandidats(parInsertions);
+            libererChoix(choixTries);
+            libererChoix(choixParInsertions);
+        }
+    }
+}
+
 TEST(TriStable, FusionAvecUneChaineDejaChargeeCommeInsert) {
     const std::vector<std::string> anciens = nomsAuHasard(300, 1), nouveaux = nomsAuHasard(300, 2);
     ListeCandidat attendu = nullptr, chargee = nullptr, lus = nullptr;
