@@ -33,7 +33,8 @@ namespace {
 const fs::path dossier = fs::path(DOSSIER_MESURES);
 
 struct Jeu {
-    fs::path original;      // le fichier généré, jamais modifié
+    fs::path original;      // le fichier généré, jamais modifié (dans le désordre)
+    fs::path enOrdre;       // le même, tel que le programme l'a réécrit
     std::string nom;        // un candidat servi par recherchenom, avec des choix
     std::string ville;      // et son premier choix
     std::string departement;
@@ -102,10 +103,10 @@ struct Mesure {
 
 // Lance le programme dans un dossier où part2.don est une copie fraîche de
 // l'original ; seule l'exécution du programme est chronométrée.
-Mesure lancer(const Jeu& j, const std::string& entree) {
+Mesure lancer(const fs::path& source, const std::string& entree) {
     const fs::path essai = dossier / "essai";
     fs::create_directories(essai);
-    fs::copy_file(j.original, essai / "part2.don", fs::copy_options::overwrite_existing);
+    fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
     const fs::path fichierEntree = dossier / "entree";
     {
         std::FILE* f = std::fopen(fichierEntree.c_str(), "w");
@@ -175,10 +176,19 @@ void Copie(benchmark::State& etat, long n) {
     copieMediane[n] = v[v.size() / 2];
 }
 
-void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&)) {
+void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&), bool enOrdre) {
     const Jeu& j = jeux.at(n);
     const std::string entree = dialogue(j);
-    for (auto _ : etat) compter(etat, n, lancer(j, entree));
+    for (auto _ : etat) compter(etat, n, lancer(enOrdre ? j.enOrdre : j.original, entree));
+}
+
+// Le fichier tel que le programme le laisse : c'est celui que trouvent toutes
+// les exécutions après la première.
+void mettreEnOrdre(Jeu& j, long n) {
+    j.enOrdre = dossier / ("candidats_" + std::to_string(n) + "_en_ordre.don");
+    if (fs::exists(j.enOrdre)) return;
+    lancer(j.original, "3\n");
+    fs::copy_file(dossier / "essai" / "part2.don", j.enOrdre);
 }
 
 std::string quitter(const Jeu&) { return "3\n"; }
@@ -210,18 +220,27 @@ int main(int argc, char** argv) {
     fs::create_directories(dossier);
     for (long n : tailles) {
         jeux[n] = preparer(n);
+        mettreEnOrdre(jeux[n], n);
         const std::string suffixe = "/" + std::to_string(n);
         auto regler = [](benchmark::internal::Benchmark* b) {
             b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
         };
         regler(benchmark::RegisterBenchmark(("copie_fsync" + suffixe).c_str(),
                                             [n](benchmark::State& e) { Copie(e, n); }));
-        const std::pair<const char*, std::string (*)(const Jeu&)> operations[] = {
-            {"quitter", quitter}, {"ajout", ajout}, {"modification", modification},
-            {"suppression", suppression}, {"liste", liste}};
-        for (const auto& [nom, dialogue] : operations)
-            regler(benchmark::RegisterBenchmark((std::string(nom) + suffixe).c_str(),
-                                                [n, d = dialogue](benchmark::State& e) { Operation(e, n, d); }));
+        // La première exécution trouve le fichier généré dans le désordre ;
+        // les suivantes, le fichier dans l'ordre où le programme l'a laissé.
+        struct Cas {
+            const char* nom;
+            std::string (*dialogue)(const Jeu&);
+            bool enOrdre;
+        };
+        const Cas operations[] = {{"premiere_quitter", quitter, false}, {"quitter", quitter, true},
+                                  {"liste", liste, true},               {"ajout", ajout, true},
+                                  {"modification", modification, true}, {"suppression", suppression, true}};
+        for (const Cas& c : operations)
+            regler(benchmark::RegisterBenchmark((std::string(c.nom) + suffixe).c_str(), [n, c](benchmark::State& e) {
+                Operation(e, n, c.dialogue, c.enOrdre);
+            }));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

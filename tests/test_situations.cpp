@@ -571,7 +571,7 @@ TEST(Liens, CheminPlusLongQuePathMax) {
     EXPECT_TRUE(contient(lu, "Brest\nArt\n"));
     close(dossier);
     // std::filesystem ne sait pas effacer un chemin aussi long : chdir d'abord.
-    std::system(("cd " + d.string() + " && rm -rf " + composant).c_str());
+    EXPECT_EQ(std::system(("cd " + d.string() + " && rm -rf " + composant).c_str()), 0);
 }
 
 TEST(Liens, UnLienQuiNeMeneNullePartDitPourquoi) {

@@ -28,6 +28,11 @@ std::string entreApostrophes(const std::string& s) {
     return r + "'";
 }
 
+// Une commande tmux ; son échec se voit à l'écran que l'essai attend.
+void lancer(const std::string& commande) {
+    if (std::system(commande.c_str()) != 0) std::fprintf(stderr, "échec de : %s\n", commande.c_str());
+}
+
 // Un serveur tmux à part, arrêté à la fin de l'essai quoi qu'il arrive.
 struct Terminal {
     std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid());
@@ -36,11 +41,10 @@ struct Terminal {
 
     Terminal(const fs::path& dossier) {
         const std::string commande = std::string(PROGRAMME) + "; echo \"" + FIN + "$?\"; sleep 300";
-        std::system((tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) +
-                     " " + entreApostrophes("sh -c " + entreApostrophes(commande)))
-                        .c_str());
+        lancer(tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) +
+                     " " + entreApostrophes("sh -c " + entreApostrophes(commande)));
     }
-    ~Terminal() { std::system((tmux + " kill-server 2>/dev/null").c_str()); }
+    ~Terminal() { lancer(tmux + " kill-server 2>/dev/null"); }
 
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
 
@@ -58,8 +62,7 @@ struct Terminal {
     }
 
     void taper(const std::string& reponse) {
-        std::system((tmux + " send-keys -t essai -l " + entreApostrophes(reponse) + " \\; send-keys -t essai Enter")
-                        .c_str());
+        lancer(tmux + " send-keys -t essai -l " + entreApostrophes(reponse) + " \\; send-keys -t essai Enter");
     }
 
     // La fin du programme et son statut, écrits à l'écran par le shell qui
