@@ -1,10 +1,18 @@
 // Chargement du fichier de données. Le fichier est lu exactement s'il suit le
 // format, et refusé sinon, avec la ligne fautive et ce qui y était attendu :
 // un fichier mal lu serait réécrit faux à la fin de l'exécution.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <vector>
 #include <string>
 
 #include "part2.h"
+#include "part2_chargement.h"
+#include "part2_fils.h"
 #include "part2_lignes.h"
 #include "part2_nombres.h"
 
@@ -214,16 +222,153 @@ bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus) {
     return ch.r.erreur ? erreurDeLecture(ch) : true;
 }
 
+// --- Lecture en parallèle ---
+//
+// Un gros fichier se lit en plusieurs morceaux à la fois. Il faut savoir où
+// commence un candidat au milieu du fichier : sous la forme que le programme
+// écrit, une ligne de notes fait plus de 19 octets, ce qu'aucun texte ne
+// peut, et un candidat commence trois lignes plus haut. Ce début n'est qu'une
+// supposition, vérifiée : le morceau d'avant doit finir exactement là. Le
+// premier morceau commence au vrai premier candidat ; chaque morceau lu sans
+// faute et fini au début supposé du suivant prouve que ce début est vrai. Au
+// moindre doute (une faute, un fichier d'une autre forme, un compte qui ne
+// tombe pas juste), tout est rendu et le fichier est lu d'un bout à l'autre
+// comme d'ordinaire, qui dit exactement ce qui ne va pas.
+
+// Une ligne qui ne peut être qu'une ligne de notes : plus longue que tout
+// texte, et quatre notes.
+bool ligneDeNotesSure(std::string_view ligne) {
+    if (ligne.size() <= LONGUEUR_MAX_TEXTE) return false;
+    for (int i = 0; i < 4; ++i) {
+        while (!ligne.empty() && estBlanc(ligne.front())) ligne.remove_prefix(1);
+        std::size_t n = 0;
+        while (n < ligne.size() && !estBlanc(ligne[n])) ++n;
+        float note;
+        if (n == 0 || !texteVersNote(ligne.substr(0, n), note)) return false;
+        ligne.remove_prefix(n);
+    }
+    return sansBlancs(ligne).empty();
+}
+
+// Le début supposé du premier candidat dont la ligne de notes commence après
+// l'octet depuis ; -1 s'il n'y en a pas dans le mégaoctet qui suit (un
+// fichier d'une autre forme : chercher plus loin ne servirait à rien).
+off_t debutSuppose(int fd, off_t depuis) {
+    LecteurLignes r = lecteurSurPlage(fd, depuis - 1);
+    std::string_view ligne;
+    // La fin de la ligne où tombe depuis - 1 : la suite commence une ligne.
+    if (!lireLigne(r, ligne)) return -1;
+    off_t debuts[4] = {-1, -1, -1, -1};
+    for (std::size_t n = 0;; ++n) {
+        const off_t debut = positionDansLeFichier(r);
+        if (debut - depuis > (off_t{1} << 20) || !lireLigne(r, ligne)) return -1;
+        debuts[n % 4] = debut;
+        if (n >= 3 && ligneDeNotesSure(ligne)) return debuts[(n - 3) % 4];
+    }
+}
+
+struct Morceau {
+    off_t debut = 0;
+    off_t fin = 0;  // le début du morceau suivant, ou la taille du fichier
+    ListeCandidat tete = nullptr;
+    MaillonCandidat* dernier = nullptr;
+    std::int32_t nb = 0;
+    bool juste = false;  // lu sans faute, et fini exactement à fin
+    std::exception_ptr exception;
+};
+
+void lireMorceau(int fd, Morceau& m) {
+    try {
+        std::string refus;
+        Chargement ch{lecteurSurPlage(fd, m.debut), refus};
+        ListeCandidat* queue = &m.tete;
+        while (positionDansLeFichier(ch.r) < m.fin) {
+            *queue = InsertT(nullptr, Candidat{});
+            m.dernier = *queue;
+            ++m.nb;
+            if (!lireCandidat(ch, m.dernier->candidat)) return;
+            queue = &m.dernier->suivant;
+        }
+        m.juste = positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
+    } catch (...) {
+        m.exception = std::current_exception();
+    }
+}
+
+// Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
+// la fois ; false, sans rien garder, au moindre doute.
+bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus) {
+    std::string refus;
+    Chargement ch{lecteurSurPlage(fd, 0), refus};
+    sauterMarqueDOrdre(ch.r);
+    if (!ligneEntier(ch, nb, "", true)) return false;
+    std::vector<off_t> supposes(nbFils, -1);
+    enParallele(nbFils, [&](std::size_t i) {
+        if (i > 0) supposes[i] = debutSuppose(fd, taille / nbFils * static_cast<off_t>(i));
+    });
+    std::vector<off_t> debuts = {positionDansLeFichier(ch.r)};
+    for (unsigned i = 1; i < nbFils; ++i)
+        if (supposes[i] > debuts.back()) debuts.push_back(supposes[i]);
+    std::vector<Morceau> morceaux(debuts.size());
+    for (std::size_t i = 0; i < debuts.size(); ++i) {
+        morceaux[i].debut = debuts[i];
+        morceaux[i].fin = i + 1 < debuts.size() ? debuts[i + 1] : taille;
+    }
+    enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(fd, morceaux[i]); });
+    std::int64_t total = 0;
+    bool juste = true;
+    std::exception_ptr exception;
+    for (const Morceau& m : morceaux) {
+        total += m.nb;
+        juste = juste && m.juste;
+        if (!exception) exception = m.exception;
+    }
+    // Relier les morceaux dans l'ordre du fichier, pour tout garder ou tout rendre.
+    lus = nullptr;
+    ListeCandidat* queue = &lus;
+    for (Morceau& m : morceaux) {
+        if (!m.tete) continue;
+        *queue = m.tete;
+        queue = &m.dernier->suivant;
+    }
+    if (exception) {
+        libererCandidats(lus);
+        lus = nullptr;
+        std::rethrow_exception(exception);
+    }
+    if (!juste || total != nb) {
+        libererCandidats(lus);
+        lus = nullptr;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
-                                      std::string& refus) {
+ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
+                              unsigned nbFils) {
     refus.clear();
-    Chargement ch{lecteurSur(flux), refus};
-    sauterMarqueDOrdre(ch.r);
     std::int32_t nb = 0;
     ListeCandidat lus = nullptr;
-    bool lu = lireFichier(ch, nb, lus);
+    bool lu = false;
+    // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
+    struct stat st;
+    const int fd = fileno(flux);
+    const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        try {
+            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus);
+        } catch (...) {
+            std::fclose(flux);
+            throw;
+        }
+    }
+    if (!lu) {
+        Chargement ch{lecteurSur(flux), refus};
+        sauterMarqueDOrdre(ch.r);
+        lu = lireFichier(ch, nb, lus);
+    }
     std::fclose(flux);
     if (!lu) {
         libererCandidats(lus);
@@ -231,4 +376,12 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
     }
     nbCandidats = nb;
     return fusionnerCandidats(l, trierCandidats(lus, static_cast<std::size_t>(nb)));
+}
+
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
+                                      std::string& refus) {
+    struct stat st;
+    const int fd = fileno(flux);
+    const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
+    return chargerAvecFils(flux, l, nbCandidats, refus, nbFils);
 }

@@ -1,5 +1,7 @@
 #include "part2_lignes.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -17,12 +19,20 @@ void remplir(LecteurLignes& r) {
         r.fin -= r.debut;
         r.debut = 0;
     }
-    std::size_t lus = fread_unlocked(r.tampon.data() + r.fin, 1, r.tampon.size() - r.fin, r.flux);
-    r.fin += lus;
-    if (lus == 0) {
-        r.finFlux = true;
-        if (ferror_unlocked(r.flux)) r.erreur = errno ? errno : EIO;
+    std::size_t lus = 0;
+    if (r.flux) {
+        lus = fread_unlocked(r.tampon.data() + r.fin, 1, r.tampon.size() - r.fin, r.flux);
+        if (lus == 0 && ferror_unlocked(r.flux)) r.erreur = errno ? errno : EIO;
+    } else {
+        ssize_t n;
+        while ((n = pread(r.fd, r.tampon.data() + r.fin, r.tampon.size() - r.fin, r.lu)) < 0 && errno == EINTR) {
+        }
+        if (n < 0) r.erreur = errno;
+        lus = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
+    r.fin += lus;
+    r.lu += static_cast<off_t>(lus);
+    if (lus == 0) r.finFlux = true;
 }
 
 }  // namespace
@@ -30,6 +40,14 @@ void remplir(LecteurLignes& r) {
 LecteurLignes lecteurSur(std::FILE* flux) {
     LecteurLignes r;
     r.flux = flux;
+    r.tampon.resize(TAILLE_BLOC);
+    return r;
+}
+
+LecteurLignes lecteurSurPlage(int fd, off_t depuis) {
+    LecteurLignes r;
+    r.fd = fd;
+    r.lu = depuis;
     r.tampon.resize(TAILLE_BLOC);
     return r;
 }

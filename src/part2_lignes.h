@@ -2,6 +2,8 @@
 // d'un million de candidats compte près de vingt millions de lignes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -15,7 +17,9 @@
 constexpr std::size_t LONGUEUR_MAX_LIGNE = 4096;
 
 struct LecteurLignes {
-    std::FILE* flux;
+    std::FILE* flux = nullptr;
+    int fd = -1;   // sans flux : le fichier, lu par pread depuis lu
+    off_t lu = 0;  // la position dans le fichier de ce qui suit le tampon
     std::vector<char> tampon;
     std::size_t debut = 0;
     std::size_t fin = 0;
@@ -26,6 +30,14 @@ struct LecteurLignes {
 };
 
 LecteurLignes lecteurSur(std::FILE* flux);
+// Un lecteur sur le fichier fd à partir de l'octet depuis, sans toucher à la
+// position du fichier : plusieurs lecteurs peuvent en lire chacun une partie.
+LecteurLignes lecteurSurPlage(int fd, off_t depuis);
+
+// La position dans le fichier du début de la prochaine ligne.
+inline off_t positionDansLeFichier(const LecteurLignes& r) {
+    return r.lu - static_cast<off_t>(r.fin - r.debut);
+}
 
 // Une marque d'ordre des octets UTF-8 en tête du fichier, que certains
 // éditeurs écrivent, n'est pas du texte : elle est passée.

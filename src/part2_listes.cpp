@@ -76,13 +76,15 @@ ListeChoix suppressionchxT(MaillonChoix* m) {
 
 namespace {
 
-// Les seize premiers octets d'un texte, en gros-boutiste et complétés de
-// zéros : comparer deux clés revient à comparer ces octets comme strcmp, sans
-// aller lire le maillon, éparpillé en mémoire, pour chaque comparaison.
+// Un texte entier (19 octets au plus et son zéro final) en trois mots
+// gros-boutistes complétés de zéros : comparer deux clés revient à comparer
+// les textes comme strcmp, sans jamais aller lire le maillon, éparpillé en
+// mémoire.
 template <class Maillon>
 struct Cle {
     std::uint64_t debut;
     std::uint64_t suite;
+    std::uint32_t fin;
     Maillon* maillon;
 };
 
@@ -110,21 +112,31 @@ std::uint64_t huitOctets(const char* texte, bool& fini) {
     }
 }
 
+// Les quatre derniers octets du champ (16 à 19), le dernier toujours nul.
+std::uint32_t quatreDerniersOctets(const char* texte) {
+    std::uint32_t cle = 0;
+    bool fini = false;
+    for (std::size_t i = 16; i < TAILLE_TEXTE; ++i) {
+        fini = fini || !texte[i];
+        cle = (cle << 8) | (fini ? 0 : static_cast<unsigned char>(texte[i]));
+    }
+    return cle;
+}
+
 template <class Maillon>
 Cle<Maillon> cle(Maillon* m) {
     const char* texte = cleDe(m);
     bool fini = false;
     const std::uint64_t debut = huitOctets(texte, fini);
-    return {debut, fini ? 0 : huitOctets(texte + 8, fini), m};
+    const std::uint64_t suite = fini ? 0 : huitOctets(texte + 8, fini);
+    return {debut, suite, fini ? 0 : quatreDerniersOctets(texte), m};
 }
 
 template <class Maillon>
 bool avant(const Cle<Maillon>& a, const Cle<Maillon>& b) {
     if (a.debut != b.debut) return a.debut < b.debut;
     if (a.suite != b.suite) return a.suite < b.suite;
-    // Seize octets égaux : si le dernier est le zéro final, les textes le sont aussi.
-    if ((a.suite & 0xFF) == 0) return false;
-    return std::strcmp(cleDe(a.maillon) + 16, cleDe(b.maillon) + 16) < 0;
+    return a.fin < b.fin;
 }
 
 std::size_t longueur(const auto* l) {
@@ -154,22 +166,20 @@ Maillon* trierLongue(Maillon* l, std::size_t n) {
     return relier(cles.data(), cles.data() + cles.size());
 }
 
-// Une chaîne courte (les choix d'un candidat) se trie par insertions
-// ordonnées, sans allocation.
+// Une chaîne courte (les choix d'un candidat) se trie par insertions dans
+// un petit tableau de clés, sans allocation.
 constexpr std::size_t LONGUEUR_COURTE = 32;
 
 template <class Maillon>
-Maillon* trierCourte(Maillon* l) {
-    Maillon* triee = nullptr;
-    while (l) {
-        Maillon* m = l;
-        l = l->suivant;
-        Maillon** p = &triee;
-        while (*p && std::strcmp(cleDe(*p), cleDe(m)) <= 0) p = &(*p)->suivant;
-        m->suivant = *p;
-        *p = m;
+Maillon* trierCourte(Maillon* l, std::size_t n) {
+    Cle<Maillon> cles[LONGUEUR_COURTE];
+    for (std::size_t i = 0; i < n; ++i, l = l->suivant) {
+        const Cle<Maillon> c = cle(l);
+        std::size_t j = i;
+        for (; j > 0 && avant(c, cles[j - 1]); --j) cles[j] = cles[j - 1];
+        cles[j] = c;
     }
-    return triee;
+    return relier(cles, cles + n);
 }
 
 // Deux clés dans l'ordre de strcmp, lues huit octets à la fois.
@@ -190,7 +200,7 @@ bool dejaTriee(const Maillon* l) {
 template <class Maillon>
 Maillon* trierStable(Maillon* l, std::size_t n) {
     if (dejaTriee(l)) return l;
-    return n <= LONGUEUR_COURTE ? trierCourte(l) : trierLongue(l, n);
+    return n <= LONGUEUR_COURTE ? trierCourte(l, n) : trierLongue(l, n);
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ struct Libre {
 // l'autre au chargement, restent voisins en mémoire, et qui les parcourt les
 // trouve ensemble. Les blocs vivent jusqu'à la fin du processus, comme les
 // maillons.
-Libre* rendus[TAILLES + 1];
-char* suite = nullptr;
-std::size_t reste = 0;
+thread_local Libre* rendus[TAILLES + 1];
+thread_local char* suite = nullptr;
+thread_local std::size_t reste = 0;
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_fils.h"
 #include "part2_fichier.h"
 #include "part2_parcours.h"
 #include "part2_tampon.h"
@@ -58,12 +59,56 @@ int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats) {
     return t.erreur;
 }
 
-// Le fichier tient-il déjà, octet pour octet, ce que la réécriture y mettrait ?
-bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
-    Comparaison c{f.fd};
+// Les candidats de debut jusqu'à fin (exclu), mis en forme et comparés à
+// partir de c.position (ou seulement comptés, sans fichier) ; false à la
+// première différence.
+bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
     Tampon t(c);
-    mettreEnForme(t, l, nbCandidats);
-    return !t.erreur && c.egal && c.position == f.lu.st_size;
+    for (; debut != fin && !t.erreur; debut = debut->suivant) {
+        prechargerSuivants(debut);
+        ajouterCandidat(t, debut->candidat, "\t ");
+        ecrireChoix(t, debut->candidat.choix);
+    }
+    vider(t);
+    return !t.erreur && c.egal;
+}
+
+// Le fichier tient-il déjà, octet pour octet, ce que la réécriture y mettrait ?
+// Sur un gros fichier, la chaîne est coupée en parties comparées à la fois :
+// un premier passage en compte les longueurs, qui disent où chaque partie
+// commence dans le fichier, le second les compare.
+bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
+    Comparaison tete{f.fd};
+    {
+        Tampon t(tete);
+        ajouterEntier(t, nbCandidats);
+        ajouter(t, '\n');
+        vider(t);
+        if (t.erreur || !tete.egal) return false;
+    }
+    const unsigned nbFils = filsPourTaille(f.lu.st_size);
+    std::size_t n = 0;
+    for (ListeCandidat m = l; m; m = m->suivant) ++n;
+    std::vector<ListeCandidat> bornes = {l};
+    for (unsigned i = 1; i < nbFils; ++i) {
+        ListeCandidat m = bornes.back();
+        for (std::size_t k = 0; k < n / nbFils && m; ++k) m = m->suivant;
+        bornes.push_back(m);
+    }
+    bornes.push_back(nullptr);
+    const std::size_t parties = bornes.size() - 1;
+    std::vector<Comparaison> longueurs(parties, Comparaison{-1});
+    std::vector<Comparaison> comparaisons(parties, Comparaison{f.fd});
+    enParallele(parties, [&](std::size_t i) { comparerPartie(longueurs[i], bornes[i], bornes[i + 1]); });
+    off_t position = tete.position;
+    for (std::size_t i = 0; i < parties; ++i) {
+        comparaisons[i].position = position;
+        position += longueurs[i].position;
+    }
+    if (position != f.lu.st_size) return false;
+    std::vector<char> egales(parties, 0);
+    enParallele(parties, [&](std::size_t i) { egales[i] = comparerPartie(comparaisons[i], bornes[i], bornes[i + 1]); });
+    return std::all_of(egales.begin(), egales.end(), [](char e) { return e != 0; });
 }
 
 // Un arrêt demandé pendant la sauvegarde attend qu'elle soit faite, ou
@@ -230,6 +275,10 @@ Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat&
 }  // namespace
 
 bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille) {
+    if (c.fd < 0) {
+        c.position += static_cast<off_t>(taille);
+        return true;
+    }
     char lu[1 << 16];
     while (c.egal && taille > 0) {
         const std::size_t morceau = taille < sizeof lu ? taille : sizeof lu;

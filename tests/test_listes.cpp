@@ -133,9 +133,10 @@ TEST(Modifications, SuppressionDuSeulChoixDonneLaChaineVide) {
 }
 
 // Des noms tirés parmi peu de valeurs, longs et de préfixes communs, pour
-// avoir beaucoup d'égaux et des différences au-delà des huit premiers octets.
+// avoir beaucoup d'égaux et des différences au-delà des huit et des seize
+// premiers octets.
 std::vector<std::string> nomsAuHasard(std::size_t n, unsigned graine) {
-    const std::vector<std::string> debuts = {"Dupontel", "Dupont", "dupontel", "Émile", "Du"};
+    const std::vector<std::string> debuts = {"Dupontel", "Dupont", "dupontel", "Émile", "Du", "Dupontel-Martinez"};
     const std::string fins[] = {"", "a", "b", "é", "ab", "Z"};
     std::mt19937 g(graine);
     std::vector<std::string> noms;
