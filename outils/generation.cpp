@@ -82,6 +82,10 @@ std::string note(std::mt19937_64& g) {
 }  // namespace
 
 bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine) {
+    return genererFichier(flux, n, graine, CHOIX_ORDINAIRES);
+}
+
+bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine, NombreDeChoix choix) {
     std::mt19937_64 g(graine);
     auto tirer = [&](const std::vector<std::string>& v) -> const std::string& { return v[g() % v.size()]; };
     Sortie s{flux, {}};
@@ -97,7 +101,7 @@ bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine) {
         s.ligne(nom);
         s.ligne(tirer(prenoms));
         s.ligne(note(g) + "\t " + note(g) + "\t " + note(g) + "\t " + note(g));
-        const int nbChoix = static_cast<int>(g() % 7);
+        const int nbChoix = choix.min + static_cast<int>(g() % static_cast<unsigned>(choix.max - choix.min + 1));
         s.ligne(std::to_string(nbChoix));
         for (int k = 0; k < nbChoix; ++k) {
             s.ligne(tirer(villes));

@@ -11,3 +11,12 @@
 // dans le désordre, tout texte en 19 octets au plus. false si une écriture
 // a échoué.
 bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine);
+
+// Le nombre de choix de chaque candidat, tiré entre min et max.
+struct NombreDeChoix {
+    int min, max;
+};
+constexpr NombreDeChoix CHOIX_ORDINAIRES{0, 6};
+// Un fichier national : dix à quatorze choix par candidat.
+constexpr NombreDeChoix CHOIX_NATIONAUX{10, 14};
+bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine, NombreDeChoix choix);

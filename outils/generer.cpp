@@ -10,9 +10,10 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage : generer N [GRAINE]\n"
+    "usage : generer [--national] N [GRAINE]\n"
     "Écrit sur la sortie standard un fichier de données de N candidats (0 à 2147483647),\n"
-    "toujours le même pour la même GRAINE (un entier positif, 1 par défaut).\n"
+    "toujours le même pour la même GRAINE (un entier positif, 1 par défaut) : de 0 à 6\n"
+    "choix par candidat, de 10 à 14 avec --national.\n"
     "Exemple : generer 100000 > part2.don\n";
 
 // Un entier écrit en entier, sans rien autour.
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return std::fclose(stdout) == 0 ? 0 : 1;
     }
+    NombreDeChoix choix = CHOIX_ORDINAIRES;
+    if (argc >= 2 && std::strcmp(argv[1], "--national") == 0) {
+        choix = CHOIX_NATIONAUX;
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
         std::fputs(USAGE, stderr);
         return 2;
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generer : « %s » n'est pas une graine (entier positif)\n", argv[2]);
         return 2;
     }
-    if (!genererFichier(stdout, n, graine) || std::fclose(stdout) != 0) {
+    if (!genererFichier(stdout, n, graine, choix) || std::fclose(stdout) != 0) {
         std::fputs("generer : écriture impossible\n", stderr);
         return 1;
     }
