@@ -2,6 +2,7 @@
 // lisent les scripts des utilisateurs.
 #include "part2.h"
 #include "part2_parcours.h"
+#include "part2_mise_en_forme.h"
 #include "part2_tampon.h"
 
 namespace {
@@ -61,12 +62,13 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) { ecrireCandidatEtChoix(t, c); });
 }
 
+// Toute une population : mise en forme par plusieurs fils, affichée dans l'ordre.
 void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
-        for (; m && !t.erreur; m = m->suivant) {
-            prechargerSuivants(m);
-            ecrireCandidatEtChoix(t, m->candidat);
-        }
+        ecrireChaine(t, m, filsDisponibles(), [](Tampon& local, const MaillonCandidat* c) {
+            prechargerSuivants(c);
+            ecrireCandidatEtChoix(local, c->candidat);
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 // ne dépend jamais du nombre de fils : chacun fait une part fixée d'avance.
 #pragma once
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -10,13 +11,23 @@
 #include <thread>
 #include <vector>
 
+// Les cœurs permis à ce processus (taskset, conteneur), non ceux de la
+// machine ; seize au plus, au-delà rien ne se gagne.
+inline unsigned filsDisponibles() {
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    const unsigned coeurs = sched_getaffinity(0, sizeof permis, &permis) == 0
+                                ? static_cast<unsigned>(std::max(1, CPU_COUNT(&permis)))
+                                : std::max(1u, std::thread::hardware_concurrency());
+    return std::min(coeurs, 16u);
+}
+
 // Le nombre de fils qui rend service pour un fichier de cette taille : en
 // dessous de quelques mégaoctets par fil, lancer un fil coûte plus qu'il ne
 // rapporte.
 inline unsigned filsPourTaille(off_t taille) {
     constexpr off_t PAR_FIL = off_t{4} << 20;
-    const unsigned coeurs = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::clamp<off_t>(taille / PAR_FIL, 1, std::min(coeurs, 16u)));
+    return static_cast<unsigned>(std::clamp<off_t>(taille / PAR_FIL, 1, filsDisponibles()));
 }
 
 // f(0) … f(n - 1), chacun dans son fil, f(0) dans celui qui appelle. Un fil

@@ -26,6 +26,7 @@
 
 #include "part2.h"
 #include "part2_fils.h"
+#include "part2_mise_en_forme.h"
 #include "part2_fichier.h"
 #include "part2_parcours.h"
 #include "part2_tampon.h"
@@ -36,25 +37,23 @@ void ecrireChoix(Tampon& t, ListeChoix l) {
     for (; l; l = l->suivant) ajouterChoix(t, l->choix, "\n");
 }
 
-void ecrireCandidats(Tampon& t, ListeCandidat l) {
-    for (; l && !t.erreur; l = l->suivant) {
-        prechargerSuivants(l);
-        ajouterCandidat(t, l->candidat, "\t ");
-        ecrireChoix(t, l->candidat.choix);
-    }
+void ecrireCandidat(Tampon& t, const MaillonCandidat* m) {
+    prechargerSuivants(m);
+    ajouterCandidat(t, m->candidat, "\t ");
+    ecrireChoix(t, m->candidat.choix);
 }
 
-void mettreEnForme(Tampon& t, ListeCandidat l, int nbCandidats) {
+void mettreEnForme(Tampon& t, ListeCandidat l, int nbCandidats, unsigned nbFils) {
     ajouterEntier(t, nbCandidats);
     ajouter(t, '\n');
-    ecrireCandidats(t, l);
+    ecrireChaine(t, l, nbFils, ecrireCandidat);
     vider(t);
 }
 
 // Le contenu entier du fichier ; 0 ou l'errno de la première écriture ratée.
-int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats) {
+int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats, unsigned nbFils) {
     Tampon t(flux);
-    mettreEnForme(t, l, nbCandidats);
+    mettreEnForme(t, l, nbCandidats, nbFils);
     if (std::fflush(flux) != 0 && !t.erreur) t.erreur = errno ? errno : EIO;
     return t.erreur;
 }
@@ -64,11 +63,7 @@ int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats) {
 // première différence.
 bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
     Tampon t(c);
-    for (; debut != fin && !t.erreur; debut = debut->suivant) {
-        prechargerSuivants(debut);
-        ajouterCandidat(t, debut->candidat, "\t ");
-        ecrireChoix(t, debut->candidat.choix);
-    }
+    for (; debut != fin && !t.erreur; debut = debut->suivant) ecrireCandidat(t, debut);
     vider(t);
     return !t.erreur && c.egal;
 }
@@ -87,6 +82,8 @@ bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
         if (t.erreur || !tete.egal) return false;
     }
     const unsigned nbFils = filsPourTaille(f.lu.st_size);
+    // Un seul fil : un seul passage, qui compare en mettant en forme.
+    if (nbFils == 1) return comparerPartie(tete, l, nullptr) && tete.position == f.lu.st_size;
     std::size_t n = 0;
     for (ListeCandidat m = l; m; m = m->suivant) ++n;
     std::vector<ListeCandidat> bornes = {l};
@@ -212,7 +209,8 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
         return abandonner(Issue::SurPlace);
     if (fchmod(fd, actuel.st_mode & 07777) != 0 || !copierAttributs(ecriture, fd))
         return abandonner(Issue::SurPlace);
-    if ((erreur = ecrireContenu(flux, l, nbCandidats)) != 0) return abandonner(Issue::Echec);
+    if ((erreur = ecrireContenu(flux, l, nbCandidats, filsPourTaille(actuel.st_size))) != 0)
+        return abandonner(Issue::Echec);
     if (fsync(fd) != 0) return erreur = errno, abandonner(Issue::Echec);
     if (!toujoursLeFichierLu(f)) return abandonner(Issue::ModifieAilleurs);
     if (!nomme) {
@@ -252,7 +250,7 @@ Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat&
     std::size_t taille = 0;
     std::FILE* memoire = open_memstream(&octets, &taille);
     if (!memoire) return erreur = errno, Issue::Echec;
-    erreur = ecrireContenu(memoire, l, nbCandidats);
+    erreur = ecrireContenu(memoire, l, nbCandidats, filsPourTaille(actuel.st_size));
     std::fclose(memoire);
     const std::unique_ptr<char, decltype(&std::free)> garde(octets, &std::free);
     if (erreur) return Issue::Echec;
@@ -300,7 +298,7 @@ void saveChx(ListeChoix l, std::FILE* flux) {
 
 void saveC(ListeCandidat l, std::FILE* flux) {
     Tampon t(flux);
-    ecrireCandidats(t, l);
+    ecrireChaine(t, l, 1, ecrireCandidat);
     vider(t);
 }
 

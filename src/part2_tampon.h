@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "part2.h"
@@ -32,8 +33,10 @@ struct Comparaison {
 struct Tampon {
     explicit Tampon(std::FILE* f) : flux(f) {}
     explicit Tampon(Comparaison& c) : flux(nullptr), comparaison(&c) {}
+    explicit Tampon(std::string& m) : flux(nullptr), memoire(&m) {}
     std::FILE* flux;
     Comparaison* comparaison = nullptr;
+    std::string* memoire = nullptr;  // ou les octets s'ajoutent à une chaîne
     std::size_t n = 0;
     int erreur = 0;
     char octets[1 << 16];
@@ -44,6 +47,10 @@ struct Tampon {
 bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille);
 
 inline void ecrireOctets(Tampon& t, const char* octets, std::size_t taille) {
+    if (t.memoire) {
+        t.memoire->append(octets, taille);
+        return;
+    }
     if (t.comparaison) {
         if (!comparerOctets(*t.comparaison, octets, taille) && !t.erreur) t.erreur = ECANCELED;
         return;

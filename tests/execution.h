@@ -33,6 +33,15 @@ struct Lancement {
     std::vector<std::string> arguments;
 };
 
+// Sous ThreadSanitizer, le programme ne démarre pas avec une taille de
+// fichier permise nulle (le sanitizer écrit avant main) : la plus petite
+// limite essayée est alors d'un octet.
+#ifdef CANDIDATURES_TSAN
+constexpr rlim_t PLUS_PETITE_LIMITE = 1;
+#else
+constexpr rlim_t PLUS_PETITE_LIMITE = 0;
+#endif
+
 // Un dossier vide, propre à l'essai en cours.
 fs::path dossierNeuf();
 

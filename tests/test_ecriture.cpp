@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "execution.h"
@@ -21,7 +22,7 @@ class TailleLimitee : public testing::TestWithParam<long> {};
 TEST_P(TailleLimitee, EchecAnnonceEtAncienFichierIntact) {
     const std::string ancien = lire(exemple / "part2.don");
     const std::string nouveau = lire(exemple / "attendu.don");
-    const rlim_t limite = static_cast<rlim_t>(GetParam() < 0 ? static_cast<long>(nouveau.size()) + GetParam() : GetParam());
+    const rlim_t limite = std::max(PLUS_PETITE_LIMITE, static_cast<rlim_t>(GetParam() < 0 ? static_cast<long>(nouveau.size()) + GetParam() : GetParam()));
     const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", ancien);
 

@@ -2,11 +2,13 @@
 // milliers de choix : le programme les lit et les réécrit sans déborder la pile.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "execution.h"
 #include "generation.h"
 #include "part2.h"
+#include "part2_chargement.h"
 
 namespace {
 
@@ -25,10 +27,31 @@ TEST(GrandFichier, UnMillionDeCandidatsReecritsEnOrdre) {
     ASSERT_TRUE(genererFichier(f, N, 42));
     ASSERT_EQ(std::fclose(f), 0);
 
+    // La référence : le même fichier lu d'un bout à l'autre, par un seul fil.
+    std::string reference;
+    {
+        int nb = 0;
+        std::string refus;
+        ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
+        ASSERT_EQ(refus, "");
+        char* octets = nullptr;
+        std::size_t taille = 0;
+        std::FILE* m = open_memstream(&octets, &taille);
+        std::fprintf(m, "%d\n", nb);
+        saveC(l, m);
+        std::fclose(m);
+        reference.assign(octets, taille);
+        std::free(octets);
+        libererCandidats(l);
+    }
+
     Resultat r = executer(d, "3\n");
     ASSERT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie, menuEtQuitter);
     const std::string premiere = lire(d / "part2.don");
+    // Le programme lit et compare en parallèle sur un tel fichier : octet pour
+    // octet le même résultat.
+    EXPECT_TRUE(premiere == reference);
 
     // Relu, le fichier écrit donne le million de candidats en ordre de nom ;
     // réécrit, il reste identique.

@@ -58,7 +58,7 @@ TEST(EcritureInterrompue, AChaqueOctetDuNouveauFichier) {
     const std::string ancien = lire(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don");
     const std::string nouveau = reecrit(ancien);
     const fs::path d = dossierNeuf();
-    for (rlim_t limite = 0; limite <= nouveau.size(); ++limite) {
+    for (rlim_t limite = PLUS_PETITE_LIMITE; limite <= nouveau.size(); ++limite) {
         ecrire(d / "part2.don", ancien);
         const Resultat r = executer(d, "3\n", limite);
         if (limite == nouveau.size()) {

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sortie, SortiePleine,
     testing::Values(CasSortiePleine{"Quitter", "3\n", std::nullopt, 1, false},
                     CasSortiePleine{"Ajout", ajout, std::nullopt, 1, true},
-                    CasSortiePleine{"AjoutNonEnregistre", ajout, rlim_t{0}, 255, false}),
+                    CasSortiePleine{"AjoutNonEnregistre", ajout, PLUS_PETITE_LIMITE, 255, false}),
     [](const testing::TestParamInfo<CasSortiePleine>& i) { return std::string(i.param.nom); });
 
 // --- Les arrêts demandés ---
@@ -179,8 +179,14 @@ TEST_P(Arret, AvantLaDerniereReponseRienApresLOperationFaite) {
     EXPECT_EQ(r.statut, 128 + c.signal);
     if (c.pendantLAffichage) {
         EXPECT_TRUE(contient(lire(d / "part2.don"), "\nBrest\nArt\n0\n0\n"));
-        // L'affichage s'est arrêté bien avant sa fin (plus d'un million d'octets).
+        // L'affichage s'est arrêté bien avant sa fin (plus d'un million
+        // d'octets). ThreadSanitizer retarde les signaux jusqu'à ses propres
+        // points d'arrêt : l'affichage peut alors aller plus loin.
+#ifdef CANDIDATURES_TSAN
+        std::printf("sous ThreadSanitizer, l'arrêt de l'affichage n'est pas mesuré (%zu octets)\n", r.sortie.size());
+#else
         EXPECT_LT(r.sortie.size(), 500'000u);
+#endif
     } else {
         EXPECT_TRUE(lire(d / "part2.don") == avant);
         EXPECT_EQ(inoeud(d / "part2.don"), ino);

@@ -1,0 +1,46 @@
+// La mise en forme d'une longue chaîne de candidats (le fichier, l'affichage
+// de toute la population) partagée entre plusieurs fils : la chaîne est
+// coupée en parties de taille fixe, chaque fil met la sienne en forme en
+// mémoire, et les parties sont écrites dans l'ordre. Le résultat ne dépend
+// pas du nombre de fils ; la mémoire en plus est bornée (quelques parties
+// par fil).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "part2.h"
+#include "part2_fils.h"
+#include "part2_tampon.h"
+
+// Assez de candidats par partie pour que le fil en vaille la peine.
+constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
+
+// ecrireUn(Tampon&, const MaillonCandidat*) pour chaque candidat de l à la
+// fin de la chaîne, dans t.
+template <class EcrireUn>
+void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn) {
+    std::vector<ListeCandidat> parties;
+    if (nbFils > 1) {
+        std::size_t k = 0;
+        for (ListeCandidat m = l; m; m = m->suivant, ++k)
+            if (k % CANDIDATS_PAR_PARTIE == 0) parties.push_back(m);
+    }
+    if (parties.size() < 2) {
+        for (; l && !t.erreur; l = l->suivant) ecrireUn(t, l);
+        return;
+    }
+    parties.push_back(nullptr);
+    std::vector<std::string> faites(nbFils);
+    for (std::size_t premiere = 0; premiere + 1 < parties.size() && !t.erreur; premiere += nbFils) {
+        const std::size_t n = std::min<std::size_t>(nbFils, parties.size() - 1 - premiere);
+        enParallele(n, [&](std::size_t i) {
+            faites[i].clear();
+            Tampon local(faites[i]);
+            for (ListeCandidat m = parties[premiere + i]; m != parties[premiere + i + 1]; m = m->suivant)
+                ecrireUn(local, m);
+            vider(local);
+        });
+        for (std::size_t i = 0; i < n; ++i) ajouter(t, faites[i]);
+    }
+}
