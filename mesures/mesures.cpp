@@ -3,12 +3,16 @@
 // copie du même fichier avec fsync et renommage, le moins qu'une exécution
 // puisse coûter (lire le fichier et le réécrire durablement).
 //
-//   mesures [--tailles=N,N,...] [options de Google Benchmark]
+//   mesures [--tailles=N,N,...] [--national] [--coeurs=1,2,...] [options de Google Benchmark]
 //
+// --national : dix à quatorze choix par candidat (un fichier national) ;
+// --coeurs : le programme lancé sur 1, 2… cœurs seulement (tous, par défaut).
 // Pour chaque opération : temps médian, rapport à la copie, temps par
-// candidat, mémoire résidente maximale du processus.
+// candidat, mémoire résidente maximale du processus, et son rapport aux
+// octets des maillons eux-mêmes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +42,11 @@ struct Jeu {
     std::string nom;        // un candidat servi par recherchenom, avec des choix
     std::string ville;      // et son premier choix
     std::string departement;
+    double octetsMaillons = 0;  // la mémoire des maillons du fichier chargé
 };
+
+bool national = false;
+std::vector<int> coeursEssayes = {0};  // 0 : tous
 
 std::map<long, Jeu> jeux;
 std::map<long, double> copieMediane;
@@ -53,10 +61,13 @@ void verifier(bool ok, const std::string& quoi) {
 // d'un processus lancé compte celle du processus qui l'a lancé avant exec).
 Jeu preparer(long n) {
     Jeu j;
-    j.original = dossier / ("candidats_" + std::to_string(n) + ".don");
+    j.original = dossier / ("candidats_" + std::to_string(n) + (national ? "_national" : "") + ".don");
     if (!fs::exists(j.original)) {
         std::FILE* f = std::fopen(j.original.c_str(), "w");
-        verifier(f && genererFichier(f, static_cast<std::int32_t>(n), 2026) && std::fclose(f) == 0,
+        verifier(f &&
+                     genererFichier(f, static_cast<std::int32_t>(n), 2026,
+                                    national ? CHOIX_NATIONAUX : CHOIX_ORDINAIRES) &&
+                     std::fclose(f) == 0,
                  "génération de " + j.original.string());
     }
     int tube[2];
@@ -69,11 +80,16 @@ Jeu preparer(long n) {
         std::string refus;
         ListeCandidat l = Chargementlistecandidat(std::fopen(j.original.c_str(), "r"), nullptr, nb, refus);
         std::string choisi;
+        std::size_t candidats = 0, choix = 0;
+        for (const MaillonCandidat* m = l; m; m = m->suivant, ++candidats)
+            for (const MaillonChoix* c = m->candidat.choix; c; c = c->suivant) ++choix;
+        const std::string octets =
+            std::to_string(candidats * sizeof(MaillonCandidat) + choix * sizeof(MaillonChoix)) + "\n";
         const MaillonCandidat* precedent = nullptr;
         for (const MaillonCandidat* m = l; refus.empty() && m; precedent = m, m = m->suivant) {
             const bool premierDeSonNom = !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) != 0;
             if (premierDeSonNom && m->candidat.choix) {
-                choisi = std::string(m->candidat.nom) + "\n" + m->candidat.choix->choix.ville + "\n" +
+                choisi = octets + std::string(m->candidat.nom) + "\n" + m->candidat.choix->choix.ville + "\n" +
                          m->candidat.choix->choix.departement + "\n";
                 break;
             }
@@ -89,6 +105,9 @@ Jeu preparer(long n) {
     int etat = 0;
     verifier(waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0,
              "choix d'un candidat dans " + j.original.string());
+    const std::size_t o = lu.find('\n');
+    j.octetsMaillons = std::stod(lu.substr(0, o));
+    lu = lu.substr(o + 1);
     const std::size_t a = lu.find('\n'), b = lu.find('\n', a + 1);
     j.nom = lu.substr(0, a);
     j.ville = lu.substr(a + 1, b - a - 1);
@@ -103,7 +122,7 @@ struct Mesure {
 
 // Lance le programme dans un dossier où part2.don est une copie fraîche de
 // l'original ; seule l'exécution du programme est chronométrée.
-Mesure lancer(const fs::path& source, const std::string& entree) {
+Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0) {
     const fs::path essai = dossier / "essai";
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
@@ -119,6 +138,12 @@ Mesure lancer(const fs::path& source, const std::string& entree) {
         int in = open(fichierEntree.c_str(), O_RDONLY);
         int out = open("/dev/null", O_WRONLY);
         if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(essai.c_str()) != 0) _exit(120);
+        if (coeurs > 0) {
+            cpu_set_t permis;
+            CPU_ZERO(&permis);
+            for (int c = 0; c < coeurs; ++c) CPU_SET(c, &permis);
+            if (sched_setaffinity(0, sizeof permis, &permis) != 0) _exit(120);
+        }
         execl(PROGRAMME, PROGRAMME, static_cast<char*>(nullptr));
         _exit(121);
     }
@@ -150,13 +175,14 @@ Mesure copier(const Jeu& j) {
     return {std::chrono::duration<double>(Horloge::now() - debut).count(), 0};
 }
 
-void compter(benchmark::State& etat, long n, const Mesure& m) {
+void compter(benchmark::State& etat, long n, const Mesure& m, double octetsMaillons = 0) {
     etat.SetIterationTime(m.secondes);
     etat.counters["us_par_candidat"] = m.secondes * 1e6 / static_cast<double>(n);
     // La copie elle-même n'a ni rapport à elle-même ni processus à mesurer.
     if (m.memoireMo > 0) {
         etat.counters["rapport_copie"] = m.secondes / copieMediane.at(n);
         etat.counters["memoire_Mo"] = m.memoireMo;
+        if (octetsMaillons > 0) etat.counters["memoire_sur_maillons"] = m.memoireMo * 1024 * 1024 / octetsMaillons;
     }
 }
 
@@ -176,16 +202,16 @@ void Copie(benchmark::State& etat, long n) {
     copieMediane[n] = v[v.size() / 2];
 }
 
-void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&), bool enOrdre) {
+void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&), bool enOrdre, int coeurs) {
     const Jeu& j = jeux.at(n);
     const std::string entree = dialogue(j);
-    for (auto _ : etat) compter(etat, n, lancer(enOrdre ? j.enOrdre : j.original, entree));
+    for (auto _ : etat) compter(etat, n, lancer(enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons);
 }
 
 // Le fichier tel que le programme le laisse : c'est celui que trouvent toutes
 // les exécutions après la première.
 void mettreEnOrdre(Jeu& j, long n) {
-    j.enOrdre = dossier / ("candidats_" + std::to_string(n) + "_en_ordre.don");
+    j.enOrdre = dossier / ("candidats_" + std::to_string(n) + (national ? "_national" : "") + "_en_ordre.don");
     if (fs::exists(j.enOrdre)) return;
     lancer(j.original, "3\n");
     fs::copy_file(dossier / "essai" / "part2.don", j.enOrdre);
@@ -197,18 +223,34 @@ std::string modification(const Jeu& j) { return "1\n2\n" + j.nom + "\n" + j.depa
 std::string suppression(const Jeu& j) { return "1\n3\n" + j.nom + "\n" + j.departement + "\n"; }
 std::string liste(const Jeu& j) { return "2\n" + j.ville + "\n" + j.departement + "\n"; }
 
-std::vector<long> lireTailles(int& argc, char** argv) {
+// Une liste de nombres après un préfixe (--tailles=, --coeurs=).
+std::vector<long> liste(const char* texte) {
+    std::vector<long> v;
+    for (char* p = const_cast<char*>(texte); *p;) {
+        v.push_back(std::strtol(p, &p, 10));
+        if (*p == ',') ++p;
+    }
+    return v;
+}
+
+// Ôte de la ligne de commande les options des mesures, laissant celles de
+// Google Benchmark.
+std::vector<long> lireOptions(int& argc, char** argv) {
     std::vector<long> tailles = {10'000, 100'000, 1'000'000};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--tailles=", 10) != 0) continue;
-        tailles.clear();
-        for (char* p = argv[i] + 10; *p;) {
-            tailles.push_back(std::strtol(p, &p, 10));
-            if (*p == ',') ++p;
+    for (int i = 1; i < argc;) {
+        if (std::strncmp(argv[i], "--tailles=", 10) == 0) {
+            tailles = liste(argv[i] + 10);
+        } else if (std::strncmp(argv[i], "--coeurs=", 9) == 0) {
+            coeursEssayes.clear();
+            for (long c : liste(argv[i] + 9)) coeursEssayes.push_back(static_cast<int>(c));
+        } else if (std::strcmp(argv[i], "--national") == 0) {
+            national = true;
+        } else {
+            ++i;
+            continue;
         }
         for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
         --argc;
-        break;
     }
     return tailles;
 }
@@ -216,7 +258,7 @@ std::vector<long> lireTailles(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<long> tailles = lireTailles(argc, argv);
+    const std::vector<long> tailles = lireOptions(argc, argv);
     fs::create_directories(dossier);
     for (long n : tailles) {
         jeux[n] = preparer(n);
@@ -237,10 +279,13 @@ int main(int argc, char** argv) {
         const Cas operations[] = {{"premiere_quitter", quitter, false}, {"quitter", quitter, true},
                                   {"liste", liste, true},               {"ajout", ajout, true},
                                   {"modification", modification, true}, {"suppression", suppression, true}};
-        for (const Cas& c : operations)
-            regler(benchmark::RegisterBenchmark((std::string(c.nom) + suffixe).c_str(), [n, c](benchmark::State& e) {
-                Operation(e, n, c.dialogue, c.enOrdre);
-            }));
+        for (int coeurs : coeursEssayes)
+            for (const Cas& c : operations) {
+                const std::string nom = std::string(c.nom) + (coeurs ? "_" + std::to_string(coeurs) + "coeurs" : "");
+                regler(benchmark::RegisterBenchmark((nom + suffixe).c_str(), [n, c, coeurs](benchmark::State& e) {
+                    Operation(e, n, c.dialogue, c.enOrdre, coeurs);
+                }));
+            }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -64,8 +64,10 @@ struct Libre {
 // Les maillons rendus, par taille (arrondie au grain), et le bloc en cours,
 // commun à toutes les tailles : un candidat et ses choix, alloués l'un après
 // l'autre au chargement, restent voisins en mémoire, et qui les parcourt les
-// trouve ensemble. Les blocs vivent jusqu'à la fin du processus, comme les
-// maillons.
+// trouve ensemble. Chaque fil a les siens (le chargement d'un gros fichier en
+// lance plusieurs) : aucun verrou, et un maillon rendu par un autre fil que
+// celui qui l'a pris sert simplement à celui qui le rend. Les blocs vivent
+// jusqu'à la fin du processus, comme les maillons.
 thread_local Libre* rendus[TAILLES + 1];
 thread_local char* suite = nullptr;
 thread_local std::size_t reste = 0;

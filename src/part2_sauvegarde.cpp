@@ -69,43 +69,33 @@ bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
 }
 
 // Le fichier tient-il déjà, octet pour octet, ce que la réécriture y mettrait ?
-// Sur un gros fichier, la chaîne est coupée en parties comparées à la fois :
-// un premier passage en compte les longueurs, qui disent où chaque partie
-// commence dans le fichier, le second les compare.
+// Sur un gros fichier, les parties mises en forme d'une tournée sont
+// comparées à la fois, chacune à sa place, connue une fois la tournée faite.
 bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
-    Comparaison tete{f.fd};
+    Comparaison c{f.fd};
     {
-        Tampon t(tete);
+        Tampon t(c);
         ajouterEntier(t, nbCandidats);
         ajouter(t, '\n');
         vider(t);
-        if (t.erreur || !tete.egal) return false;
+        if (t.erreur || !c.egal) return false;
     }
-    const unsigned nbFils = filsPourTaille(f.lu.st_size);
-    // Un seul fil : un seul passage, qui compare en mettant en forme.
-    if (nbFils == 1) return comparerPartie(tete, l, nullptr) && tete.position == f.lu.st_size;
-    std::size_t n = 0;
-    for (ListeCandidat m = l; m; m = m->suivant) ++n;
-    std::vector<ListeCandidat> bornes = {l};
-    for (unsigned i = 1; i < nbFils; ++i) {
-        ListeCandidat m = bornes.back();
-        for (std::size_t k = 0; k < n / nbFils && m; ++k) m = m->suivant;
-        bornes.push_back(m);
-    }
-    bornes.push_back(nullptr);
-    const std::size_t parties = bornes.size() - 1;
-    std::vector<Comparaison> longueurs(parties, Comparaison{-1});
-    std::vector<Comparaison> comparaisons(parties, Comparaison{f.fd});
-    enParallele(parties, [&](std::size_t i) { comparerPartie(longueurs[i], bornes[i], bornes[i + 1]); });
-    off_t position = tete.position;
-    for (std::size_t i = 0; i < parties; ++i) {
-        comparaisons[i].position = position;
-        position += longueurs[i].position;
-    }
-    if (position != f.lu.st_size) return false;
-    std::vector<char> egales(parties, 0);
-    enParallele(parties, [&](std::size_t i) { egales[i] = comparerPartie(comparaisons[i], bornes[i], bornes[i + 1]); });
-    return std::all_of(egales.begin(), egales.end(), [](char e) { return e != 0; });
+    bool partagee = false;
+    const bool egal = parTournees(
+        l, filsPourTaille(f.lu.st_size), ecrireCandidat,
+        [&](const std::vector<std::string>& faites, std::size_t n) {
+            std::vector<Comparaison> places(n, Comparaison{f.fd});
+            for (std::size_t i = 0; i < n; ++i) {
+                places[i].position = c.position;
+                c.position += static_cast<off_t>(faites[i].size());
+            }
+            if (c.position > f.lu.st_size) return false;
+            enParallele(n, [&](std::size_t i) { comparerOctets(places[i], faites[i].data(), faites[i].size()); });
+            return std::all_of(places.begin(), places.end(), [](const Comparaison& p) { return p.egal; });
+        },
+        partagee);
+    if (!partagee) return comparerPartie(c, l, nullptr) && c.position == f.lu.st_size;
+    return egal && c.position == f.lu.st_size;
 }
 
 // Un arrêt demandé pendant la sauvegarde attend qu'elle soit faite, ou
