@@ -80,6 +80,14 @@ bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
         vider(t);
         if (t.erreur || !c.egal) return false;
     }
+    // Un fichier qui n'était pas dans l'ordre, ou d'une autre forme, diffère
+    // dès ses premiers candidats : on le voit sans parcourir la chaîne.
+    {
+        ListeCandidat fin = l;
+        for (std::size_t k = 0; k < CANDIDATS_PAR_PARTIE && fin; ++k) fin = fin->suivant;
+        Comparaison debut = c;
+        if (!comparerPartie(debut, l, fin)) return false;
+    }
     bool partagee = false;
     const bool egal = parTournees(
         l, filsPourTaille(f.lu.st_size), ecrireCandidat,
