@@ -55,8 +55,8 @@ void verifier(bool ok, const std::string& quoi) {
     if (!ok) throw std::runtime_error(quoi + " : " + std::strerror(errno));
 }
 
-// Le premier candidat de son nom (celui que recherchenom rend) qui a des
-// choix, cherché dans un processus à part : le processus des mesures reste
+// Le premier candidat de son nom (celui que recherchenom rend) dont le
+// premier choix peut se taper (sans blanc), cherché dans un processus à part : le processus des mesures reste
 // petit, et ce qu'il lance n'hérite pas de sa mémoire (la mémoire maximale
 // d'un processus lancé compte celle du processus qui l'a lancé avant exec).
 Jeu preparer(long n) {
@@ -88,7 +88,10 @@ Jeu preparer(long n) {
         const MaillonCandidat* precedent = nullptr;
         for (const MaillonCandidat* m = l; refus.empty() && m; precedent = m, m = m->suivant) {
             const bool premierDeSonNom = !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) != 0;
-            if (premierDeSonNom && m->candidat.choix) {
+            // Un choix qu'on peut taper : ni la ville ni le département n'ont de blanc.
+            const bool tapable = m->candidat.choix && !std::strchr(m->candidat.choix->choix.ville, ' ') &&
+                                 !std::strchr(m->candidat.choix->choix.departement, ' ');
+            if (premierDeSonNom && tapable) {
                 choisi = octets + std::string(m->candidat.nom) + "\n" + m->candidat.choix->choix.ville + "\n" +
                          m->candidat.choix->choix.departement + "\n";
                 break;
