@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "fiches.h"
 #include "generation.h"
 #include "part2.h"
 #include "part2_chargement.h"
@@ -41,27 +42,16 @@ Charge charger(const std::string& contenu, unsigned fils) {
     const Fichier f(contenu);
     Charge c;
     ListeCandidat l = chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, c.nb, c.refus, fils);
-    char* octets = nullptr;
-    std::size_t taille = 0;
-    std::FILE* m = open_memstream(&octets, &taille);
-    std::fprintf(m, "%d\n", c.nb);
-    saveC(l, m);
-    std::fclose(m);
-    c.ecrit.assign(octets, taille);
-    std::free(octets);
+    c.ecrit = capture([&](std::FILE* m) {
+        std::fprintf(m, "%d\n", c.nb);
+        saveC(l, m);
+    });
     libererCandidats(l);
     return c;
 }
 
 std::string genere(std::int32_t n, unsigned graine, NombreDeChoix choix = CHOIX_ORDINAIRES) {
-    char* octets = nullptr;
-    std::size_t taille = 0;
-    std::FILE* m = open_memstream(&octets, &taille);
-    EXPECT_TRUE(genererFichier(m, n, graine, choix));
-    std::fclose(m);
-    std::string s(octets, taille);
-    std::free(octets);
-    return s;
+    return capture([&](std::FILE* m) { EXPECT_TRUE(genererFichier(m, n, graine, choix)); });
 }
 
 void memeQuUnFil(const std::string& contenu, const std::string& quoi) {

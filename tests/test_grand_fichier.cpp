@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "execution.h"
+#include "fiches.h"
 #include "generation.h"
 #include "part2.h"
 #include "part2_chargement.h"
@@ -34,14 +35,10 @@ TEST(GrandFichier, UnMillionDeCandidatsReecritsEnOrdre) {
         std::string refus;
         ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
         ASSERT_EQ(refus, "");
-        char* octets = nullptr;
-        std::size_t taille = 0;
-        std::FILE* m = open_memstream(&octets, &taille);
-        std::fprintf(m, "%d\n", nb);
-        saveC(l, m);
-        std::fclose(m);
-        reference.assign(octets, taille);
-        std::free(octets);
+        reference = capture([&](std::FILE* m) {
+            std::fprintf(m, "%d\n", nb);
+            saveC(l, m);
+        });
         libererCandidats(l);
     }
 
