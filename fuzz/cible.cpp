@@ -1,10 +1,16 @@
 #include "cible.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "part2.h"
+#include "part2_chargement.h"
 
 namespace {
 
@@ -35,6 +41,29 @@ std::string ecrit(ListeCandidat l, int nb) {
     return s;
 }
 
+// Les mêmes octets dans un vrai fichier (en mémoire), lus par trois fils :
+// le chargement en parallèle doit rendre exactement ce que rend la lecture
+// d'un bout à l'autre, refus compris.
+std::string memeAvecTroisFils(const char* octets, std::size_t taille, const Charge& reference) {
+    const int fd = memfd_create("part2.don", MFD_CLOEXEC);
+    if (fd < 0) return "";
+    for (std::size_t fait = 0; fait < taille;) {
+        const ssize_t n = write(fd, octets + fait, taille - fait);
+        if (n <= 0) return "";
+        fait += static_cast<std::size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    Charge c;
+    c.l = chargerAvecFils(fdopen(fd, "r"), nullptr, c.nb, c.refus, 3);
+    std::string manque;
+    if (c.refus != reference.refus)
+        manque = "refus différent avec trois fils : « " + c.refus + " » au lieu de « " + reference.refus + " »";
+    else if (c.nb != reference.nb || ecrit(c.l, c.nb) != ecrit(reference.l, reference.nb))
+        manque = "chaîne différente avec trois fils";
+    libererCandidats(c.l);
+    return manque;
+}
+
 long longueur(ListeCandidat l) {
     long n = 0;
     for (; l; l = l->suivant) ++n;
@@ -45,6 +74,15 @@ long longueur(ListeCandidat l) {
 
 std::string verifierChargement(const std::uint8_t* octets, std::size_t taille) {
     Charge c = charger(reinterpret_cast<const char*>(octets), taille);
+    // Lancer des fils coûte cher sous AddressSanitizer : une entrée sur huit,
+    // toujours la même pour les mêmes octets, est aussi lue par trois fils.
+    const std::string_view texte(reinterpret_cast<const char*>(octets), taille);
+    const bool aussiEnParallele = std::hash<std::string_view>{}(texte) % 8 == 0;
+    if (std::string parallele = aussiEnParallele ? memeAvecTroisFils(texte.data(), taille, c) : std::string();
+        !parallele.empty()) {
+        libererCandidats(c.l);
+        return parallele;
+    }
     if (!c.refus.empty()) {
         const bool nommeLaLigne = c.refus.rfind("part2.don, ligne ", 0) == 0;
         const bool rienGarde = c.l == nullptr && c.nb == -1;
