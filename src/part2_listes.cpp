@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_fils.h"
 #include "part2_octets.h"
 #include "part2_parcours.h"
 
@@ -157,12 +158,41 @@ Maillon* relier(const Cle<Maillon>* debut, const Cle<Maillon>* fin) {
     return l;
 }
 
+// Un long tableau de clés (les candidats d'un gros fichier qui n'était pas
+// dans l'ordre) est trié par morceaux, chacun dans son fil, puis les
+// morceaux sont fusionnés deux à deux, les fusions d'un même niveau à la
+// fois. Une fusion garde d'abord les égaux du morceau de gauche : le résultat
+// est celui de std::stable_sort sur tout le tableau, quel que soit le nombre
+// de fils, et la mémoire en plus la même (la moitié du tableau au plus).
+template <class Maillon>
+void trierCles(std::vector<Cle<Maillon>>& cles) {
+    constexpr std::size_t CLES_PAR_FIL = 65536;
+    const std::size_t n = cles.size();
+    const std::size_t morceaux = std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
+    if (morceaux < 2) {
+        std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
+        return;
+    }
+    std::vector<std::size_t> bornes(morceaux + 1);
+    for (std::size_t i = 0; i <= morceaux; ++i) bornes[i] = n / morceaux * i + std::min(i, n % morceaux);
+    const auto a = [&](std::size_t i) { return cles.begin() + static_cast<std::ptrdiff_t>(bornes[i]); };
+    enParallele(morceaux, [&](std::size_t i) { std::stable_sort(a(i), a(i + 1), avant<Maillon>); });
+    for (std::size_t largeur = 1; largeur < morceaux; largeur *= 2) {
+        const std::size_t paires = (morceaux + 2 * largeur - 1) / (2 * largeur);
+        enParallele(paires, [&](std::size_t p) {
+            const std::size_t gauche = 2 * largeur * p, milieu = std::min(gauche + largeur, morceaux),
+                              droite = std::min(gauche + 2 * largeur, morceaux);
+            if (milieu < droite) std::inplace_merge(a(gauche), a(milieu), a(droite), avant<Maillon>);
+        });
+    }
+}
+
 template <class Maillon>
 Maillon* trierLongue(Maillon* l, std::size_t n) {
     std::vector<Cle<Maillon>> cles;
     cles.reserve(n);
     for (Maillon* m = l; m; m = m->suivant) cles.push_back(cle(m));
-    std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
+    trierCles(cles);
     return relier(cles.data(), cles.data() + cles.size());
 }
 

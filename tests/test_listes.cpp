@@ -206,6 +206,27 @@ TEST(TriStable, DejaDansLOrdreOuPresque) {
     }
 }
 
+// Une longue chaîne, triée par morceaux dans plusieurs fils puis fusionnée :
+// l'ordre de std::stable_sort sur les noms, égaux dans l'ordre du fichier.
+TEST(TriStable, LongueChaineTrieeEnParallele) {
+    const std::vector<std::string> noms = nomsAuHasard(400'000, 13);
+    ListeCandidat enFichier = nullptr;
+    for (std::size_t i = noms.size(); i-- > 0;) enFichier = InsertT(enFichier, candidat(noms[i].c_str(), static_cast<int>(i)));
+    std::vector<std::pair<std::string, int>> attendu;
+    for (std::size_t i = 0; i < noms.size(); ++i) attendu.emplace_back(noms[i], static_cast<int>(i));
+    std::stable_sort(attendu.begin(), attendu.end(), [](const auto& x, const auto& y) {
+        return std::strcmp(x.first.c_str(), y.first.c_str()) < 0;
+    });
+    ListeCandidat trie = trierCandidats(enFichier, noms.size());
+    std::size_t i = 0;
+    for (ListeCandidat m = trie; m; m = m->suivant, ++i) {
+        ASSERT_LT(i, attendu.size());
+        ASSERT_EQ(m->candidat.numero, attendu[i].second) << i;
+    }
+    EXPECT_EQ(i, attendu.size());
+    libererCandidats(trie);
+}
+
 TEST(TriStable, FusionAvecUneChaineDejaChargeeCommeInsert) {
     const std::vector<std::string> anciens = nomsAuHasard(300, 1), nouveaux = nomsAuHasard(300, 2);
     ListeCandidat attendu = nullptr, chargee = nullptr, lus = nullptr;
