@@ -15,6 +15,9 @@
 
 // Assez de candidats par partie pour que le fil en vaille la peine.
 constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
+// Un candidat et ses choix tels qu'ils s'écrivent, largement (un fichier
+// national en prend environ 450).
+constexpr std::size_t OCTETS_PREVUS_PAR_CANDIDAT = 512;
 
 // La chaîne de l à sa fin, coupée en parties mises en forme par ecrireUn
 // (Tampon&, const MaillonCandidat*), nbFils parties à la fois ; chaque
@@ -33,7 +36,10 @@ bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter tr
     partagee = parties.size() >= 2;
     if (!partagee) return true;
     parties.push_back(nullptr);
+    // Réservées ici, les parties sont prises sur la mémoire de ce fil : prises
+    // dans chaque fil, elles resteraient chacune dans la réserve de son fil.
     std::vector<std::string> faites(nbFils);
+    for (std::string& f : faites) f.reserve(CANDIDATS_PAR_PARTIE * OCTETS_PREVUS_PAR_CANDIDAT);
     for (std::size_t premiere = 0; premiere + 1 < parties.size(); premiere += nbFils) {
         const std::size_t n = std::min<std::size_t>(nbFils, parties.size() - 1 - premiere);
         enParallele(n, [&](std::size_t i) {
