@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <vector>
 #include <string>
@@ -203,16 +204,28 @@ bool lireCandidat(Chargement& ch, Candidat& c) {
     return true;
 }
 
-bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus) {
+// Un nom qui ne vient pas avant celui du candidat d'avant : la chaîne reste
+// dans l'ordre que le tri stable lui donnerait.
+bool apres(const MaillonCandidat* precedent, const MaillonCandidat* m) {
+    return !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) <= 0;
+}
+
+// Les candidats dans l'ordre du fichier ; enOrdre dit s'ils y étaient déjà par
+// nom, vu au passage, pendant que chaque nom est encore dans le cache.
+bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre) {
     if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true))
         return false;
     // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
     // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat et
     // ses choix au même endroit.
     ListeCandidat* queue = &lus;
+    const MaillonCandidat* precedent = nullptr;
+    enOrdre = true;
     for (std::int32_t i = 0; i < nb; ++i) {
         *queue = InsertT(nullptr, Candidat{});
         if (!lireCandidat(ch, (*queue)->candidat)) return false;
+        enOrdre = enOrdre && apres(precedent, *queue);
+        precedent = *queue;
         queue = &(*queue)->suivant;
     }
     std::string_view ligne;
@@ -274,6 +287,7 @@ struct Morceau {
     MaillonCandidat* dernier = nullptr;
     std::int32_t nb = 0;
     bool juste = false;  // lu sans faute, et fini exactement à fin
+    bool enOrdre = true;  // les noms du morceau dans l'ordre
     std::exception_ptr exception;
 };
 
@@ -284,9 +298,11 @@ void lireMorceau(int fd, Morceau& m) {
         ListeCandidat* queue = &m.tete;
         while (positionDansLeFichier(ch.r) < m.fin) {
             *queue = InsertT(nullptr, Candidat{});
+            const MaillonCandidat* precedent = m.dernier;
             m.dernier = *queue;
             ++m.nb;
             if (!lireCandidat(ch, m.dernier->candidat)) return;
+            m.enOrdre = m.enOrdre && apres(precedent, m.dernier);
             queue = &m.dernier->suivant;
         }
         m.juste = positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
@@ -297,7 +313,8 @@ void lireMorceau(int fd, Morceau& m) {
 
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
 // la fois ; false, sans rien garder, au moindre doute.
-bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus) {
+bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus,
+                     bool& enOrdre) {
     std::string refus;
     Chargement ch{lecteurSurPlage(fd, 0), refus};
     sauterMarqueDOrdre(ch.r);
@@ -326,8 +343,12 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
     // Relier les morceaux dans l'ordre du fichier, pour tout garder ou tout rendre.
     lus = nullptr;
     ListeCandidat* queue = &lus;
+    const MaillonCandidat* precedent = nullptr;
+    enOrdre = true;
     for (Morceau& m : morceaux) {
         if (!m.tete) continue;
+        enOrdre = enOrdre && m.enOrdre && apres(precedent, m.tete);
+        precedent = m.dernier;
         *queue = m.tete;
         queue = &m.dernier->suivant;
     }
@@ -352,13 +373,14 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     std::int32_t nb = 0;
     ListeCandidat lus = nullptr;
     bool lu = false;
+    bool enOrdre = false;
     // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
     struct stat st;
     const int fd = fileno(flux);
     const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
     if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
-            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus);
+            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre);
         } catch (...) {
             std::fclose(flux);
             throw;
@@ -367,7 +389,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     if (!lu) {
         Chargement ch{lecteurSur(flux), refus};
         sauterMarqueDOrdre(ch.r);
-        lu = lireFichier(ch, nb, lus);
+        lu = lireFichier(ch, nb, lus, enOrdre);
     }
     std::fclose(flux);
     if (!lu) {
@@ -375,7 +397,9 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
         return l;
     }
     nbCandidats = nb;
-    return fusionnerCandidats(l, trierCandidats(lus, static_cast<std::size_t>(nb)));
+    // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
+    // second parcours de la chaîne pour le vérifier.
+    return fusionnerCandidats(l, enOrdre ? lus : trierCandidats(lus, static_cast<std::size_t>(nb)));
 }
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,

@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fiches.h"
 #include "generation.h"
@@ -121,6 +123,88 @@ TEST(Fils, MemeRefusALaMemeLigne) {
     }
     memeQuUnFil(fichier + "fin\n", "texte après la fin");
     memeQuUnFil(remplacerTout(fichier, "\n1500\n", "\n1501\n"), "nombre de candidats faux");
+}
+
+// Les candidats d'un fichier sous la forme que le programme écrit, un texte
+// par candidat, et leur nombre en tête.
+std::vector<std::string> candidatsDe(const std::string& fichier) {
+    std::vector<std::string> lignes;
+    for (std::size_t i = 0, j; i < fichier.size(); i = j + 1) {
+        j = fichier.find('\n', i);
+        lignes.push_back(fichier.substr(i, j - i + 1));
+    }
+    std::vector<std::string> candidats;
+    for (std::size_t k = 1; k < lignes.size();) {
+        const std::size_t fin = k + 5 + 4 * static_cast<std::size_t>(std::stoi(lignes[k + 4]));
+        std::string c;
+        for (; k < fin; ++k) c += lignes[k];
+        candidats.push_back(c);
+    }
+    return candidats;
+}
+
+std::string fichierDe(const std::vector<std::string>& candidats) {
+    std::string s = std::to_string(candidats.size()) + "\n";
+    for (const std::string& c : candidats) s += c;
+    return s;
+}
+
+std::string nomDe(const std::string& candidat) {
+    const std::size_t debut = candidat.find('\n') + 1;
+    return candidat.substr(debut, candidat.find('\n', debut) - debut);
+}
+
+// La longueur des trois premières lignes d'un candidat : sa ligne de notes
+// commence là.
+std::size_t avantLesNotes(const std::string& candidat) {
+    std::size_t fin = 0;
+    for (int l = 0; l < 3; ++l) fin = candidat.find('\n', fin) + 1;
+    return fin;
+}
+
+// Un fichier dans l'ordre à un endroit près, là où un morceau lu par un fil
+// commence : chaque morceau est dans l'ordre sans que leur suite le soit. Il
+// est trié, et redonne le fichier dans l'ordre ; de même deux voisins
+// échangés au milieu d'un morceau.
+TEST(Fils, UnFichierPresqueDansLOrdreEstTrie) {
+    const std::string enOrdre = charger(genere(3000, 13), 1).ecrit;
+    const std::vector<std::string> candidats = candidatsDe(enOrdre);
+    ASSERT_EQ(fichierDe(candidats), enOrdre);
+    const std::size_t tete = enOrdre.find('\n') + 1;
+    const std::size_t n = candidats.size();
+    const std::size_t taille = enOrdre.size();
+    int essais = 0;
+    for (unsigned nbFils : {2u, 3u, 4u, 5u, 8u, 16u})
+        for (unsigned k = 1; k < nbFils; ++k) {
+            // Les derniers candidats passés devant, autant qu'il faut pour
+            // que les premiers commencent le morceau k : le premier dont la
+            // ligne de notes commence au milieu voulu ou après.
+            const std::size_t milieu = static_cast<std::size_t>(taille / nbFils * k);
+            std::size_t devant = 0, finDesDerniers = tete;
+            while (devant < n && finDesDerniers + avantLesNotes(candidats[0]) < milieu)
+                finDesDerniers += candidats[n - 1 - devant++].size();
+            if (devant == 0 || devant == n ||
+                finDesDerniers - candidats[n - 1].size() + avantLesNotes(candidats[n - 1]) >= milieu)
+                continue;
+            // Des égaux de part et d'autre changeraient d'ordre.
+            if (nomDe(candidats[n - devant - 1]) == nomDe(candidats[n - devant])) continue;
+            std::vector<std::string> tourne(candidats.end() - static_cast<std::ptrdiff_t>(devant), candidats.end());
+            tourne.insert(tourne.end(), candidats.begin(), candidats.end() - static_cast<std::ptrdiff_t>(devant));
+            ++essais;
+            for (unsigned fils : {1u, nbFils})
+                ASSERT_TRUE(charger(fichierDe(tourne), fils).ecrit == enOrdre)
+                    << "morceau " << k << " sur " << nbFils << ", " << devant << " candidats passés devant, " << fils
+                    << " fils";
+        }
+    EXPECT_GE(essais, 5);
+    std::vector<std::string> echange = candidats;
+    for (std::size_t i = 1; i < n; ++i)
+        if (nomDe(candidats[i - 1]) != nomDe(candidats[i]) && i > n / 3) {
+            std::swap(echange[i - 1], echange[i]);
+            break;
+        }
+    for (unsigned fils : {1u, 2u, 3u, 8u})
+        ASSERT_TRUE(charger(fichierDe(echange), fils).ecrit == enOrdre) << "deux voisins échangés, " << fils << " fils";
 }
 
 }  // namespace
