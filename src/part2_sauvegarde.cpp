@@ -17,11 +17,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "part2.h"
@@ -178,7 +183,7 @@ bool renommageImpossible(int erreur) {
 }
 
 Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
-                int nbCandidats, int& erreur) {
+                int nbCandidats, int& erreur, const std::function<void()>& ecrit) {
     bool nomme = false;
     const int fd = creerNouveau(f, nomme);
     if (fd < 0) {
@@ -209,6 +214,7 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
         return abandonner(Issue::SurPlace);
     if ((erreur = ecrireContenu(flux, l, nbCandidats, filsPourTaille(actuel.st_size))) != 0)
         return abandonner(Issue::Echec);
+    if (ecrit) ecrit();
     if (fsync(fd) != 0) return erreur = errno, abandonner(Issue::Echec);
     if (!toujoursLeFichierLu(f)) return abandonner(Issue::ModifieAilleurs);
     if (!nomme) {
@@ -300,7 +306,8 @@ void saveC(ListeCandidat l, std::FILE* flux) {
     vider(t);
 }
 
-Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi) {
+Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi,
+                           const std::function<void()>& ecrit) {
     if (!toujoursLeFichierLu(f)) return Enregistrement::ModifieAilleurs;
     // Le système décide, comme pour toute ouverture en écriture, si cet
     // utilisateur peut écrire ce fichier ; l'ouvrir ainsi n'y change rien.
@@ -322,7 +329,7 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
     }
     int erreur = 0;
     bool entame = false;
-    Issue issue = actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, erreur) : Issue::SurPlace;
+    Issue issue = actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, erreur, ecrit) : Issue::SurPlace;
     if (issue == Issue::SurPlace) issue = reecrireSurPlace(f, ecriture, actuel, l, nbCandidats, erreur, entame);
     close(ecriture);
     switch (issue) {
@@ -335,10 +342,11 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
     }
 }
 
-bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
-    const SignauxRetenus retenus;
-    std::string pourquoi;
-    const Enregistrement e = enregistrer(f, l, nbCandidats, pourquoi);
+namespace {
+
+// Les messages d'un enregistrement manqué ; ils sont à l'écran avant qu'un
+// arrêt retenu ne prenne effet.
+bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
     if (e == Enregistrement::ModifieAilleurs)
         std::fputs("part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n",
                    stdout);
@@ -346,7 +354,55 @@ bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
         std::fputs("pb ouv fichier part2.don\n", stdout);
         std::fprintf(stderr, "candidatures : part2.don n'a pas été réécrit : %s\n", pourquoi.c_str());
     }
-    // Le message est à l'écran avant qu'un arrêt retenu ne prenne effet.
     std::fflush(stdout);
     return e == Enregistrement::Fait;
+}
+
+}  // namespace
+
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
+    const SignauxRetenus retenus;
+    std::string pourquoi;
+    const Enregistrement e = enregistrer(f, l, nbCandidats, pourquoi);
+    return direEnregistrement(e, pourquoi);
+}
+
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const std::function<void()>& afficher,
+          const std::function<void()>& avantLesMessages) {
+    Enregistrement e = Enregistrement::Echec;
+    std::string pourquoi;
+    std::exception_ptr exception;
+    // Le nouveau fichier écrit, il reste à le synchroniser sur le disque :
+    // l'affichage se fait pendant ce temps, sans disputer les cœurs à
+    // l'écriture.
+    std::atomic<bool> ecrit = false;
+    const auto signalerEcrit = [&] {
+        ecrit = true;
+        ecrit.notify_all();
+    };
+    std::jthread fil;
+    try {
+        fil = std::jthread([&] {
+            const SignauxRetenus retenus;
+            try {
+                e = enregistrer(f, l, nbCandidats, pourquoi, signalerEcrit);
+            } catch (...) {
+                exception = std::current_exception();
+            }
+            signalerEcrit();
+        });
+    } catch (const std::system_error&) {
+        afficher();
+        avantLesMessages();
+        return Save(f, l, nbCandidats);
+    }
+    ecrit.wait(false);
+    afficher();
+    // Un arrêt demandé d'ici la fin attend, dans ce fil aussi, que les
+    // messages soient écrits.
+    const SignauxRetenus retenus;
+    fil.join();
+    avantLesMessages();
+    if (exception) std::rethrow_exception(exception);
+    return direEnregistrement(e, pourquoi);
 }

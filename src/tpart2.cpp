@@ -81,13 +81,19 @@ MaillonCandidat* demanderCandidat(ListeCandidat l) {
     }
 }
 
+// Après un ajout ou une modification, toute la population depuis ce candidat
+// est affichée : pendant que le fichier s'écrit.
+MaillonCandidat* populationAAfficher = nullptr;
+// La mémoire a manqué pour l'affichage, alors que le fichier s'enregistrait.
+bool affichageSansMemoire = false;
+
 void ajouterCandidature(ListeCandidat l, MaillonCandidat* m) {
     std::optional<Choix> c = lirechx();
     if (!c) return;
     operationDue();
     m->candidat.choix = InsertTC(m->candidat.choix, *c);
     ++m->candidat.nbChoix;
-    AffListeCandidat(l);
+    populationAAfficher = l;
 }
 
 void modifierCandidature(MaillonCandidat* m) {
@@ -109,7 +115,7 @@ void modifierCandidature(MaillonCandidat* m) {
     if (!nouveau) return;
     operationDue();
     majchoix(trouve, *nouveau);
-    AffListeCandidat(m);
+    populationAAfficher = m;
 }
 
 void supprimerCandidature(MaillonCandidat* m) {
@@ -213,6 +219,24 @@ int test() {
     if (lu == Lecture::Lue && reponse == 2) affichageCandidature(l);
 
     operationDue();
+    if (populationAAfficher) {
+        const bool enregistre = Save(
+            fichier, l, nbCandidats,
+            [] {
+                try {
+                    AffListeCandidat(populationAAfficher);
+                } catch (const std::bad_alloc&) {
+                    affichageSansMemoire = true;
+                }
+            },
+            [] {
+                retrouverLaSortie();
+                std::fflush(stdout);
+            });
+        if (!enregistre) return STATUT_ECHEC;
+        fichierEnregistre = true;
+        return 0;
+    }
     retrouverLaSortie();
     // Ce qui est affiché est à l'écran avant la sauvegarde, pendant laquelle
     // un arrêt demandé attend.
@@ -288,7 +312,7 @@ int main(int argc, char** argv) {
     }
     errno = 0;
     const bool sortieEntiere = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const int erreurSortie = errno;
+    const int erreurSortie = affichageSansMemoire ? ENOMEM : errno;
     if (signalRecu && statut != STATUT_ECHEC) {
         // Le statut d'un arrêt par ce signal, que le shell lit comme 128 + signal.
         std::signal(signalRecu, SIG_DFL);
@@ -299,7 +323,7 @@ int main(int argc, char** argv) {
         raise(signalRecu);
         return 128 + signalRecu;
     }
-    if (!sortieEntiere && statut != STATUT_ECHEC) {
+    if ((!sortieEntiere || affichageSansMemoire) && statut != STATUT_ECHEC) {
         const std::string pourquoi = erreurSortie ? " (" + cause(erreurSortie) + ")" : "";
         std::fprintf(stderr, "candidatures : l'affichage est incomplet, la sortie standard n'a pas pu être écrite%s%s\n",
                      pourquoi.c_str(), fichierEnregistre ? " ; part2.don a bien été enregistré" : "");

@@ -67,6 +67,46 @@ TEST(GrandFichier, UnMillionDeCandidatsReecritsEnOrdre) {
     EXPECT_TRUE(lire(d / "part2.don") == premiere);
 }
 
+// Un ajout sur un fichier assez grand pour que l'affichage et l'écriture se
+// fassent par plusieurs fils, et en même temps : à l'écran toute la
+// population, puis rien d'autre ; dans le fichier, ce qu'écrit un seul fil.
+TEST(GrandFichier, UnAjoutAfficheEtEnregistreCommeUnSeulFil) {
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichier(f, 200'000, 43));
+    ASSERT_EQ(std::fclose(f), 0);
+
+    std::string nom, affichage, fichier;
+    {
+        int nb = 0;
+        std::string refus;
+        ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
+        ASSERT_EQ(refus, "");
+        nom = l->suivant->candidat.nom;
+        MaillonCandidat* m = recherchenom(l, nom.c_str());
+        Choix c{};
+        std::strcpy(c.ville, "Vannes");
+        std::strcpy(c.departement, "Zoologie");
+        m->candidat.choix = InsertTC(m->candidat.choix, c);
+        ++m->candidat.nbChoix;
+        affichage = capture([&](std::FILE* s) {
+            for (MaillonCandidat* p = l; p; p = p->suivant) AffCandidatEtChoix(p->candidat, s);
+        });
+        fichier = capture([&](std::FILE* s) {
+            std::fprintf(s, "%d\n", nb);
+            saveC(l, s);
+        });
+        libererCandidats(l);
+    }
+
+    const Resultat r = executer(d, "1\n1\n" + nom + "\nVannes\nZoologie\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "");
+    ASSERT_GT(r.sortie.size(), affichage.size());
+    EXPECT_TRUE(r.sortie.compare(r.sortie.size() - affichage.size(), std::string::npos, affichage) == 0);
+    EXPECT_TRUE(lire(d / "part2.don") == fichier);
+}
+
 TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {
     constexpr int K = 300'000;
     std::string texte = "1\n1\nMartin\nLuc\n1.00\t 2.00\t 3.00\t 4.00\n" + std::to_string(K) + "\n";
