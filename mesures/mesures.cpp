@@ -129,6 +129,13 @@ Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0)
     const fs::path essai = dossier / "essai";
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
+    // La copie fraîche sur le disque avant le départ : sans quoi le fsync du
+    // programme paierait aussi l'écriture de cette copie, que celui de la
+    // copie de référence ne paie pas.
+    {
+        const int fd = open((essai / "part2.don").c_str(), O_RDONLY);
+        verifier(fd >= 0 && fsync(fd) == 0 && close(fd) == 0, "fsync de la copie fraîche");
+    }
     const fs::path fichierEntree = dossier / "entree";
     {
         std::FILE* f = std::fopen(fichierEntree.c_str(), "w");
