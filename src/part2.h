@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,23 +118,11 @@ enum class Ouverture { Ouvert, Absent, Occupe, PasUnFichier };
 // exécution le tient.
 Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi);
 
-enum class Enregistrement { Fait, ModifieAilleurs, Echec };
 // Réécrit le fichier en entier depuis la chaîne, sauf s'il a changé depuis
-// son chargement (ModifieAilleurs : rien n'est écrit). Echec : pourquoi dit
-// la cause, et l'ancien fichier est intact. ecrit() est appelé quand le
-// nouveau contenu est écrit, avant qu'il ne soit synchronisé sur le disque.
-Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi,
-                           const std::function<void()>& ecrit = {});
-// Le même, les arrêts demandés entre-temps retenus jusqu'à la fin, avec les
-// messages de l'échec : false si rien n'a été écrit.
+// son chargement (rien n'est alors écrit), les arrêts demandés entre-temps
+// retenus jusqu'à la fin, avec les messages de l'échec : false si rien n'a
+// été écrit.
 bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats);
-// Le même, avec afficher() fait dans ce fil-ci (l'affichage de toute la
-// population après une opération) pendant que le nouveau fichier, écrit dans
-// un autre fil, se synchronise sur le disque. afficher() ne lève rien. Les
-// arrêts demandés après l'affichage sont retenus jusqu'à la fin ;
-// avantLesMessages() est fait avant les messages de l'échec.
-bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const std::function<void()>& afficher,
-          const std::function<void()>& avantLesMessages);
 void saveC(ListeCandidat l, std::FILE* flux);
 void saveChx(ListeChoix l, std::FILE* flux);
 

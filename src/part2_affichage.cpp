@@ -1,6 +1,7 @@
 // Affichage des fiches à l'écran, octet pour octet dans la disposition que
 // lisent les scripts des utilisateurs.
 #include "part2.h"
+#include "part2_affichage.h"
 #include "part2_parcours.h"
 #include "part2_mise_en_forme.h"
 #include "part2_tampon.h"
@@ -63,12 +64,17 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
 }
 
 // Toute une population : mise en forme par plusieurs fils, affichée dans l'ordre.
-void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) {
+void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) { AffListeCandidat(m, Decoupe{}, sortie); }
+
+void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
-        ecrireChaine(t, m, filsDisponibles(), [](Tampon& local, const MaillonCandidat* c) {
-            prechargerSuivants(c);
-            ecrireCandidatEtChoix(local, c->candidat);
-        });
+        ecrireChaine(
+            t, m, filsDisponibles(),
+            [](Tampon& local, const MaillonCandidat* c) {
+                prechargerSuivants(c);
+                ecrireCandidatEtChoix(local, c->candidat);
+            },
+            &decoupe);
     });
 }
 

@@ -13,9 +13,11 @@
 
 #include "part2.h"
 #include "part2_chargement.h"
+#include "part2_decoupe.h"
 #include "part2_fils.h"
 #include "part2_lignes.h"
 #include "part2_nombres.h"
+#include "part2_tri.h"
 
 namespace {
 
@@ -212,7 +214,10 @@ bool apres(const MaillonCandidat* precedent, const MaillonCandidat* m) {
 
 // Les candidats dans l'ordre du fichier ; enOrdre dit s'ils y étaient déjà par
 // nom, vu au passage, pendant que chaque nom est encore dans le cache.
-bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre) {
+// debuts reçoit un candidat sur CANDIDATS_PAR_PARTIE, en commençant par le
+// premier.
+bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
+                 std::vector<ListeCandidat>& debuts) {
     if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true))
         return false;
     // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
@@ -223,6 +228,7 @@ bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enO
     enOrdre = true;
     for (std::int32_t i = 0; i < nb; ++i) {
         *queue = InsertT(nullptr, Candidat{});
+        if (static_cast<std::size_t>(i) % CANDIDATS_PAR_PARTIE == 0) debuts.push_back(*queue);
         if (!lireCandidat(ch, (*queue)->candidat)) return false;
         enOrdre = enOrdre && apres(precedent, *queue);
         precedent = *queue;
@@ -288,6 +294,7 @@ struct Morceau {
     std::int32_t nb = 0;
     bool juste = false;  // lu sans faute, et fini exactement à fin
     bool enOrdre = true;  // les noms du morceau dans l'ordre
+    std::vector<ListeCandidat> debuts;  // un candidat sur CANDIDATS_PAR_PARTIE
     std::exception_ptr exception;
 };
 
@@ -300,6 +307,7 @@ void lireMorceau(int fd, Morceau& m) {
             *queue = InsertT(nullptr, Candidat{});
             const MaillonCandidat* precedent = m.dernier;
             m.dernier = *queue;
+            if (static_cast<std::size_t>(m.nb) % CANDIDATS_PAR_PARTIE == 0) m.debuts.push_back(m.dernier);
             ++m.nb;
             if (!lireCandidat(ch, m.dernier->candidat)) return;
             m.enOrdre = m.enOrdre && apres(precedent, m.dernier);
@@ -314,7 +322,7 @@ void lireMorceau(int fd, Morceau& m) {
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
 // la fois ; false, sans rien garder, au moindre doute.
 bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus,
-                     bool& enOrdre) {
+                     bool& enOrdre, std::vector<ListeCandidat>& debutsDeParties) {
     std::string refus;
     Chargement ch{lecteurSurPlage(fd, 0), refus};
     sauterMarqueDOrdre(ch.r);
@@ -349,6 +357,7 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
         if (!m.tete) continue;
         enOrdre = enOrdre && m.enOrdre && apres(precedent, m.tete);
         precedent = m.dernier;
+        debutsDeParties.insert(debutsDeParties.end(), m.debuts.begin(), m.debuts.end());
         *queue = m.tete;
         queue = &m.dernier->suivant;
     }
@@ -368,19 +377,21 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
 }  // namespace
 
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                              unsigned nbFils) {
+                              unsigned nbFils, Decoupe* decoupe) {
+    if (decoupe) decoupe->debuts.clear();
     refus.clear();
     std::int32_t nb = 0;
     ListeCandidat lus = nullptr;
     bool lu = false;
     bool enOrdre = false;
+    std::vector<ListeCandidat> debuts;
     // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
     struct stat st;
     const int fd = fileno(flux);
     const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
     if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
-            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre);
+            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, debuts);
         } catch (...) {
             std::fclose(flux);
             throw;
@@ -389,7 +400,8 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     if (!lu) {
         Chargement ch{lecteurSur(flux), refus};
         sauterMarqueDOrdre(ch.r);
-        lu = lireFichier(ch, nb, lus, enOrdre);
+        debuts.clear();
+        lu = lireFichier(ch, nb, lus, enOrdre, debuts);
     }
     std::fclose(flux);
     if (!lu) {
@@ -399,13 +411,21 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     nbCandidats = nb;
     // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
     // second parcours de la chaîne pour le vérifier.
-    return fusionnerCandidats(l, enOrdre ? lus : trierCandidats(lus, static_cast<std::size_t>(nb)));
+    if (!enOrdre) lus = trierCandidats(lus, static_cast<std::size_t>(nb), debuts);
+    // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
+    if (decoupe && !l) decoupe->debuts = std::move(debuts);
+    return fusionnerCandidats(l, lus);
 }
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
                                       std::string& refus) {
+    return Chargementlistecandidat(flux, l, nbCandidats, refus, nullptr);
+}
+
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
+                                      Decoupe* decoupe) {
     struct stat st;
     const int fd = fileno(flux);
     const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
-    return chargerAvecFils(flux, l, nbCandidats, refus, nbFils);
+    return chargerAvecFils(flux, l, nbCandidats, refus, nbFils, decoupe);
 }

@@ -8,7 +8,12 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_decoupe.h"
 
-// Chargementlistecandidat avec nbFils fils (1 : d'un bout à l'autre).
+// Chargementlistecandidat, qui donne aussi la découpe de la chaîne rendue
+// (si decoupe n'est pas nul ; vide quand l ne l'était pas).
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
+                                      Decoupe* decoupe);
+// Le même avec nbFils fils (1 : d'un bout à l'autre).
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                              unsigned nbFils);
+                              unsigned nbFils, Decoupe* decoupe = nullptr);

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_decoupe.h"
 #include "part2_fils.h"
 #include "part2_octets.h"
 #include "part2_parcours.h"
+#include "part2_tri.h"
 
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
     if (texte.size() > LONGUEUR_MAX_TEXTE) return false;
@@ -187,12 +189,19 @@ void trierCles(std::vector<Cle<Maillon>>& cles) {
     }
 }
 
+// debuts, s'il n'est pas nul, reçoit un maillon sur CANDIDATS_PAR_PARTIE de
+// la chaîne triée, en commençant par le premier : le tableau trié les donne
+// sans parcourir la chaîne.
 template <class Maillon>
-Maillon* trierLongue(Maillon* l, std::size_t n) {
+Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = nullptr) {
     std::vector<Cle<Maillon>> cles;
     cles.reserve(n);
     for (Maillon* m = l; m; m = m->suivant) cles.push_back(cle(m));
     trierCles(cles);
+    if (debuts) {
+        debuts->clear();
+        for (std::size_t i = 0; i < cles.size(); i += CANDIDATS_PAR_PARTIE) debuts->push_back(cles[i].maillon);
+    }
     return relier(cles.data(), cles.data() + cles.size());
 }
 
@@ -240,6 +249,14 @@ ListeChoix trierChoix(ListeChoix l) { return trierStable(l, longueur(l)); }
 
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n) { return trierStable(l, n); }
 ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l, longueur(l)); }
+
+ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, std::vector<ListeCandidat>& debuts) {
+    if (dejaTriee(l)) return l;
+    if (n > LONGUEUR_COURTE) return trierLongue(l, n, &debuts);
+    l = trierCourte(l, n);
+    debuts.assign(l ? 1 : 0, l);
+    return l;
+}
 
 ListeCandidat fusionnerCandidats(ListeCandidat l, ListeCandidat nouveaux) {
     if (!l) return nouveaux;

@@ -15,11 +15,10 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_decoupe.h"
 #include "part2_fils.h"
 #include "part2_tampon.h"
 
-// Assez de candidats par partie pour que le fil en vaille la peine.
-constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
 // Un candidat et ses choix tels qu'ils s'écrivent, largement (un fichier
 // national en prend environ 450).
 constexpr std::size_t OCTETS_PREVUS_PAR_CANDIDAT = 512;
@@ -70,17 +69,24 @@ inline std::vector<ListeCandidat> bornes(Coupe& c, std::size_t premiere, std::si
 // tournée de parties faites est donnée, dans l'ordre, à traiter(parties, n),
 // qui rend false pour tout arrêter. Rend false si une tournée l'a fait ; ne
 // fait rien et rend true si la chaîne est trop courte pour être partagée
-// (alors seul lui-même, avec un seul fil).
+// (alors seul lui-même, avec un seul fil). Une découpe connue de la chaîne
+// qui commence en l (decoupe, si elle n'est pas nulle) évite de la parcourir.
 template <class EcrireUn, class Traiter>
-bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee) {
+bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee,
+                 const Decoupe* decoupe = nullptr) {
     partagee = false;
     if (nbFils <= 1) return true;
     Coupe coupe;
     std::jthread coupeur;
-    try {
-        coupeur = std::jthread([&](std::stop_token arret) { couper(coupe, l, arret); });
-    } catch (const std::system_error&) {
-        couper(coupe, l, {});
+    if (decoupe && !decoupe->debuts.empty() && decoupe->debuts.front() == l) {
+        coupe.debuts = decoupe->debuts;
+        coupe.finie = true;
+    } else {
+        try {
+            coupeur = std::jthread([&](std::stop_token arret) { couper(coupe, l, arret); });
+        } catch (const std::system_error&) {
+            couper(coupe, l, {});
+        }
     }
     // Deux jeux de parties, et leurs bornes : pendant que les fils mettent en
     // forme la tournée suivante dans l'un, celle-ci est traitée (écrite,
@@ -128,7 +134,7 @@ bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter tr
 
 // ecrireUn pour chaque candidat de l à la fin de la chaîne, dans t.
 template <class EcrireUn>
-void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn) {
+void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, const Decoupe* decoupe = nullptr) {
     bool partagee = false;
     parTournees(
         l, nbFils, ecrireUn,
@@ -136,7 +142,7 @@ void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn
             for (std::size_t i = 0; i < n; ++i) ajouter(t, faites[i]);
             return !t.erreur;
         },
-        partagee);
+        partagee, decoupe);
     if (!partagee)
         for (; l && !t.erreur; l = l->suivant) ecrireUn(t, l);
 }

@@ -34,6 +34,7 @@
 #include "part2_mise_en_forme.h"
 #include "part2_fichier.h"
 #include "part2_parcours.h"
+#include "part2_sauvegarde.h"
 #include "part2_tampon.h"
 
 namespace {
@@ -48,17 +49,17 @@ void ecrireCandidat(Tampon& t, const MaillonCandidat* m) {
     ecrireChoix(t, m->candidat.choix);
 }
 
-void mettreEnForme(Tampon& t, ListeCandidat l, int nbCandidats, unsigned nbFils) {
+void mettreEnForme(Tampon& t, ListeCandidat l, int nbCandidats, unsigned nbFils, const Decoupe* decoupe) {
     ajouterEntier(t, nbCandidats);
     ajouter(t, '\n');
-    ecrireChaine(t, l, nbFils, ecrireCandidat);
+    ecrireChaine(t, l, nbFils, ecrireCandidat, decoupe);
     vider(t);
 }
 
 // Le contenu entier du fichier ; 0 ou l'errno de la première écriture ratée.
-int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats, unsigned nbFils) {
+int ecrireContenu(std::FILE* flux, ListeCandidat l, int nbCandidats, unsigned nbFils, const Decoupe* decoupe) {
     Tampon t(flux);
-    mettreEnForme(t, l, nbCandidats, nbFils);
+    mettreEnForme(t, l, nbCandidats, nbFils, decoupe);
     if (std::fflush(flux) != 0 && !t.erreur) t.erreur = errno ? errno : EIO;
     return t.erreur;
 }
@@ -76,7 +77,7 @@ bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
 // Le fichier tient-il déjà, octet pour octet, ce que la réécriture y mettrait ?
 // Sur un gros fichier, les parties mises en forme d'une tournée sont
 // comparées à la fois, chacune à sa place, connue une fois la tournée faite.
-bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
+bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const Decoupe* decoupe) {
     Comparaison c{f.fd};
     {
         Tampon t(c);
@@ -106,7 +107,7 @@ bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
             enParallele(n, [&](std::size_t i) { comparerOctets(places[i], faites[i].data(), faites[i].size()); });
             return std::all_of(places.begin(), places.end(), [](const Comparaison& p) { return p.egal; });
         },
-        partagee);
+        partagee, decoupe);
     if (!partagee) return comparerPartie(c, l, nullptr) && c.position == f.lu.st_size;
     return egal && c.position == f.lu.st_size;
 }
@@ -183,7 +184,7 @@ bool renommageImpossible(int erreur) {
 }
 
 Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
-                int nbCandidats, int& erreur, const std::function<void()>& ecrit) {
+                int nbCandidats, const Decoupe* decoupe, int& erreur, const std::function<void()>& ecrit) {
     bool nomme = false;
     const int fd = creerNouveau(f, nomme);
     if (fd < 0) {
@@ -212,7 +213,7 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
         return abandonner(Issue::SurPlace);
     if (fchmod(fd, actuel.st_mode & 07777) != 0 || !copierAttributs(ecriture, fd))
         return abandonner(Issue::SurPlace);
-    if ((erreur = ecrireContenu(flux, l, nbCandidats, filsPourTaille(actuel.st_size))) != 0)
+    if ((erreur = ecrireContenu(flux, l, nbCandidats, filsPourTaille(actuel.st_size), decoupe)) != 0)
         return abandonner(Issue::Echec);
     if (ecrit) ecrit();
     if (fsync(fd) != 0) return erreur = errno, abandonner(Issue::Echec);
@@ -249,12 +250,12 @@ bool ecrireTout(int fd, const char* octets, std::size_t taille) {
 // le premier octet écrit (contenu mis en forme, taille permise, place
 // réservée sur le disque).
 Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
-                       int nbCandidats, int& erreur, bool& entame) {
+                       int nbCandidats, const Decoupe* decoupe, int& erreur, bool& entame) {
     char* octets = nullptr;
     std::size_t taille = 0;
     std::FILE* memoire = open_memstream(&octets, &taille);
     if (!memoire) return erreur = errno, Issue::Echec;
-    erreur = ecrireContenu(memoire, l, nbCandidats, filsPourTaille(actuel.st_size));
+    erreur = ecrireContenu(memoire, l, nbCandidats, filsPourTaille(actuel.st_size), decoupe);
     std::fclose(memoire);
     const std::unique_ptr<char, decltype(&std::free)> garde(octets, &std::free);
     if (erreur) return Issue::Echec;
@@ -307,7 +308,7 @@ void saveC(ListeCandidat l, std::FILE* flux) {
 }
 
 Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi,
-                           const std::function<void()>& ecrit) {
+                           const Decoupe* decoupe, const std::function<void()>& ecrit) {
     if (!toujoursLeFichierLu(f)) return Enregistrement::ModifieAilleurs;
     // Le système décide, comme pour toute ouverture en écriture, si cet
     // utilisateur peut écrire ce fichier ; l'ouvrir ainsi n'y change rien.
@@ -323,14 +324,14 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
     }
     // Rien à changer : le fichier garde son inœud et sa date, sans fichier
     // nouveau, ni synchronisation, ni renommage.
-    if (dejaEnregistre(f, l, nbCandidats)) {
+    if (dejaEnregistre(f, l, nbCandidats, decoupe)) {
         close(ecriture);
         return Enregistrement::Fait;
     }
     int erreur = 0;
     bool entame = false;
-    Issue issue = actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, erreur, ecrit) : Issue::SurPlace;
-    if (issue == Issue::SurPlace) issue = reecrireSurPlace(f, ecriture, actuel, l, nbCandidats, erreur, entame);
+    Issue issue = actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, ecrit) : Issue::SurPlace;
+    if (issue == Issue::SurPlace) issue = reecrireSurPlace(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, entame);
     close(ecriture);
     switch (issue) {
         case Issue::Fait: return Enregistrement::Fait;
@@ -360,15 +361,17 @@ bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
 
 }  // namespace
 
-bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) {
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) { return Save(f, l, nbCandidats, Decoupe{}); }
+
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const Decoupe& decoupe) {
     const SignauxRetenus retenus;
     std::string pourquoi;
-    const Enregistrement e = enregistrer(f, l, nbCandidats, pourquoi);
+    const Enregistrement e = enregistrer(f, l, nbCandidats, pourquoi, &decoupe);
     return direEnregistrement(e, pourquoi);
 }
 
-bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const std::function<void()>& afficher,
-          const std::function<void()>& avantLesMessages) {
+bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const Decoupe& decoupe,
+          const std::function<void()>& afficher, const std::function<void()>& avantLesMessages) {
     Enregistrement e = Enregistrement::Echec;
     std::string pourquoi;
     std::exception_ptr exception;
@@ -385,7 +388,7 @@ bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const std::
         fil = std::jthread([&] {
             const SignauxRetenus retenus;
             try {
-                e = enregistrer(f, l, nbCandidats, pourquoi, signalerEcrit);
+                e = enregistrer(f, l, nbCandidats, pourquoi, &decoupe, signalerEcrit);
             } catch (...) {
                 exception = std::current_exception();
             }
@@ -394,7 +397,7 @@ bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const std::
     } catch (const std::system_error&) {
         afficher();
         avantLesMessages();
-        return Save(f, l, nbCandidats);
+        return Save(f, l, nbCandidats, decoupe);
     }
     ecrit.wait(false);
     afficher();

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_affichage.h"
+#include "part2_chargement.h"
 #include "part2_fichier.h"
+#include "part2_sauvegarde.h"
 
 namespace {
 
@@ -199,7 +202,10 @@ int test() {
     // Les maillons vivent jusqu'à la fin du processus, qui rend la mémoire
     // d'un coup : la chaîne n'est jamais libérée, et reste atteignable jusque-là.
     static ListeCandidat l = nullptr;
-    l = Chargementlistecandidat(f, nullptr, nbCandidats, refus);
+    // Aucune opération n'ajoute ni ne retire de candidat : la découpe de la
+    // chaîne notée au chargement vaut jusqu'à la fin.
+    static Decoupe decoupe;
+    l = Chargementlistecandidat(f, nullptr, nbCandidats, refus, &decoupe);
     if (!refus.empty()) {
         std::printf("%s\n", refus.c_str());
         return STATUT_ECHEC;
@@ -221,10 +227,10 @@ int test() {
     operationDue();
     if (populationAAfficher) {
         const bool enregistre = Save(
-            fichier, l, nbCandidats,
+            fichier, l, nbCandidats, decoupe,
             [] {
                 try {
-                    AffListeCandidat(populationAAfficher);
+                    AffListeCandidat(populationAAfficher, decoupe);
                 } catch (const std::bad_alloc&) {
                     affichageSansMemoire = true;
                 }
@@ -241,7 +247,7 @@ int test() {
     // Ce qui est affiché est à l'écran avant la sauvegarde, pendant laquelle
     // un arrêt demandé attend.
     std::fflush(stdout);
-    if (!Save(fichier, l, nbCandidats)) return STATUT_ECHEC;
+    if (!Save(fichier, l, nbCandidats, decoupe)) return STATUT_ECHEC;
     fichierEnregistre = true;
     return 0;
 }

@@ -70,41 +70,45 @@ TEST(GrandFichier, UnMillionDeCandidatsReecritsEnOrdre) {
 // Un ajout sur un fichier assez grand pour que l'affichage et l'écriture se
 // fassent par plusieurs fils, et en même temps : à l'écran toute la
 // population, puis rien d'autre ; dans le fichier, ce qu'écrit un seul fil.
+// Deux fois : sur le fichier dans le désordre, puis sur celui, dans l'ordre,
+// que le premier ajout a laissé.
 TEST(GrandFichier, UnAjoutAfficheEtEnregistreCommeUnSeulFil) {
     const fs::path d = dossierNeuf();
     std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
     ASSERT_TRUE(genererFichier(f, 200'000, 43));
     ASSERT_EQ(std::fclose(f), 0);
 
-    std::string nom, affichage, fichier;
-    {
-        int nb = 0;
-        std::string refus;
-        ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
-        ASSERT_EQ(refus, "");
-        nom = l->suivant->candidat.nom;
-        MaillonCandidat* m = recherchenom(l, nom.c_str());
-        Choix c{};
-        std::strcpy(c.ville, "Vannes");
-        std::strcpy(c.departement, "Zoologie");
-        m->candidat.choix = InsertTC(m->candidat.choix, c);
-        ++m->candidat.nbChoix;
-        affichage = capture([&](std::FILE* s) {
-            for (MaillonCandidat* p = l; p; p = p->suivant) AffCandidatEtChoix(p->candidat, s);
-        });
-        fichier = capture([&](std::FILE* s) {
-            std::fprintf(s, "%d\n", nb);
-            saveC(l, s);
-        });
-        libererCandidats(l);
-    }
+    for (const char* ville : {"Vannes", "Brest"}) {
+        std::string nom, affichage, fichier;
+        {
+            int nb = 0;
+            std::string refus;
+            ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
+            ASSERT_EQ(refus, "");
+            nom = l->suivant->candidat.nom;
+            MaillonCandidat* m = recherchenom(l, nom.c_str());
+            Choix c{};
+            std::strcpy(c.ville, ville);
+            std::strcpy(c.departement, "Zoologie");
+            m->candidat.choix = InsertTC(m->candidat.choix, c);
+            ++m->candidat.nbChoix;
+            affichage = capture([&](std::FILE* s) {
+                for (MaillonCandidat* p = l; p; p = p->suivant) AffCandidatEtChoix(p->candidat, s);
+            });
+            fichier = capture([&](std::FILE* s) {
+                std::fprintf(s, "%d\n", nb);
+                saveC(l, s);
+            });
+            libererCandidats(l);
+        }
 
-    const Resultat r = executer(d, "1\n1\n" + nom + "\nVannes\nZoologie\n");
-    ASSERT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_EQ(r.erreurs, "");
-    ASSERT_GT(r.sortie.size(), affichage.size());
-    EXPECT_TRUE(r.sortie.compare(r.sortie.size() - affichage.size(), std::string::npos, affichage) == 0);
-    EXPECT_TRUE(lire(d / "part2.don") == fichier);
+        const Resultat r = executer(d, "1\n1\n" + nom + "\n" + ville + "\nZoologie\n");
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_EQ(r.erreurs, "");
+        ASSERT_GT(r.sortie.size(), affichage.size());
+        EXPECT_TRUE(r.sortie.compare(r.sortie.size() - affichage.size(), std::string::npos, affichage) == 0) << ville;
+        EXPECT_TRUE(lire(d / "part2.don") == fichier) << ville;
+    }
 }
 
 TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {

@@ -1,0 +1,22 @@
+// Où couper une longue chaîne de candidats pour la mettre en forme par
+// plusieurs fils. Sans découpe, un fil doit parcourir toute la chaîne pour
+// trouver les débuts des parties, un défaut de cache par maillon quand le
+// tri l'a éparpillée en mémoire ; le chargement, lui, les connaît sans rien
+// parcourir de plus (les morceaux lus par chaque fil, le tableau du tri).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "part2.h"
+
+// Assez de candidats par partie pour que le fil en vaille la peine.
+constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
+
+// Les débuts des parties de la chaîne, dans l'ordre, le premier étant sa
+// tête ; des parties d'au plus CANDIDATS_PAR_PARTIE candidats. Vaut tant
+// qu'aucun candidat n'est ajouté, retiré ni déplacé dans la chaîne (changer
+// les choix d'un candidat n'y touche pas) ; vide si elle n'est pas connue.
+struct Decoupe {
+    std::vector<ListeCandidat> debuts;
+};
