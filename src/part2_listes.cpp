@@ -3,6 +3,7 @@
 // un pointeur sur le lien examiné évite le cas particulier de la tête.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "part2.h"
@@ -148,16 +149,30 @@ std::size_t longueur(const auto* l) {
     return n;
 }
 
+// Assez de clés par fil pour qu'il en vaille la peine.
+constexpr std::size_t CLES_PAR_FIL = 65536;
+
+// La chaîne des maillons des clés, dans l'ordre des clés ; sur un long
+// tableau, chaque fil relie sa tranche (des écritures éparpillées en
+// mémoire, qui gagnent à se faire à plusieurs).
 template <class Maillon>
-Maillon* relier(const Cle<Maillon>* debut, const Cle<Maillon>* fin) {
-    Maillon* l = nullptr;
-    Maillon** p = &l;
-    for (; debut != fin; ++debut) {
-        *p = debut->maillon;
-        p = &debut->maillon->suivant;
+Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
+    if (n == 0) return nullptr;
+    // Les choix d'un candidat passent ici un par un : ne pas demander les
+    // cœurs au système pour si peu.
+    const std::size_t nbFils = n < 2 * CLES_PAR_FIL ? 1 : std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
+    const auto relierTranche = [&](std::size_t debut, std::size_t fin) {
+        for (std::size_t i = debut; i < fin; ++i) cles[i].maillon->suivant = cles[i + 1].maillon;
+    };
+    if (nbFils < 2) {
+        relierTranche(0, n - 1);
+    } else {
+        enParallele(nbFils, [&](std::size_t f) {
+            relierTranche((n - 1) / nbFils * f, f + 1 == nbFils ? n - 1 : (n - 1) / nbFils * (f + 1));
+        });
     }
-    *p = nullptr;
-    return l;
+    cles[n - 1].maillon->suivant = nullptr;
+    return cles[0].maillon;
 }
 
 // Un long tableau de clés (les candidats d'un gros fichier qui n'était pas
@@ -167,17 +182,15 @@ Maillon* relier(const Cle<Maillon>* debut, const Cle<Maillon>* fin) {
 // est celui de std::stable_sort sur tout le tableau, quel que soit le nombre
 // de fils, et la mémoire en plus la même (la moitié du tableau au plus).
 template <class Maillon>
-void trierCles(std::vector<Cle<Maillon>>& cles) {
-    constexpr std::size_t CLES_PAR_FIL = 65536;
-    const std::size_t n = cles.size();
+void trierCles(Cle<Maillon>* cles, std::size_t n) {
     const std::size_t morceaux = std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
     if (morceaux < 2) {
-        std::stable_sort(cles.begin(), cles.end(), avant<Maillon>);
+        std::stable_sort(cles, cles + n, avant<Maillon>);
         return;
     }
     std::vector<std::size_t> bornes(morceaux + 1);
     for (std::size_t i = 0; i <= morceaux; ++i) bornes[i] = n / morceaux * i + std::min(i, n % morceaux);
-    const auto a = [&](std::size_t i) { return cles.begin() + static_cast<std::ptrdiff_t>(bornes[i]); };
+    const auto a = [&](std::size_t i) { return cles + bornes[i]; };
     enParallele(morceaux, [&](std::size_t i) { std::stable_sort(a(i), a(i + 1), avant<Maillon>); });
     for (std::size_t largeur = 1; largeur < morceaux; largeur *= 2) {
         const std::size_t paires = (morceaux + 2 * largeur - 1) / (2 * largeur);
@@ -189,20 +202,52 @@ void trierCles(std::vector<Cle<Maillon>>& cles) {
     }
 }
 
-// debuts, s'il n'est pas nul, reçoit un maillon sur CANDIDATS_PAR_PARTIE de
-// la chaîne triée, en commençant par le premier : le tableau trié les donne
-// sans parcourir la chaîne.
+// Les clés de la chaîne l, dans son ordre, et leur nombre. Quand debuts la
+// coupe en parties (le premier étant l), chaque fil prend les clés de
+// quelques parties : il les compte d'abord, pour savoir où les ranger.
 template <class Maillon>
-Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = nullptr) {
-    std::vector<Cle<Maillon>> cles;
-    cles.reserve(n);
-    for (Maillon* m = l; m; m = m->suivant) cles.push_back(cle(m));
-    trierCles(cles);
+std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const std::vector<Maillon*>& debuts) {
+    const std::size_t parties = debuts.size();
+    const std::size_t nbFils = std::min<std::size_t>(filsDisponibles(), parties);
+    if (nbFils < 2 || debuts.front() != l) {
+        n = longueur(l);
+        auto cles = std::make_unique_for_overwrite<Cle<Maillon>[]>(n);
+        std::size_t i = 0;
+        for (Maillon* m = l; m; m = m->suivant) cles[i++] = cle(m);
+        return cles;
+    }
+    const auto fin = [&](std::size_t p) { return p + 1 < parties ? debuts[p + 1] : nullptr; };
+    std::vector<std::size_t> places(parties + 1, 0);
+    enParallele(nbFils, [&](std::size_t f) {
+        for (std::size_t p = f; p < parties; p += nbFils)
+            for (Maillon* m = debuts[p]; m != fin(p); m = m->suivant) ++places[p + 1];
+    });
+    for (std::size_t p = 0; p < parties; ++p) places[p + 1] += places[p];
+    n = places.back();
+    auto cles = std::make_unique_for_overwrite<Cle<Maillon>[]>(n);
+    enParallele(nbFils, [&](std::size_t f) {
+        for (std::size_t p = f; p < parties; p += nbFils) {
+            std::size_t i = places[p];
+            for (Maillon* m = debuts[p]; m != fin(p); m = m->suivant) cles[i++] = cle(m);
+        }
+    });
+    return cles;
+}
+
+// debuts, s'il n'est pas nul, donne les débuts des parties de la chaîne l
+// (ou rien), puis reçoit ceux de la chaîne triée : un maillon sur
+// CANDIDATS_PAR_PARTIE, en commençant par le premier, que le tableau trié
+// donne sans parcourir la chaîne.
+template <class Maillon>
+Maillon* trierLongue(Maillon* l, std::vector<Maillon*>* debuts = nullptr) {
+    std::size_t n = 0;
+    const std::unique_ptr<Cle<Maillon>[]> cles = prendreCles(l, n, debuts ? *debuts : std::vector<Maillon*>{});
+    trierCles(cles.get(), n);
     if (debuts) {
         debuts->clear();
-        for (std::size_t i = 0; i < cles.size(); i += CANDIDATS_PAR_PARTIE) debuts->push_back(cles[i].maillon);
+        for (std::size_t i = 0; i < n; i += CANDIDATS_PAR_PARTIE) debuts->push_back(cles[i].maillon);
     }
-    return relier(cles.data(), cles.data() + cles.size());
+    return relier(cles.get(), n);
 }
 
 // Une chaîne courte (les choix d'un candidat) se trie par insertions dans
@@ -218,7 +263,7 @@ Maillon* trierCourte(Maillon* l, std::size_t n) {
         for (; j > 0 && avant(c, cles[j - 1]); --j) cles[j] = cles[j - 1];
         cles[j] = c;
     }
-    return relier(cles, cles + n);
+    return relier(cles, n);
 }
 
 // Deux clés dans l'ordre de strcmp, lues huit octets à la fois.
@@ -239,7 +284,7 @@ bool dejaTriee(const Maillon* l) {
 template <class Maillon>
 Maillon* trierStable(Maillon* l, std::size_t n) {
     if (dejaTriee(l)) return l;
-    return n <= LONGUEUR_COURTE ? trierCourte(l, n) : trierLongue(l, n);
+    return n <= LONGUEUR_COURTE ? trierCourte(l, n) : trierLongue(l);
 }
 
 }  // namespace
@@ -252,7 +297,7 @@ ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l, longueur(l
 
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, std::vector<ListeCandidat>& debuts) {
     if (dejaTriee(l)) return l;
-    if (n > LONGUEUR_COURTE) return trierLongue(l, n, &debuts);
+    if (n > LONGUEUR_COURTE) return trierLongue(l, &debuts);
     l = trierCourte(l, n);
     debuts.assign(l ? 1 : 0, l);
     return l;
