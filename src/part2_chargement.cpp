@@ -298,25 +298,32 @@ struct Morceau {
     std::exception_ptr exception;
 };
 
-void lireMorceau(int fd, Morceau& m) {
+void lireCandidatsDuMorceau(Chargement& ch, Morceau& m) {
+    ListeCandidat* queue = &m.tete;
+    while (positionDansLeFichier(ch.r) < m.fin) {
+        *queue = InsertT(nullptr, Candidat{});
+        const MaillonCandidat* precedent = m.dernier;
+        m.dernier = *queue;
+        if (static_cast<std::size_t>(m.nb) % CANDIDATS_PAR_PARTIE == 0) m.debuts.push_back(m.dernier);
+        ++m.nb;
+        if (!lireCandidat(ch, m.dernier->candidat)) return;
+        m.enOrdre = m.enOrdre && apres(precedent, m.dernier);
+        queue = &m.dernier->suivant;
+    }
+    m.juste = positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
+}
+
+// Le lecteur, pris par le fil qui a lancé celui-ci, lui est rendu : c'est
+// lui qui en libère le tampon.
+void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
+    std::string refus;
+    Chargement ch{std::move(lecteur), refus};
     try {
-        std::string refus;
-        Chargement ch{lecteurSurPlage(fd, m.debut), refus};
-        ListeCandidat* queue = &m.tete;
-        while (positionDansLeFichier(ch.r) < m.fin) {
-            *queue = InsertT(nullptr, Candidat{});
-            const MaillonCandidat* precedent = m.dernier;
-            m.dernier = *queue;
-            if (static_cast<std::size_t>(m.nb) % CANDIDATS_PAR_PARTIE == 0) m.debuts.push_back(m.dernier);
-            ++m.nb;
-            if (!lireCandidat(ch, m.dernier->candidat)) return;
-            m.enOrdre = m.enOrdre && apres(precedent, m.dernier);
-            queue = &m.dernier->suivant;
-        }
-        m.juste = positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
+        lireCandidatsDuMorceau(ch, m);
     } catch (...) {
         m.exception = std::current_exception();
     }
+    lecteur = std::move(ch.r);
 }
 
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
@@ -339,7 +346,16 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
         morceaux[i].debut = debuts[i];
         morceaux[i].fin = i + 1 < debuts.size() ? debuts[i + 1] : taille;
     }
-    enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(fd, morceaux[i]); });
+    // Ce que les fils utilisent est pris ici, avant qu'ils ne partent : voir
+    // preparerMaillons.
+    std::vector<LecteurLignes> lecteurs;
+    lecteurs.reserve(morceaux.size());
+    for (Morceau& m : morceaux) {
+        lecteurs.push_back(lecteurSurPlage(fd, m.debut));
+        m.debuts.reserve(static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2);
+    }
+    preparerMaillons(morceaux.size());
+    enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(lecteurs[i], morceaux[i]); });
     std::int64_t total = 0;
     bool juste = true;
     std::exception_ptr exception;

@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "part2.h"
 
@@ -20,6 +22,7 @@
 #ifdef MAILLONS_UN_PAR_UN
 
 void* allouerMaillon(std::size_t taille) { return ::operator new(taille); }
+void preparerMaillons(std::size_t) {}
 void rendreMaillon(void* maillon, std::size_t) noexcept { ::operator delete(maillon); }
 
 #else
@@ -68,6 +71,22 @@ struct Libre {
 // lance plusieurs) : aucun verrou, et un maillon rendu par un autre fil que
 // celui qui l'a pris sert simplement à celui qui le rend. Les blocs vivent
 // jusqu'à la fin du processus, comme les maillons.
+// Les blocs pris d'avance, que les fils se partagent.
+std::mutex verrouDesPrepares;
+std::vector<char*> prepares;
+
+char* blocPrepareOuNouveau() {
+    {
+        std::lock_guard garde(verrouDesPrepares);
+        if (!prepares.empty()) {
+            char* bloc = prepares.back();
+            prepares.pop_back();
+            return bloc;
+        }
+    }
+    return nouveauBloc();
+}
+
 thread_local Libre* rendus[TAILLES + 1];
 thread_local char* suite = nullptr;
 thread_local std::size_t reste = 0;
@@ -83,13 +102,19 @@ void* allouerMaillon(std::size_t taille) {
     }
     const std::size_t arrondie = grains * GRAIN;
     if (reste < arrondie) {
-        suite = nouveauBloc();
+        suite = blocPrepareOuNouveau();
         reste = TAILLE_BLOC;
     }
     void* maillon = suite;
     suite += arrondie;
     reste -= arrondie;
     return maillon;
+}
+
+void preparerMaillons(std::size_t nbFils) {
+    std::lock_guard garde(verrouDesPrepares);
+    prepares.reserve(nbFils);
+    while (prepares.size() < nbFils) prepares.push_back(nouveauBloc());
 }
 
 void rendreMaillon(void* maillon, std::size_t taille) noexcept {
