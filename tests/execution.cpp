@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 fs::path dossierNeuf() {
     // Les essais tournent en parallèle : chacun a son dossier, au nom de l'essai.
@@ -167,4 +168,22 @@ Resultat executer(const fs::path& dossier, const std::string& entree, std::optio
 Resultat executerAvecMemoire(const fs::path& dossier, const std::string& entree, rlim_t limiteMemoire) {
     Processus p = demarrer(dossier, std::nullopt, limiteMemoire);
     return attendre(p, entree);
+}
+
+bool attendreQue(const std::function<bool()>& condition, int secondes) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limite) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool sauvegardeEnCours(pid_t pid) {
+    std::error_code e;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
+        const std::string cible = fs::read_symlink(fd.path(), e).string();
+        if (cible.find("/#") != std::string::npos && cible.find("(deleted)") != std::string::npos) return true;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,3 +75,10 @@ std::string lire(const fs::path& chemin);
 void ecrire(const fs::path& chemin, const std::string& contenu);
 // Les noms des fichiers d'un dossier, triés.
 std::string contenuDuDossier(const fs::path& dossier);
+
+// Attend, au plus le temps dit, que la condition soit vraie.
+bool attendreQue(const std::function<bool()>& condition, int secondes = 30);
+
+// Le programme pid tient ouvert un fichier sans nom : sa sauvegarde est en
+// cours, le nouveau fichier pas encore nommé.
+bool sauvegardeEnCours(pid_t pid);

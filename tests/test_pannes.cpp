@@ -3,6 +3,7 @@
 // exécutions à la fois, entrée qui se termine n'importe où.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -73,37 +74,73 @@ TEST(EcritureInterrompue, AChaqueOctetDuNouveauFichier) {
     }
 }
 
-// Tuée à un moment quelconque de l'exécution, sauvegarde comprise, une
-// exécution laisse l'ancien fichier ou le nouveau, entier ; ce qu'elle laisse
-// derrière elle n'empêche pas les suivantes.
+// Tuée à un moment quelconque de sa sauvegarde, une exécution laisse
+// l'ancien fichier ou le nouveau, entier, et rien à côté une fois qu'une
+// exécution suivante est passée. Les moments tombent dans la sauvegarde par
+// construction : comptés depuis l'ouverture du nouveau fichier, encore sans
+// nom, jusqu'un peu au-delà de la durée d'une sauvegarde entière ; le
+// premier tue dès l'ouverture (l'ancien fichier doit rester), le dernier une
+// fois le nouveau fichier à sa place (c'est lui qui doit rester). Les deux
+// issues sont donc vues, et l'essai dure au plus une minute environ.
 TEST(ArretBrutal, LAncienOuLeNouveauFichierJamaisUnMelange) {
-    const fs::path d = dossierNeuf();
-    std::FILE* f = std::fopen((d / "genere.don").c_str(), "w");
-    ASSERT_TRUE(genererFichier(f, 20'000, 9));
+    const fs::path base = dossierNeuf();
+    std::FILE* f = std::fopen((base / "genere.don").c_str(), "w");
+    ASSERT_TRUE(genererFichier(f, 100'000, 9));
     ASSERT_EQ(std::fclose(f), 0);
-    const std::string ancien = lire(d / "genere.don");
-    fs::remove(d / "genere.don");
-    const auto debut = std::chrono::steady_clock::now();
+    const std::string ancien = lire(base / "genere.don");
     const std::string nouveau = reecrit(ancien);
-    const auto duree = std::chrono::steady_clock::now() - debut;
+    const fs::path d = base / "essai";
+    fs::create_directories(d);
+    const auto inoeud = [&] {
+        struct stat st;
+        return stat((d / "part2.don").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
 
-    std::mt19937 g(11);
-    int anciens = 0, nouveaux = 0;
-    for (int i = 0; i < 200; ++i) {
+    // La durée d'une sauvegarde entière, de l'ouverture du nouveau fichier à
+    // son nom : la plus longue de trois.
+    std::chrono::steady_clock::duration sauvegarde{};
+    for (int i = 0; i < 3; ++i) {
         ecrire(d / "part2.don", ancien);
+        const ino_t avant = inoeud();
         Processus p = demarrer(d);
-        // Le programme lit sa réponse d'emblée et va droit à la sauvegarde.
         ASSERT_EQ(write(p.entree, "3\n", 2), 2);
-        std::this_thread::sleep_for(duree * std::uniform_real_distribution<>(0.0, 1.3)(g));
+        ASSERT_TRUE(attendreQue([&] { return sauvegardeEnCours(p.pid); }, 60)) << "sauvegarde jamais vue en cours";
+        const auto debut = std::chrono::steady_clock::now();
+        ASSERT_TRUE(attendreQue([&] { return inoeud() != avant; }, 60));
+        sauvegarde = std::max(sauvegarde, std::chrono::steady_clock::now() - debut);
+        ASSERT_EQ(attendre(p, "").statut, 0);
+    }
+
+    constexpr int TOURS = 24;
+    int anciens = 0, nouveaux = 0;
+    for (int i = 0; i <= TOURS; ++i) {
+        ecrire(d / "part2.don", ancien);
+        const ino_t avant = inoeud();
+        Processus p = demarrer(d);
+        ASSERT_EQ(write(p.entree, "3\n", 2), 2);
+        ASSERT_TRUE(attendreQue([&] { return sauvegardeEnCours(p.pid); }, 60)) << "tour " << i;
+        if (i == TOURS)
+            ASSERT_TRUE(attendreQue([&] { return inoeud() != avant; }, 60));
+        else
+            std::this_thread::sleep_for(sauvegarde * i / (TOURS - 4));
         kill(p.pid, SIGKILL);
         attendre(p, "");
         const std::string apres = lire(d / "part2.don");
         ASSERT_TRUE(apres == ancien || apres == nouveau) << "tour " << i;
+        if (i == 0) {
+            EXPECT_TRUE(apres == ancien) << "tué dès l'ouverture du nouveau fichier";
+        }
+        if (i == TOURS) {
+            EXPECT_TRUE(apres == nouveau) << "tué une fois le nouveau fichier à sa place";
+        }
         (apres == ancien ? anciens : nouveaux)++;
+        // Ce qu'elle a laissé n'empêche pas la suivante, qui ne laisse rien.
+        ASSERT_EQ(executer(d, "3\n").statut, 0) << "tour " << i;
+        ASSERT_TRUE(lire(d / "part2.don") == nouveau) << "tour " << i;
+        ASSERT_EQ(contenuDuDossier(d), "part2.don\n") << "tour " << i;
     }
-    ecrire(d / "part2.don", ancien);
-    EXPECT_EQ(executer(d, "3\n").statut, 0);
-    EXPECT_TRUE(lire(d / "part2.don") == nouveau);
+    EXPECT_GE(anciens, 1);
+    EXPECT_GE(nouveaux, 1);
     RecordProperty("anciens", anciens);
     RecordProperty("nouveaux", nouveaux);
 }

@@ -39,15 +39,6 @@ ino_t inoeud(const fs::path& p) {
 
 bool contient(const std::string& s, const std::string& morceau) { return s.find(morceau) != std::string::npos; }
 
-// Attend, au plus le temps dit, que la condition soit vraie.
-bool attendreQue(const std::function<bool()>& condition, int secondes = 30) {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limite) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Un fichier généré de n candidats dans d/part2.don ; rend un nom qui y est.
 std::string generer(const fs::path& d, long n, unsigned graine) {
@@ -69,15 +60,6 @@ bool bloqueSurSaSortie(pid_t pid) {
     }
 }
 
-// Le programme tient ouvert un fichier sans nom : sa sauvegarde est en cours.
-bool sauvegardeEnCours(pid_t pid) {
-    std::error_code e;
-    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
-        const std::string cible = fs::read_symlink(fd.path(), e).string();
-        if (contient(cible, "/#") && contient(cible, "(deleted)")) return true;
-    }
-    return false;
-}
 
 bool root() { return geteuid() == 0; }
 
