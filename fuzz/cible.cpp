@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_chaines.h"
 #include "part2_chargement.h"
 
 namespace {

@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "part2_maillons.h"
-
 // Un texte tient dans 20 octets : 19 au plus, plus le zéro final.
 constexpr std::size_t TAILLE_TEXTE = 20;
 constexpr std::size_t LONGUEUR_MAX_TEXTE = TAILLE_TEXTE - 1;
@@ -27,8 +25,6 @@ struct Choix {
 struct MaillonChoix {
     Choix choix;
     MaillonChoix* suivant;
-    static void* operator new(std::size_t taille) { return allouerMaillon(taille); }
-    static void operator delete(void* m, std::size_t taille) noexcept { rendreMaillon(m, taille); }
 };
 using ListeChoix = MaillonChoix*;
 
@@ -47,8 +43,6 @@ struct Candidat {
 struct MaillonCandidat {
     Candidat candidat;
     MaillonCandidat* suivant;
-    static void* operator new(std::size_t taille) { return allouerMaillon(taille); }
-    static void operator delete(void* m, std::size_t taille) noexcept { rendreMaillon(m, taille); }
 };
 using ListeCandidat = MaillonCandidat*;
 
@@ -70,22 +64,6 @@ MaillonCandidat* recherchevilledpt(ListeCandidat l, const char* ville, const cha
 MaillonChoix* majchoix(MaillonChoix* m, Choix c);
 ListeChoix suppressionchx(ListeChoix l, const char* departement);
 ListeChoix suppressionchxT(MaillonChoix* m);
-
-// Tri stable : l'ordre exact que donneraient des insertions ordonnées
-// successives (InsertC, Insert) dans une chaîne vide.
-ListeChoix trierChoix(ListeChoix l);
-ListeCandidat trierCandidats(ListeCandidat l);
-// Les mêmes, quand l'appelant connaît déjà la longueur n de la chaîne : un
-// parcours de moins sur une chaîne éparpillée en mémoire.
-ListeChoix trierChoix(ListeChoix l, std::size_t n);
-ListeCandidat trierCandidats(ListeCandidat l, std::size_t n);
-// Range dans la chaîne triée l les candidats de la chaîne triée nouveaux,
-// chacun après ses égaux déjà présents, comme le ferait Insert.
-ListeCandidat fusionnerCandidats(ListeCandidat l, ListeCandidat nouveaux);
-
-// Rend la mémoire de toute une chaîne (et des choix de chaque candidat).
-void libererChoix(ListeChoix l);
-void libererCandidats(ListeCandidat l);
 
 // --- Fichier de données (part2_chargement.cpp, part2_sauvegarde.cpp) ---
 constexpr const char* NOM_FICHIER = "part2.don";
@@ -139,15 +117,5 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement,
 void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie = stdout);
 
 // --- Saisie au clavier (part2_clavier.cpp) ---
-// Les réponses se lisent une à une, comme scanf lit %d et %s : ce qui reste
-// sur la ligne sert aux lectures suivantes. Avant chaque lecture, la sortie
-// standard est vidée pour que la question soit à l'écran.
-enum class Lecture { Lue, Invalide, Fin };
-// Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
-// pas un nombre, ou un nombre hors de 32 bits, est consommé et rend Invalide.
-Lecture lireEntier(std::FILE* entree, int& valeur);
-// Un mot délimité par des blancs ; false à la fin de l'entrée.
-bool lireMot(std::FILE* entree, std::string& mot);
-
 // Un nouveau choix saisi au clavier, codes à 0 ; rien à la fin de l'entrée.
 std::optional<Choix> lirechx();

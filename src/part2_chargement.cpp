@@ -12,20 +12,22 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_chaines.h"
 #include "part2_chargement.h"
 #include "part2_decoupe.h"
 #include "part2_fils.h"
 #include "part2_lignes.h"
+#include "part2_maillons.h"
 #include "part2_nombres.h"
-#include "part2_tri.h"
+#include "part2_textes.h"
 
 namespace {
 
-// Les octets qui ne peuvent figurer dans un mot (nom, ville) : les blancs du C
-// et le zéro, qui couperait le texte.
+// Les octets qui ne peuvent figurer dans un mot (nom, ville), en table pour
+// les millions de mots d'un gros fichier.
 constexpr auto horsMot = [] {
     std::array<bool, 256> t{};
-    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '\0'}) t[c] = true;
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = separeLesMots(c);
     return t;
 }();
 

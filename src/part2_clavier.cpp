@@ -3,14 +3,10 @@
 #include <cstdint>
 
 #include "part2.h"
+#include "part2_clavier.h"
+#include "part2_textes.h"
 
 namespace {
-
-// Le zéro ne peut figurer dans un texte terminé par un zéro : il sépare les
-// mots comme un blanc.
-bool estBlanc(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\0';
-}
 
 bool estChiffre(int c) { return c >= '0' && c <= '9'; }
 
@@ -20,7 +16,7 @@ int premierCaractere(std::FILE* entree) {
     std::fflush(stdout);
     int c;
     do c = getc_unlocked(entree);
-    while (estBlanc(c));
+    while (separeLesMots(c));
     return c;
 }
 
@@ -36,7 +32,7 @@ Lecture lireEntier(std::FILE* entree, int& valeur) {
     const bool negatif = c == '-';
     if (c == '-' || c == '+') c = getc_unlocked(entree);
     if (!estChiffre(c)) {
-        while (c != EOF && !estBlanc(c)) c = getc_unlocked(entree);
+        while (c != EOF && !separeLesMots(c)) c = getc_unlocked(entree);
         rendre(c, entree);
         return Lecture::Invalide;
     }
@@ -60,7 +56,7 @@ bool lireMot(std::FILE* entree, std::string& mot) {
     mot.clear();
     int c = premierCaractere(entree);
     if (c == EOF) return false;
-    for (; c != EOF && !estBlanc(c); c = getc_unlocked(entree)) mot += static_cast<char>(c);
+    for (; c != EOF && !separeLesMots(c); c = getc_unlocked(entree)) mot += static_cast<char>(c);
     rendre(c, entree);
     return true;
 }

@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr std::size_t TAILLE_BLOC = 1 << 17;
+constexpr std::size_t TAILLE_LECTURE = 1 << 17;
 
 // Garde la ligne commencée en tête du tampon et lit le bloc suivant derrière.
 // Une ligne trop longue est refusée avant de remplir le tampon : il ne
 // grandit jamais.
-static_assert(TAILLE_BLOC > 2 * LONGUEUR_MAX_LIGNE);
+static_assert(TAILLE_LECTURE > 2 * LONGUEUR_MAX_LIGNE);
 void remplir(LecteurLignes& r) {
     if (r.debut > 0) {
         std::memmove(r.tampon.data(), r.tampon.data() + r.debut, r.fin - r.debut);
@@ -40,7 +40,7 @@ void remplir(LecteurLignes& r) {
 LecteurLignes lecteurSur(std::FILE* flux) {
     LecteurLignes r;
     r.flux = flux;
-    r.tampon.resize(TAILLE_BLOC);
+    r.tampon.resize(TAILLE_LECTURE);
     return r;
 }
 
@@ -48,7 +48,7 @@ LecteurLignes lecteurSurPlage(int fd, off_t depuis) {
     LecteurLignes r;
     r.fd = fd;
     r.lu = depuis;
-    r.tampon.resize(TAILLE_BLOC);
+    r.tampon.resize(TAILLE_LECTURE);
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_textes.h"
 
 // Aucune ligne valide n'approche cette longueur ; une ligne plus longue est
 // refusée dès qu'on la voit, sans être gardée en mémoire (un fichier d'un
@@ -42,17 +43,6 @@ inline off_t positionDansLeFichier(const LecteurLignes& r) {
 // Une marque d'ordre des octets UTF-8 en tête du fichier, que certains
 // éditeurs écrivent, n'est pas du texte : elle est passée.
 void sauterMarqueDOrdre(LecteurLignes& r);
-
-// Les blancs du C.
-inline bool estBlanc(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-inline std::string_view sansBlancs(std::string_view s) {
-    while (!s.empty() && estBlanc(s.front())) s.remove_prefix(1);
-    while (!s.empty() && estBlanc(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 inline std::string_view sansRetourChariot(std::string_view s) {
     if (!s.empty() && s.back() == '\r') s.remove_suffix(1);

@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "part2.h"
+#include "part2_chaines.h"
 #include "part2_decoupe.h"
 #include "part2_fils.h"
+#include "part2_maillons.h"
 #include "part2_octets.h"
 #include "part2_parcours.h"
-#include "part2_tri.h"
 
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
     if (texte.size() > LONGUEUR_MAX_TEXTE) return false;
@@ -20,7 +23,24 @@ bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
     return true;
 }
 
-ListeChoix InsertTC(ListeChoix l, Choix c) { return new MaillonChoix{c, l}; }
+namespace {
+
+// Chaque maillon est pris seul et rendu seul, dans les blocs de
+// part2_maillons.
+template <class Maillon, class Contenu>
+Maillon* nouveauMaillon(const Contenu& contenu, Maillon* suivant) {
+    static_assert(std::is_trivially_destructible_v<Maillon>);
+    return new (allouerMaillon(sizeof(Maillon))) Maillon{contenu, suivant};
+}
+
+template <class Maillon>
+void rendre(Maillon* m) {
+    rendreMaillon(m, sizeof(Maillon));
+}
+
+}  // namespace
+
+ListeChoix InsertTC(ListeChoix l, Choix c) { return nouveauMaillon<MaillonChoix>(c, l); }
 
 ListeChoix InsertC(ListeChoix l, Choix c) {
     MaillonChoix** p = &l;
@@ -29,7 +49,7 @@ ListeChoix InsertC(ListeChoix l, Choix c) {
     return l;
 }
 
-ListeCandidat InsertT(ListeCandidat l, Candidat c) { return new MaillonCandidat{c, l}; }
+ListeCandidat InsertT(ListeCandidat l, Candidat c) { return nouveauMaillon<MaillonCandidat>(c, l); }
 
 ListeCandidat Insert(ListeCandidat l, Candidat c) {
     MaillonCandidat** p = &l;
@@ -74,7 +94,7 @@ ListeChoix suppressionchx(ListeChoix l, const char* departement) {
 
 ListeChoix suppressionchxT(MaillonChoix* m) {
     ListeChoix suite = m->suivant;
-    delete m;
+    rendre(m);
     return suite;
 }
 
@@ -326,7 +346,7 @@ void libererCandidats(ListeCandidat l) {
     while (l) {
         MaillonCandidat* suite = l->suivant;
         libererChoix(l->candidat.choix);
-        delete l;
+        rendre(l);
         l = suite;
     }
 }

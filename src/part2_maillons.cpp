@@ -34,23 +34,23 @@ namespace {
 // noms saute d'un bout à l'autre de ses blocs, et avec des pages de 4 Kio
 // presque chaque maillon coûterait aussi un défaut de TLB.
 constexpr std::size_t GRANDE_PAGE = std::size_t{2} << 20;
-constexpr std::size_t TAILLE_BLOC = std::size_t{32} << 20;
+constexpr std::size_t TAILLE_BLOC_DE_MAILLONS = std::size_t{32} << 20;
 
 // Un bloc pris au système, aligné : on en demande une grande page de plus, et
 // on rend ce qui dépasse de part et d'autre.
 char* nouveauBloc() {
-    const std::size_t demande = TAILLE_BLOC + GRANDE_PAGE;
+    const std::size_t demande = TAILLE_BLOC_DE_MAILLONS + GRANDE_PAGE;
     void* p = mmap(nullptr, demande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     const std::uintptr_t debut = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t aligne = (debut + GRANDE_PAGE - 1) & ~(GRANDE_PAGE - 1);
     if (aligne > debut) munmap(p, aligne - debut);
-    if (debut + demande > aligne + TAILLE_BLOC)
-        munmap(reinterpret_cast<void*>(aligne + TAILLE_BLOC), debut + demande - (aligne + TAILLE_BLOC));
+    if (debut + demande > aligne + TAILLE_BLOC_DE_MAILLONS)
+        munmap(reinterpret_cast<void*>(aligne + TAILLE_BLOC_DE_MAILLONS), debut + demande - (aligne + TAILLE_BLOC_DE_MAILLONS));
     char* bloc = reinterpret_cast<char*>(aligne);
 #ifdef MADV_HUGEPAGE
     // Un simple souhait : sans grandes pages, le bloc marche tout autant.
-    madvise(bloc, TAILLE_BLOC, MADV_HUGEPAGE);
+    madvise(bloc, TAILLE_BLOC_DE_MAILLONS, MADV_HUGEPAGE);
 #endif
     return bloc;
 }
@@ -103,7 +103,7 @@ void* allouerMaillon(std::size_t taille) {
     const std::size_t arrondie = grains * GRAIN;
     if (reste < arrondie) {
         suite = blocPrepareOuNouveau();
-        reste = TAILLE_BLOC;
+        reste = TAILLE_BLOC_DE_MAILLONS;
     }
     void* maillon = suite;
     suite += arrondie;

@@ -1,6 +1,6 @@
 #include "part2_nombres.h"
 
-#include "part2_lignes.h"
+#include "part2_textes.h"
 
 bool texteVersEntier(std::string_view s, std::int32_t& v) {
     s = sansBlancs(s);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_clavier.h"
 #include "part2_affichage.h"
 #include "part2_chargement.h"
 #include "part2_fichier.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_chaines.h"
 
 inline Candidat candidat(const char* nom, int numero, const char* prenom = "Prénom") {
     Candidat c{};

@@ -9,6 +9,7 @@
 #include "fiches.h"
 #include "generation.h"
 #include "part2.h"
+#include "part2_chaines.h"
 #include "part2_chargement.h"
 
 namespace {

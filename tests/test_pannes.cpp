@@ -15,6 +15,7 @@
 #include "execution.h"
 #include "generation.h"
 #include "part2.h"
+#include "part2_chaines.h"
 
 namespace {
 

@@ -1,0 +1,14 @@
+// Les réponses au clavier, une à une, comme scanf lit %d et %s : ce qui reste
+// sur la ligne sert aux lectures suivantes. Avant chaque lecture, la sortie
+// standard est vidée pour que la question soit à l'écran.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+enum class Lecture { Lue, Invalide, Fin };
+// Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
+// pas un nombre, ou un nombre hors de 32 bits, est consommé et rend Invalide.
+Lecture lireEntier(std::FILE* entree, int& valeur);
+// Un mot délimité par des blancs ; false à la fin de l'entrée.
+bool lireMot(std::FILE* entree, std::string& mot);
