@@ -36,7 +36,7 @@ std::string ecrit(ListeCandidat l, int nb) {
     std::FILE* f = open_memstream(&octets, &taille);
     std::fprintf(f, "%d\n", nb);
     saveC(l, f);
-    std::fclose(f);
+    if (std::fclose(f) != 0) std::abort();
     std::string s(octets, taille);
     std::free(octets);
     return s;

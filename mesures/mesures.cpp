@@ -37,10 +37,10 @@ namespace {
 const fs::path dossier = fs::path(DOSSIER_MESURES);
 
 struct Jeu {
-    fs::path original;      // le fichier généré, jamais modifié (dans le désordre)
-    fs::path enOrdre;       // le même, tel que le programme l'a réécrit
-    std::string nom;        // un candidat servi par recherchenom, avec des choix
-    std::string ville;      // et son premier choix
+    fs::path original;  // le fichier généré, jamais modifié (dans le désordre)
+    fs::path enOrdre;   // le même, tel que le programme l'a réécrit
+    std::string nom;    // un candidat servi par recherchenom, avec des choix
+    std::string ville;  // et son premier choix
     std::string departement;
     double octetsMaillons = 0;  // la mémoire des maillons du fichier chargé
 };
@@ -64,18 +64,17 @@ Jeu preparer(long n) {
     j.original = dossier / ("candidats_" + std::to_string(n) + (national ? "_national" : "") + ".don");
     if (!fs::exists(j.original)) {
         std::FILE* f = std::fopen(j.original.c_str(), "w");
-        verifier(f &&
-                     genererFichier(f, static_cast<std::int32_t>(n), 2026,
-                                    national ? CHOIX_NATIONAUX : CHOIX_ORDINAIRES) &&
-                     std::fclose(f) == 0,
-                 "génération de " + j.original.string());
+        verifier(
+            f && genererFichier(f, static_cast<std::int32_t>(n), 2026, national ? CHOIX_NATIONAUX : CHOIX_ORDINAIRES) &&
+                std::fclose(f) == 0,
+            "génération de " + j.original.string());
     }
     int tube[2];
     verifier(pipe(tube) == 0, "pipe");
     pid_t pid = fork();
     verifier(pid >= 0, "fork");
     if (pid == 0) {
-        close(tube[0]);
+        (void)close(tube[0]);
         int nb = 0;
         std::string refus;
         ListeCandidat l = Chargementlistecandidat(std::fopen(j.original.c_str(), "r"), nullptr, nb, refus);
@@ -100,11 +99,11 @@ Jeu preparer(long n) {
         const bool ecrit = write(tube[1], choisi.data(), choisi.size()) == static_cast<ssize_t>(choisi.size());
         _exit(ecrit && !choisi.empty() ? 0 : 1);
     }
-    close(tube[1]);
+    (void)close(tube[1]);
     std::string lu;
     char bloc[256];
     for (ssize_t k; (k = read(tube[0], bloc, sizeof bloc)) > 0;) lu.append(bloc, static_cast<std::size_t>(k));
-    close(tube[0]);
+    (void)close(tube[0]);
     int etat = 0;
     verifier(waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0,
              "choix d'un candidat dans " + j.original.string());
@@ -275,10 +274,11 @@ int main(int argc, char** argv) {
         mettreEnOrdre(jeux[n], n);
         const std::string suffixe = "/" + std::to_string(n);
         auto regler = [](benchmark::internal::Benchmark* b) {
-            b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+            b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
+                benchmark::kMillisecond);
         };
-        regler(benchmark::RegisterBenchmark(("copie_fsync" + suffixe).c_str(),
-                                            [n](benchmark::State& e) { Copie(e, n); }));
+        regler(
+            benchmark::RegisterBenchmark(("copie_fsync" + suffixe).c_str(), [n](benchmark::State& e) { Copie(e, n); }));
         // La première exécution trouve le fichier généré dans le désordre ;
         // les suivantes, le fichier dans l'ordre où le programme l'a laissé.
         struct Cas {
@@ -286,9 +286,12 @@ int main(int argc, char** argv) {
             std::string (*dialogue)(const Jeu&);
             bool enOrdre;
         };
-        const Cas operations[] = {{"premiere_quitter", quitter, false}, {"quitter", quitter, true},
-                                  {"liste", liste, true},               {"ajout", ajout, true},
-                                  {"modification", modification, true}, {"suppression", suppression, true}};
+        const Cas operations[] = {{"premiere_quitter", quitter, false},
+                                  {"quitter", quitter, true},
+                                  {"liste", liste, true},
+                                  {"ajout", ajout, true},
+                                  {"modification", modification, true},
+                                  {"suppression", suppression, true}};
         for (int coeurs : coeursEssayes)
             for (const Cas& c : operations) {
                 const std::string nom = std::string(c.nom) + (coeurs ? "_" + std::to_string(coeurs) + "coeurs" : "");

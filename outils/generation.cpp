@@ -8,39 +8,36 @@
 namespace {
 
 const std::vector<std::string> noms = {
-    "Martin",  "Bernard",  "Thomas",   "Petit",    "Robert",   "Richard",  "Durand",   "Dubois",
-    "Moreau",  "Laurent",  "Simon",    "Michel",   "Lefèvre",  "Leroy",    "Roux",     "David",
-    "Bertrand", "Morel",   "Fournier", "Girard",   "Bonnet",   "Dupont",   "Lambert",  "Fontaine",
-    "Rousseau", "Vincent", "Müller",   "Lefebvre", "Faure",    "André",    "Mercier",  "Blanc",
-    "Guérin",  "Boyer",    "Garnier",  "Chevalier", "François", "Legrand", "Gauthier", "Garcia",
-    "Perrin",  "Robin",    "Clément",  "Morin",    "Nicolas",  "Henry",    "Roussel",  "Mathieu",
-    "Gautier", "Masson",   "Marchand", "Duval",    "Denis",    "Dumont",   "Marie",    "Lemaire",
-    "Noël",    "Meyer",    "Dufour",   "Meunier",  "Brun",     "Blanchard", "Giraud",  "Joly",
-    "Rivière", "Lucas",    "Brunet",   "Gaillard", "Barbier",  "Arnaud",   "Martinez", "Gérard",
-    "Roche",   "Renard",   "Schmitt",  "Roy",      "Leroux",   "Colin",    "Vidal",    "Caron",
-    "Picard",  "Roger",    "Fabre",    "Aubert",   "Lemoine",  "Renaud",   "Dumas",    "Lacroix",
-    "Olivier", "Philippe", "Bourgeois", "Pierre",  "Benoît",   "Rey",      "Leclerc",  "Payet",
-    "Rolland", "Leclercq", "Guillaume", "Lecomte", "Éluard",   "Ébrard",   "Œuvray",   "Çelik",
-    "abel",    "de_Vries", "Zola",     "Étienne",
+    "Martin",    "Bernard", "Thomas",   "Petit",   "Robert",   "Richard",  "Durand",   "Dubois",    "Moreau",
+    "Laurent",   "Simon",   "Michel",   "Lefèvre", "Leroy",    "Roux",     "David",    "Bertrand",  "Morel",
+    "Fournier",  "Girard",  "Bonnet",   "Dupont",  "Lambert",  "Fontaine", "Rousseau", "Vincent",   "Müller",
+    "Lefebvre",  "Faure",   "André",    "Mercier", "Blanc",    "Guérin",   "Boyer",    "Garnier",   "Chevalier",
+    "François",  "Legrand", "Gauthier", "Garcia",  "Perrin",   "Robin",    "Clément",  "Morin",     "Nicolas",
+    "Henry",     "Roussel", "Mathieu",  "Gautier", "Masson",   "Marchand", "Duval",    "Denis",     "Dumont",
+    "Marie",     "Lemaire", "Noël",     "Meyer",   "Dufour",   "Meunier",  "Brun",     "Blanchard", "Giraud",
+    "Joly",      "Rivière", "Lucas",    "Brunet",  "Gaillard", "Barbier",  "Arnaud",   "Martinez",  "Gérard",
+    "Roche",     "Renard",  "Schmitt",  "Roy",     "Leroux",   "Colin",    "Vidal",    "Caron",     "Picard",
+    "Roger",     "Fabre",   "Aubert",   "Lemoine", "Renaud",   "Dumas",    "Lacroix",  "Olivier",   "Philippe",
+    "Bourgeois", "Pierre",  "Benoît",   "Rey",     "Leclerc",  "Payet",    "Rolland",  "Leclercq",  "Guillaume",
+    "Lecomte",   "Éluard",  "Ébrard",   "Œuvray",  "Çelik",    "abel",     "de_Vries", "Zola",      "Étienne",
 };
 
 const std::vector<std::string> prenoms = {
-    "Jean",    "Marie",   "Léa",      "Chloé",   "Zoé",     "Hugo",     "Lucas",   "Inès",
-    "Noé",     "Éloïse",  "Jean Pierre", "Marie Claire", "Anne Sophie", "Jean-Luc", "Gaëlle",
-    "Maël",    "Loïc",    "Agnès",    "Hélène",  "Jérôme",  "Françoise", "Benoît", "Céline",
-    "Raphaël", "Thaïs",   "Émile",    "Élodie",  "Mathéo",  "Camille",  "Jules",   "Louise",
-    "Paul",    "Ambre",   "Nathan",   "Manon",   "Théo",    "Clément",  "Sarah",   "Ève",
-    "Pierre Yves", "Marie Ève", "Anaïs", "Océane", "Yanis",  "Lina",     "Adam",    "",
+    "Jean",      "Marie",  "Léa",         "Chloé",        "Zoé",         "Hugo",     "Lucas",  "Inès",
+    "Noé",       "Éloïse", "Jean Pierre", "Marie Claire", "Anne Sophie", "Jean-Luc", "Gaëlle", "Maël",
+    "Loïc",      "Agnès",  "Hélène",      "Jérôme",       "Françoise",   "Benoît",   "Céline", "Raphaël",
+    "Thaïs",     "Émile",  "Élodie",      "Mathéo",       "Camille",     "Jules",    "Louise", "Paul",
+    "Ambre",     "Nathan", "Manon",       "Théo",         "Clément",     "Sarah",    "Ève",    "Pierre Yves",
+    "Marie Ève", "Anaïs",  "Océane",      "Yanis",        "Lina",        "Adam",     "",
 };
 
 const std::vector<std::string> villes = [] {
     const std::vector<std::string> bases = {
-        "Paris",   "Lyon",      "Marseille", "Toulouse", "Nice",      "Nantes",  "Strasbourg",
-        "Montpellier", "Bordeaux", "Lille",  "Rennes",   "Reims",     "Toulon",  "Grenoble",
-        "Dijon",   "Angers",    "Nîmes",     "Brest",    "Limoges",   "Amiens",  "Tours",
-        "Metz",    "Besançon",  "Perpignan", "Orléans",  "Caen",      "Rouen",   "Mulhouse",
-        "Nancy",   "Avignon",   "Poitiers",  "Pau",      "Calais",    "Béziers", "Annecy",
-        "Chambéry", "Valence",  "Quimper",   "Vannes",   "Lorient"};
+        "Paris",    "Lyon",    "Marseille", "Toulouse", "Nice",    "Nantes",   "Strasbourg", "Montpellier",
+        "Bordeaux", "Lille",   "Rennes",    "Reims",    "Toulon",  "Grenoble", "Dijon",      "Angers",
+        "Nîmes",    "Brest",   "Limoges",   "Amiens",   "Tours",   "Metz",     "Besançon",   "Perpignan",
+        "Orléans",  "Caen",    "Rouen",     "Mulhouse", "Nancy",   "Avignon",  "Poitiers",   "Pau",
+        "Calais",   "Béziers", "Annecy",    "Chambéry", "Valence", "Quimper",  "Vannes",     "Lorient"};
     std::vector<std::string> v;
     for (const char* suffixe : {"", "-Nord", "-Sud", "-Est", "-Ouest"})
         for (const auto& b : bases) v.push_back(b + suffixe);
@@ -48,12 +45,11 @@ const std::vector<std::string> villes = [] {
 }();
 
 const std::vector<std::string> departements = {
-    "Informatique", "Mathématiques", "Génie civil", "Droit",        "Médecine",
-    "Lettres modernes", "Physique",  "Chimie",      "Biologie",     "Économie",
-    "Histoire",     "Géographie",    "Philosophie", "Musique",      "Arts plastiques",
-    "Psychologie",  "Sociologie",    "Langues",     "Génie électrique", "Sciences po",
-    "Architecture", "Pharmacie",     "Kinésithérapie", "Électronique", "Mécanique",
-    "Agronomie",    "Gestion",       "Commerce",    "Journalisme",  "Cinéma",
+    "Informatique",     "Mathématiques", "Génie civil",     "Droit",       "Médecine",       "Lettres modernes",
+    "Physique",         "Chimie",        "Biologie",        "Économie",    "Histoire",       "Géographie",
+    "Philosophie",      "Musique",       "Arts plastiques", "Psychologie", "Sociologie",     "Langues",
+    "Génie électrique", "Sciences po",   "Architecture",    "Pharmacie",   "Kinésithérapie", "Électronique",
+    "Mécanique",        "Agronomie",     "Gestion",         "Commerce",    "Journalisme",    "Cinéma",
 };
 
 struct Sortie {

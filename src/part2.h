@@ -73,8 +73,7 @@ constexpr const char* NOM_FICHIER = "part2.don";
 // Un fichier qui ne suit pas le format est refusé : refus reçoit un message
 // qui nomme la ligne et ce qui était attendu, et la chaîne rendue est l
 // inchangée (rien de ce qui a été lu n'y est gardé).
-ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
-                                      std::string& refus);
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus);
 
 // Le fichier de données tel que l'exécution l'a trouvé : les liens
 // symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
@@ -110,8 +109,7 @@ void affnomcand(Candidat c, std::FILE* sortie = stdout);
 void AffCh(Choix c, std::FILE* sortie = stdout);
 void AffListChoix(ListeChoix l, std::FILE* sortie = stdout);
 void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie = stdout);
-void AffCandid(MaillonCandidat* m, const char* ville, const char* departement,
-               std::FILE* sortie = stdout);
+void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, std::FILE* sortie = stdout);
 // La fiche d'un candidat telle que AffListeCandidat l'affiche : AffC, le
 // repère d'un candidat sans choix, puis ses choix.
 void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie = stdout);

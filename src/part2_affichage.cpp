@@ -1,9 +1,9 @@
 // Affichage des fiches à l'écran, octet pour octet dans la disposition que
 // lisent les scripts des utilisateurs.
-#include "part2.h"
 #include "part2_affichage.h"
-#include "part2_parcours.h"
+#include "part2.h"
 #include "part2_mise_en_forme.h"
+#include "part2_parcours.h"
 #include "part2_tampon.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 #include <exception>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "part2.h"
 #include "part2_chaines.h"
@@ -76,14 +76,13 @@ struct Chargement {
 };
 
 bool refuser(Chargement& ch, const char* attendu, const std::string& lu) {
-    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero) + " : " +
-               attendu + ", " + lu;
+    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero) + " : " + attendu + ", " + lu;
     return false;
 }
 
 bool erreurDeLecture(Chargement& ch) {
-    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero + 1) +
-               " : erreur de lecture du fichier";
+    ch.refus =
+        std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero + 1) + " : erreur de lecture du fichier";
     return false;
 }
 
@@ -220,8 +219,7 @@ bool apres(const MaillonCandidat* precedent, const MaillonCandidat* m) {
 // premier.
 bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
                  std::vector<ListeCandidat>& debuts) {
-    if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true))
-        return false;
+    if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true)) return false;
     // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
     // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat et
     // ses choix au même endroit.
@@ -294,8 +292,8 @@ struct Morceau {
     ListeCandidat tete = nullptr;
     MaillonCandidat* dernier = nullptr;
     std::int32_t nb = 0;
-    bool juste = false;  // lu sans faute, et fini exactement à fin
-    bool enOrdre = true;  // les noms du morceau dans l'ordre
+    bool juste = false;                 // lu sans faute, et fini exactement à fin
+    bool enOrdre = true;                // les noms du morceau dans l'ordre
     std::vector<ListeCandidat> debuts;  // un candidat sur CANDIDATS_PAR_PARTIE
     std::exception_ptr exception;
 };
@@ -330,8 +328,8 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
 
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
 // la fois ; false, sans rien garder, au moindre doute.
-bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus,
-                     bool& enOrdre, std::vector<ListeCandidat>& debutsDeParties) {
+bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
+                     std::vector<ListeCandidat>& debutsDeParties) {
     std::string refus;
     Chargement ch{lecteurSurPlage(fd, 0), refus};
     sauterMarqueDOrdre(ch.r);
@@ -394,8 +392,8 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
 
 }  // namespace
 
-ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                              unsigned nbFils, Decoupe* decoupe) {
+ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
+                              Decoupe* decoupe) {
     if (decoupe) decoupe->debuts.clear();
     refus.clear();
     std::int32_t nb = 0;
@@ -411,7 +409,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
         try {
             lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, debuts);
         } catch (...) {
-            std::fclose(flux);
+            (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
             throw;
         }
     }
@@ -421,7 +419,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
         debuts.clear();
         lu = lireFichier(ch, nb, lus, enOrdre, debuts);
     }
-    std::fclose(flux);
+    (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
     if (!lu) {
         libererCandidats(lus);
         return l;
@@ -435,8 +433,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     return fusionnerCandidats(l, lus);
 }
 
-ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats,
-                                      std::string& refus) {
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus) {
     return Chargementlistecandidat(flux, l, nbCandidats, refus, nullptr);
 }
 

@@ -15,5 +15,5 @@
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe);
 // Le même avec nbFils fils (1 : d'un bout à l'autre).
-ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                              unsigned nbFils, Decoupe* decoupe = nullptr);
+ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
+                              Decoupe* decoupe = nullptr);

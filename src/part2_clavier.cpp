@@ -13,7 +13,8 @@ bool estChiffre(int c) { return c >= '0' && c <= '9'; }
 // Le premier caractère qui n'est pas un blanc, EOF à la fin de l'entrée. La
 // question posée est d'abord mise à l'écran.
 int premierCaractere(std::FILE* entree) {
-    std::fflush(stdout);
+    // Une sortie qui ne s'écrit plus se voit à la fin, par ferror.
+    (void)std::fflush(stdout);
     int c;
     do c = getc_unlocked(entree);
     while (separeLesMots(c));

@@ -28,7 +28,7 @@ int ouvrirDossier(int depuis, const char* chemin) {
 }
 
 void remplacerDossier(int& dossier, int nouveau) {
-    if (dossier >= 0) close(dossier);
+    if (dossier >= 0) (void)close(dossier);
     dossier = nouveau;
 }
 
@@ -151,7 +151,7 @@ Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi) {
         struct stat reste;
         const std::string nouveau = nomDuNouveauFichier(f);
         if (fstatat(f.dossier, nouveau.c_str(), &reste, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(reste.st_mode))
-            unlinkat(f.dossier, nouveau.c_str(), 0);
+            (void)unlinkat(f.dossier, nouveau.c_str(), 0);
     }
     return Ouverture::Ouvert;
 }
@@ -169,6 +169,6 @@ bool toujoursLeFichierLu(const FichierDonnees& f) {
     struct stat st;
     int liens = 0;
     const bool trouve = resoudreNom(dossier, nom, st, liens);
-    if (dossier >= 0) close(dossier);
+    if (dossier >= 0) (void)close(dossier);
     return trouve && memeEtat(st, f.lu);
 }

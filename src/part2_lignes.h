@@ -25,9 +25,9 @@ struct LecteurLignes {
     std::size_t debut = 0;
     std::size_t fin = 0;
     bool finFlux = false;
-    int erreur = 0;   // errno d'une lecture qui a échoué, 0 sinon
+    int erreur = 0;           // errno d'une lecture qui a échoué, 0 sinon
     bool tropLongue = false;  // la ligne numero dépasse LONGUEUR_MAX_LIGNE
-    long numero = 0;  // numéro de la dernière ligne rendue, à partir de 1
+    long numero = 0;          // numéro de la dernière ligne rendue, à partir de 1
 };
 
 LecteurLignes lecteurSur(std::FILE* flux);
@@ -36,9 +36,7 @@ LecteurLignes lecteurSur(std::FILE* flux);
 LecteurLignes lecteurSurPlage(int fd, off_t depuis);
 
 // La position dans le fichier du début de la prochaine ligne.
-inline off_t positionDansLeFichier(const LecteurLignes& r) {
-    return r.lu - static_cast<off_t>(r.fin - r.debut);
-}
+inline off_t positionDansLeFichier(const LecteurLignes& r) { return r.lu - static_cast<off_t>(r.fin - r.debut); }
 
 // Une marque d'ordre des octets UTF-8 en tête du fichier, que certains
 // éditeurs écrivent, n'est pas du texte : elle est passée.
@@ -103,7 +101,7 @@ inline bool lireTexteSimple(LecteurLignes& r, char (&champ)[TAILLE_TEXTE], bool 
     const std::size_t max = reste < TAILLE_TEXTE ? reste : TAILLE_TEXTE;
     std::size_t n = 0;
     if (mot)
-        while (n < max && static_cast<unsigned char>(debut[n]) > ' ') ++n;
+        while (n<max&& static_cast<unsigned char>(debut[n])> ' ') ++n;
     else
         while (n < max && debut[n] != '\n' && debut[n] != '\r' && debut[n] != '\0') ++n;
     if (n == max || debut[n] != '\n' || (mot && n == 0)) return false;

@@ -327,8 +327,7 @@ ListeCandidat fusionnerCandidats(ListeCandidat l, ListeCandidat nouveaux) {
     if (!l) return nouveaux;
     MaillonCandidat** p = &l;
     while (nouveaux) {
-        while (*p && std::strcmp((*p)->candidat.nom, nouveaux->candidat.nom) <= 0)
-            p = &(*p)->suivant;
+        while (*p && std::strcmp((*p)->candidat.nom, nouveaux->candidat.nom) <= 0) p = &(*p)->suivant;
         MaillonCandidat* m = nouveaux;
         nouveaux = nouveaux->suivant;
         m->suivant = *p;

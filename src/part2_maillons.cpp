@@ -46,7 +46,8 @@ char* nouveauBloc() {
     const std::uintptr_t aligne = (debut + GRANDE_PAGE - 1) & ~(GRANDE_PAGE - 1);
     if (aligne > debut) munmap(p, aligne - debut);
     if (debut + demande > aligne + TAILLE_BLOC_DE_MAILLONS)
-        munmap(reinterpret_cast<void*>(aligne + TAILLE_BLOC_DE_MAILLONS), debut + demande - (aligne + TAILLE_BLOC_DE_MAILLONS));
+        munmap(reinterpret_cast<void*>(aligne + TAILLE_BLOC_DE_MAILLONS),
+               debut + demande - (aligne + TAILLE_BLOC_DE_MAILLONS));
     char* bloc = reinterpret_cast<char*>(aligne);
 #ifdef MADV_HUGEPAGE
     // Un simple souhait : sans grandes pages, le bloc marche tout autant.

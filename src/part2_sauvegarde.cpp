@@ -22,17 +22,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "part2.h"
+#include "part2_fichier.h"
 #include "part2_fils.h"
 #include "part2_mise_en_forme.h"
-#include "part2_fichier.h"
 #include "part2_parcours.h"
 #include "part2_sauvegarde.h"
 #include "part2_tampon.h"
@@ -164,14 +164,14 @@ int creerNouveau(const FichierDonnees& f, bool& nomme) {
     const int fd = openat(f.dossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     const std::string nouveau = nomDuNouveauFichier(f);
-    unlinkat(f.dossier, nouveau.c_str(), 0);
+    (void)unlinkat(f.dossier, nouveau.c_str(), 0);
     nomme = true;
     return openat(f.dossier, nouveau.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool nommer(int fd, const FichierDonnees& f) {
     const std::string nouveau = nomDuNouveauFichier(f);
-    unlinkat(f.dossier, nouveau.c_str(), 0);
+    (void)unlinkat(f.dossier, nouveau.c_str(), 0);
     if (linkat(fd, "", f.dossier, nouveau.c_str(), AT_EMPTY_PATH) == 0) return true;
     const std::string parProc = "/proc/self/fd/" + std::to_string(fd);
     return linkat(AT_FDCWD, parProc.c_str(), f.dossier, nouveau.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -183,8 +183,8 @@ bool renommageImpossible(int erreur) {
     return erreur == EBUSY || erreur == EXDEV || erreur == EPERM || erreur == EACCES;
 }
 
-Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
-                int nbCandidats, const Decoupe* decoupe, int& erreur, const std::function<void()>& ecrit) {
+Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l, int nbCandidats,
+                const Decoupe* decoupe, int& erreur, const std::function<void()>& ecrit) {
     bool nomme = false;
     const int fd = creerNouveau(f, nomme);
     if (fd < 0) {
@@ -195,24 +195,22 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
     std::FILE* flux = fdopen(fd, "w");
     if (!flux) {
         erreur = errno;
-        close(fd);
-        if (nomme) unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
+        (void)close(fd);
+        if (nomme) (void)unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
         return Issue::Echec;
     }
     const auto abandonner = [&](Issue issue) {
-        std::fclose(flux);
-        if (nomme) unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
+        (void)std::fclose(flux);  // un fichier abandonné
+        if (nomme) (void)unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
         return issue;
     };
     struct stat neuf;
     if (fstat(fd, &neuf) != 0) return erreur = errno, abandonner(Issue::Echec);
     // Le propriétaire d'abord : changer de propriétaire efface les bits
     // setuid et setgid, que fchmod remet.
-    if ((neuf.st_uid != actuel.st_uid || neuf.st_gid != actuel.st_gid) &&
-        fchown(fd, actuel.st_uid, actuel.st_gid) != 0)
+    if ((neuf.st_uid != actuel.st_uid || neuf.st_gid != actuel.st_gid) && fchown(fd, actuel.st_uid, actuel.st_gid) != 0)
         return abandonner(Issue::SurPlace);
-    if (fchmod(fd, actuel.st_mode & 07777) != 0 || !copierAttributs(ecriture, fd))
-        return abandonner(Issue::SurPlace);
+    if (fchmod(fd, actuel.st_mode & 07777) != 0 || !copierAttributs(ecriture, fd)) return abandonner(Issue::SurPlace);
     if ((erreur = ecrireContenu(flux, l, nbCandidats, filsPourTaille(actuel.st_size), decoupe)) != 0)
         return abandonner(Issue::Echec);
     if (ecrit) ecrit();
@@ -231,7 +229,7 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
     }
     // Le renommage n'est durable qu'une fois le dossier synchronisé ; le
     // nouveau fichier est déjà en place, un échec ici ne change plus rien.
-    fsync(f.dossier);
+    (void)fsync(f.dossier);
     return Issue::Fait;
 }
 
@@ -256,7 +254,7 @@ Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat&
     std::FILE* memoire = open_memstream(&octets, &taille);
     if (!memoire) return erreur = errno, Issue::Echec;
     erreur = ecrireContenu(memoire, l, nbCandidats, filsPourTaille(actuel.st_size), decoupe);
-    std::fclose(memoire);
+    if (std::fclose(memoire) != 0 && !erreur) erreur = errno ? errno : ENOMEM;
     const std::unique_ptr<char, decltype(&std::free)> garde(octets, &std::free);
     if (erreur) return Issue::Echec;
     rlimit limite;
@@ -319,20 +317,23 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
     }
     struct stat actuel;
     if (fstat(ecriture, &actuel) != 0 || !memeEtat(actuel, f.lu)) {
-        close(ecriture);
+        (void)close(ecriture);
         return Enregistrement::ModifieAilleurs;
     }
     // Rien à changer : le fichier garde son inœud et sa date, sans fichier
     // nouveau, ni synchronisation, ni renommage.
     if (dejaEnregistre(f, l, nbCandidats, decoupe)) {
-        close(ecriture);
+        (void)close(ecriture);
         return Enregistrement::Fait;
     }
     int erreur = 0;
     bool entame = false;
-    Issue issue = actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, ecrit) : Issue::SurPlace;
-    if (issue == Issue::SurPlace) issue = reecrireSurPlace(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, entame);
-    close(ecriture);
+    Issue issue =
+        actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, ecrit) : Issue::SurPlace;
+    if (issue == Issue::SurPlace)
+        issue = reecrireSurPlace(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, entame);
+    // Ce qui a été écrit par ce descripteur est déjà synchronisé.
+    (void)close(ecriture);
     switch (issue) {
         case Issue::Fait: return Enregistrement::Fait;
         case Issue::ModifieAilleurs: return Enregistrement::ModifieAilleurs;
@@ -349,13 +350,12 @@ namespace {
 // arrêt retenu ne prenne effet.
 bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
     if (e == Enregistrement::ModifieAilleurs)
-        std::fputs("part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n",
-                   stdout);
+        std::fputs("part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n", stdout);
     if (e == Enregistrement::Echec) {
         std::fputs("pb ouv fichier part2.don\n", stdout);
         std::fprintf(stderr, "candidatures : part2.don n'a pas été réécrit : %s\n", pourquoi.c_str());
     }
-    std::fflush(stdout);
+    (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin
     return e == Enregistrement::Fait;
 }
 

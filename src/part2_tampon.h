@@ -112,8 +112,7 @@ inline void ajouterTexte(Tampon& t, const char (&texte)[TAILLE_TEXTE]) {
 
 inline void ajouterEntier(Tampon& t, std::int32_t v) {
     reserver(t, PLACE_VALEUR);
-    t.n = static_cast<std::size_t>(
-        std::to_chars(t.octets + t.n, t.octets + sizeof t.octets, v).ptr - t.octets);
+    t.n = static_cast<std::size_t>(std::to_chars(t.octets + t.n, t.octets + sizeof t.octets, v).ptr - t.octets);
 }
 
 // Deux décimales de la valeur exacte du float, point décimal quelle que soit

@@ -4,9 +4,7 @@
 #include <string_view>
 
 // Les blancs du C (ceux d'isspace dans la langue « C »).
-constexpr bool estBlanc(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool estBlanc(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Ce qui sépare deux mots (un nom, une ville, une réponse) : un blanc, ou le
 // zéro, qui ne peut figurer dans un texte terminé par un zéro.

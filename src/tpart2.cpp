@@ -11,9 +11,9 @@
 #include <string>
 
 #include "part2.h"
-#include "part2_clavier.h"
 #include "part2_affichage.h"
 #include "part2_chargement.h"
+#include "part2_clavier.h"
 #include "part2_fichier.h"
 #include "part2_sauvegarde.h"
 
@@ -68,7 +68,7 @@ void operationDue() {
 // messages de la sauvegarde retrouvent la vraie sortie.
 void retrouverLaSortie() {
     if (!signalRecu || sortieDOrigine < 0) return;
-    std::fflush(stdout);
+    (void)std::fflush(stdout);  // dans /dev/null
     dup2(sortieDOrigine, STDOUT_FILENO);
     std::clearerr(stdout);
 }
@@ -137,8 +137,9 @@ void supprimerCandidature(MaillonCandidat* m) {
 }
 
 void gestionCandidature(ListeCandidat l) {
-    dire("Menu : \n(1) Ajouter une Candidature\n (2) Modifier une Candidature\n (3) Supprimer une "
-         "Candidature");
+    dire(
+        "Menu : \n(1) Ajouter une Candidature\n (2) Modifier une Candidature\n (3) Supprimer une "
+        "Candidature");
     int reponse = 0;
     if (lireEntier(stdin, reponse) != Lecture::Lue || reponse < 1 || reponse > 3) return;
     // Sans candidat, aucun nom ne peut être trouvé : on ne le demande pas.
@@ -160,13 +161,10 @@ void affichageCandidature(ListeCandidat l) {
     dire("Entrer le nom du departement dont vous souhaitez afficher les candidats\n");
     if (!lireMot(stdin, departement)) return;
     operationDue();
-    AffCandid(recherchevilledpt(l, ville.c_str(), departement.c_str()), ville.c_str(),
-              departement.c_str());
+    AffCandid(recherchevilledpt(l, ville.c_str(), departement.c_str()), ville.c_str(), departement.c_str());
 }
 
-bool reponseDuMenu(Lecture lu, int reponse) {
-    return lu == Lecture::Lue && reponse >= 1 && reponse <= 3;
-}
+bool reponseDuMenu(Lecture lu, int reponse) { return lu == Lecture::Lue && reponse >= 1 && reponse <= 3; }
 
 // Le fichier est enregistré : un affichage incomplet ne change plus rien
 // aux données.
@@ -182,8 +180,7 @@ int test() {
             dire("part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
             return STATUT_ECHEC;
         case Ouverture::PasUnFichier:
-            std::printf("part2.don n'est pas un fichier de données : c'est %s, qui n'a pas été lu\n",
-                        pourquoi.c_str());
+            std::printf("part2.don n'est pas un fichier de données : c'est %s, qui n'a pas été lu\n", pourquoi.c_str());
             return STATUT_ECHEC;
         case Ouverture::Absent:
             dire("prob ouverture fichier\n");
@@ -217,8 +214,9 @@ int test() {
     Lecture lu = lireEntier(stdin, reponse);
     if (lu == Lecture::Lue) std::printf("%d", reponse);
     while (lu != Lecture::Fin && !reponseDuMenu(lu, reponse)) {
-        dire("Erreur de saisie veuillez refaire votre choix ! \n(1) Gestion Candidature\n(2) "
-             "Affichage Candidature\n(3) Quitter\n");
+        dire(
+            "Erreur de saisie veuillez refaire votre choix ! \n(1) Gestion Candidature\n(2) "
+            "Affichage Candidature\n(3) Quitter\n");
         lu = lireEntier(stdin, reponse);
     }
     // La boucle ne s'arrête que sur une bonne réponse ou à la fin de l'entrée.
@@ -238,7 +236,7 @@ int test() {
             },
             [] {
                 retrouverLaSortie();
-                std::fflush(stdout);
+                (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
             });
         if (!enregistre) return STATUT_ECHEC;
         fichierEnregistre = true;
@@ -246,8 +244,9 @@ int test() {
     }
     retrouverLaSortie();
     // Ce qui est affiché est à l'écran avant la sauvegarde, pendant laquelle
-    // un arrêt demandé attend.
-    std::fflush(stdout);
+    // un arrêt demandé attend ; une sortie qui ne s'écrit plus se voit à la
+    // fin, par ferror.
+    (void)std::fflush(stdout);
     if (!Save(fichier, l, nbCandidats, decoupe)) return STATUT_ECHEC;
     fichierEnregistre = true;
     return 0;
@@ -332,7 +331,8 @@ int main(int argc, char** argv) {
     }
     if ((!sortieEntiere || affichageSansMemoire) && statut != STATUT_ECHEC) {
         const std::string pourquoi = erreurSortie ? " (" + cause(erreurSortie) + ")" : "";
-        std::fprintf(stderr, "candidatures : l'affichage est incomplet, la sortie standard n'a pas pu être écrite%s%s\n",
+        std::fprintf(stderr,
+                     "candidatures : l'affichage est incomplet, la sortie standard n'a pas pu être écrite%s%s\n",
                      pourquoi.c_str(), fichierEnregistre ? " ; part2.don a bien été enregistré" : "");
         statut = STATUT_AFFICHAGE_INCOMPLET;
     }

@@ -65,8 +65,7 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        if (dup2(entree[0], 0) < 0 || dup2(sortie[1], 1) < 0 || dup2(erreurs[1], 2) < 0 ||
-            chdir(dossier.c_str()) != 0)
+        if (dup2(entree[0], 0) < 0 || dup2(sortie[1], 1) < 0 || dup2(erreurs[1], 2) < 0 || chdir(dossier.c_str()) != 0)
             _exit(120);
         if (comment.sortieVers) {
             const int fd = open(comment.sortieVers->c_str(), O_WRONLY);
@@ -93,18 +92,17 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
         execv(PROGRAMME, argv.data());
         _exit(122);
     }
-    close(entree[0]);
-    close(sortie[1]);
-    close(erreurs[1]);
+    (void)close(entree[0]);
+    (void)close(sortie[1]);
+    (void)close(erreurs[1]);
     if (comment.sortieVers) {
-        close(sortie[0]);
+        (void)close(sortie[0]);
         sortie[0] = -1;
     }
     return {pid, entree[1], sortie[0], erreurs[0], ""};
 }
 
-Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier,
-                   std::optional<rlim_t> limiteMemoire) {
+Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier, std::optional<rlim_t> limiteMemoire) {
     Lancement comment;
     comment.limiteFichier = limiteFichier;
     comment.limiteMemoire = limiteMemoire;
@@ -114,7 +112,8 @@ Processus demarrer(const fs::path& dossier, std::optional<rlim_t> limiteFichier,
 bool lireJusqua(Processus& p, const std::string& texte, int secondes) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
     while (p.lu.find(texte) == std::string::npos) {
-        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        const auto reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
         pollfd pf{p.sortie, POLLIN, 0};
         if (reste.count() <= 0 || poll(&pf, 1, static_cast<int>(reste.count())) <= 0) return false;
         char bloc[4096];
@@ -134,7 +133,7 @@ Resultat attendre(Processus& p, const std::string& entree) {
         if (n <= 0) break;
         ecrit += static_cast<std::size_t>(n);
     }
-    close(p.entree);
+    (void)close(p.entree);
     Resultat r;
     r.sortie = std::move(p.lu);
     const auto toutLire = [](int fd, std::string& dans) {
@@ -144,7 +143,7 @@ Resultat attendre(Processus& p, const std::string& entree) {
             if (n < 0) break;
             dans.append(bloc, static_cast<std::size_t>(n));
         }
-        if (fd >= 0) close(fd);
+        if (fd >= 0) (void)close(fd);
     };
     toutLire(p.sortie, r.sortie);
     toutLire(p.erreurs, r.erreurs);

@@ -30,8 +30,7 @@ inline Choix choix(const char* ville, const char* departement, int code1 = 0, in
 inline std::string ordre(ListeCandidat l) {
     std::string s;
     for (; l; l = l->suivant)
-        s += (s.empty() ? "" : " ") + std::string(l->candidat.nom) + "#" +
-             std::to_string(l->candidat.numero);
+        s += (s.empty() ? "" : " ") + std::string(l->candidat.nom) + "#" + std::to_string(l->candidat.numero);
     return s;
 }
 
@@ -39,8 +38,8 @@ inline std::string ordre(ListeCandidat l) {
 inline std::string ordre(ListeChoix l) {
     std::string s;
     for (; l; l = l->suivant)
-        s += (s.empty() ? "" : " ") + std::string(l->choix.ville) + "/" + l->choix.departement +
-             "#" + std::to_string(l->choix.code1);
+        s += (s.empty() ? "" : " ") + std::string(l->choix.ville) + "/" + l->choix.departement + "#" +
+             std::to_string(l->choix.code1);
     return s;
 }
 
@@ -50,7 +49,7 @@ std::string capture(Ecrire ecrire) {
     std::size_t taille = 0;
     std::FILE* f = open_memstream(&octets, &taille);
     ecrire(f);
-    std::fclose(f);
+    EXPECT_EQ(std::fclose(f), 0);
     std::string s(octets, taille);
     std::free(octets);
     return s;

@@ -13,8 +13,8 @@ struct CasArguments {
     const char* nom;
     std::vector<std::string> arguments;
     int statut;
-    std::string debutSortie;   // ce par quoi la sortie standard commence
-    std::string erreurs;       // la sortie d'erreur, entière
+    std::string debutSortie;  // ce par quoi la sortie standard commence
+    std::string erreurs;      // la sortie d'erreur, entière
 };
 
 void PrintTo(const CasArguments& c, std::ostream* os) { *os << c.nom; }
@@ -48,7 +48,7 @@ TEST_P(Arguments, LeFichierNEstPasMemeOuvert) {
     EXPECT_EQ(r.erreurs, c.erreurs);
     char evenements[4096];
     EXPECT_LT(read(surveillance, evenements, sizeof evenements), 0) << "le dossier de données a été touché";
-    close(surveillance);
+    (void)close(surveillance);
     struct stat apres;
     ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
     EXPECT_EQ(apres.st_ino, avant.st_ino);
@@ -59,13 +59,12 @@ TEST_P(Arguments, LeFichierNEstPasMemeOuvert) {
 
 INSTANTIATE_TEST_SUITE_P(
     LigneDeCommande, Arguments,
-    testing::Values(
-        CasArguments{"Aide", {"--help"}, 0, "usage : candidatures\n", ""},
-        CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures\n", ""},
-        CasArguments{"Version", {"--version"}, 0, "candidatures " CANDIDATURES_VERSION "\n", ""},
-        CasArguments{"OptionInconnue", {"--liste"}, 2, "", inconnu("--liste")},
-        CasArguments{"ArgumentEnTrop", {"part2.don"}, 2, "", inconnu("part2.don")},
-        CasArguments{"AideSuivieDUnArgument", {"--help", "Lyon"}, 2, "", inconnu("Lyon")}),
+    testing::Values(CasArguments{"Aide", {"--help"}, 0, "usage : candidatures\n", ""},
+                    CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures\n", ""},
+                    CasArguments{"Version", {"--version"}, 0, "candidatures " CANDIDATURES_VERSION "\n", ""},
+                    CasArguments{"OptionInconnue", {"--liste"}, 2, "", inconnu("--liste")},
+                    CasArguments{"ArgumentEnTrop", {"part2.don"}, 2, "", inconnu("part2.don")},
+                    CasArguments{"AideSuivieDUnArgument", {"--help", "Lyon"}, 2, "", inconnu("Lyon")}),
     [](const testing::TestParamInfo<CasArguments>& i) { return std::string(i.param.nom); });
 
 TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {

@@ -22,7 +22,9 @@ class TailleLimitee : public testing::TestWithParam<long> {};
 TEST_P(TailleLimitee, EchecAnnonceEtAncienFichierIntact) {
     const std::string ancien = lire(exemple / "part2.don");
     const std::string nouveau = lire(exemple / "attendu.don");
-    const rlim_t limite = std::max(PLUS_PETITE_LIMITE, static_cast<rlim_t>(GetParam() < 0 ? static_cast<long>(nouveau.size()) + GetParam() : GetParam()));
+    const rlim_t limite =
+        std::max(PLUS_PETITE_LIMITE,
+                 static_cast<rlim_t>(GetParam() < 0 ? static_cast<long>(nouveau.size()) + GetParam() : GetParam()));
     const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", ancien);
 
@@ -146,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                           return s.substr(0, 3) + s.substr(fin) + s.substr(3, fin - 3);
                       },
                       true},
-        CasReecriture{"NoteAUneDecimale", [](std::string s) { return remplacer(s, "16.25\t 15.00\t", "16.25\t 15.0\t"); }, true},
+        CasReecriture{"NoteAUneDecimale",
+                      [](std::string s) { return remplacer(s, "16.25\t 15.00\t", "16.25\t 15.0\t"); }, true},
         CasReecriture{"FinDeLigneWindows", [](std::string s) { return remplacer(s, "\n", "\r\n"); }, true},
         CasReecriture{"MarqueDOrdre", [](std::string s) { return "\xEF\xBB\xBF" + s; }, true},
         CasReecriture{"LigneVideAlaFin", [](std::string s) { return s + "\n"; }, true},

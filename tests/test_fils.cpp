@@ -30,7 +30,7 @@ struct Fichier {
         const int fd = mkstemp(modele);
         chemin = modele;
         EXPECT_EQ(write(fd, contenu.data(), contenu.size()), static_cast<ssize_t>(contenu.size()));
-        close(fd);
+        EXPECT_EQ(close(fd), 0);
     }
     ~Fichier() { unlink(chemin.c_str()); }
 };
@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CasFichier{"DansLeDesordre", [] { return genere(3000, 1); }},
                     CasFichier{"DansLOrdre", [] { return charger(genere(3000, 2), 1).ecrit; }},
                     CasFichier{"National", [] { return genere(2000, 3, CHOIX_NATIONAUX); }},
-                    CasFichier{"SansAucunChoix", [] { return genere(3000, 4, NombreDeChoix{0, 0}); }},
+                    CasFichier{"SansAucunChoix",
+                               [] {
+                                   return genere(3000, 4, NombreDeChoix{0, 0});
+                               }},
                     CasFichier{"UnSeulCandidat", [] { return genere(1, 5); }},
                     CasFichier{"Vide", [] { return std::string("0\n"); }},
                     CasFichier{"FinsDeLigneWindows", [] { return remplacerTout(genere(2000, 6), "\n", "\r\n"); }},

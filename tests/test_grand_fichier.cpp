@@ -116,7 +116,8 @@ TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {
     constexpr int K = 300'000;
     std::string texte = "1\n1\nMartin\nLuc\n1.00\t 2.00\t 3.00\t 4.00\n" + std::to_string(K) + "\n";
     std::string attendu = texte;
-    for (int i = 0; i < K; ++i) texte += "Lyon\n" + std::string(i % 2 ? "Droit" : "Art") + "\n" + std::to_string(i) + "\n0\n";
+    for (int i = 0; i < K; ++i)
+        texte += "Lyon\n" + std::string(i % 2 ? "Droit" : "Art") + "\n" + std::to_string(i) + "\n0\n";
     for (int pair = 0; pair < 2; ++pair)
         for (int i = pair; i < K; i += 2)
             attendu += "Lyon\n" + std::string(i % 2 ? "Droit" : "Art") + "\n" + std::to_string(i) + "\n0\n";
@@ -127,7 +128,8 @@ TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {
     const Resultat r = executer(d, "1 1 Martin Nice Zoologie\n");
 
     ASSERT_EQ(r.statut, 0);
-    EXPECT_NE(r.sortie.find("1\nMartin\nLuc\n1.00\t2.00\t3.00\t4.00\n300001\nNice \nZoologie \n0 \n0 \nLyon \nArt \n0 \n0 \n"),
+    EXPECT_NE(r.sortie.find(
+                  "1\nMartin\nLuc\n1.00\t2.00\t3.00\t4.00\n300001\nNice \nZoologie \n0 \n0 \nLyon \nArt \n0 \n0 \n"),
               std::string::npos);
     attendu.replace(attendu.find("\n300000\n"), 8, "\n300001\nNice\nZoologie\n0\n0\n");
     EXPECT_TRUE(lire(d / "part2.don") == attendu);

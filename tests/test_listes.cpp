@@ -34,14 +34,14 @@ TEST_P(OrdreDesNoms, InsertRangeChaqueCandidatApresSesEgaux) {
 INSTANTIATE_TEST_SUITE_P(
     Insert, OrdreDesNoms,
     testing::Values(CasInsertion{"ChaineVide", {"Martin"}, "Martin#1"},
-                    CasInsertion{"EgauxDansLOrdreDArrivee", {"Martin", "Abel", "Martin", "Martin"},
+                    CasInsertion{"EgauxDansLOrdreDArrivee",
+                                 {"Martin", "Abel", "Martin", "Martin"},
                                  "Abel#2 Martin#1 Martin#3 Martin#4"},
                     CasInsertion{"MajusculesAvantMinuscules", {"abel", "Zola"}, "Zola#2 abel#1"},
-                    CasInsertion{"InitialeAccentueeApresLAscii", {"Émile", "zoe", "Abel"},
-                                 "Abel#3 zoe#2 Émile#1"},
-                    CasInsertion{"PrefixeAvantLeNomPlusLong", {"Martinez", "Martin"},
-                                 "Martin#2 Martinez#1"},
-                    CasInsertion{"DifferenceApresHuitOctets", {"Dupontelb", "Dupontela", "Dupontel"},
+                    CasInsertion{"InitialeAccentueeApresLAscii", {"Émile", "zoe", "Abel"}, "Abel#3 zoe#2 Émile#1"},
+                    CasInsertion{"PrefixeAvantLeNomPlusLong", {"Martinez", "Martin"}, "Martin#2 Martinez#1"},
+                    CasInsertion{"DifferenceApresHuitOctets",
+                                 {"Dupontelb", "Dupontela", "Dupontel"},
                                  "Dupontel#3 Dupontela#2 Dupontelb#1"}),
     [](const testing::TestParamInfo<CasInsertion>& info) { return std::string(info.param.nom); });
 
@@ -90,8 +90,8 @@ TEST(Recherches, VilleEtDepartementDuPremierChoixSeulement) {
 }
 
 TEST(Modifications, MajchoixGardeLaPlaceDuMaillon) {
-    ListeChoix l = InsertC(InsertC(InsertC(nullptr, choix("A", "Art", 1)), choix("B", "Bio", 2)),
-                           choix("C", "Chimie", 3));
+    ListeChoix l =
+        InsertC(InsertC(InsertC(nullptr, choix("A", "Art", 1)), choix("B", "Bio", 2)), choix("C", "Chimie", 3));
     MaillonChoix* bio = l->suivant;
     EXPECT_EQ(majchoix(bio, choix("Z", "Zoologie")), bio);
     EXPECT_EQ(ordre(l), "A/Art#1 Z/Zoologie#0 C/Chimie#3");
@@ -211,12 +211,12 @@ TEST(TriStable, DejaDansLOrdreOuPresque) {
 TEST(TriStable, LongueChaineTrieeEnParallele) {
     const std::vector<std::string> noms = nomsAuHasard(400'000, 13);
     ListeCandidat enFichier = nullptr;
-    for (std::size_t i = noms.size(); i-- > 0;) enFichier = InsertT(enFichier, candidat(noms[i].c_str(), static_cast<int>(i)));
+    for (std::size_t i = noms.size(); i-- > 0;)
+        enFichier = InsertT(enFichier, candidat(noms[i].c_str(), static_cast<int>(i)));
     std::vector<std::pair<std::string, int>> attendu;
     for (std::size_t i = 0; i < noms.size(); ++i) attendu.emplace_back(noms[i], static_cast<int>(i));
-    std::stable_sort(attendu.begin(), attendu.end(), [](const auto& x, const auto& y) {
-        return std::strcmp(x.first.c_str(), y.first.c_str()) < 0;
-    });
+    std::stable_sort(attendu.begin(), attendu.end(),
+                     [](const auto& x, const auto& y) { return std::strcmp(x.first.c_str(), y.first.c_str()) < 0; });
     ListeCandidat trie = trierCandidats(enFichier, noms.size());
     std::size_t i = 0;
     for (ListeCandidat m = trie; m; m = m->suivant, ++i) {

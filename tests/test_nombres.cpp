@@ -29,8 +29,8 @@ float deBits(std::uint32_t b) {
 TEST(Notes, EcritesCommePrintfDeuxDecimales) {
     // Les égalités exactes à trois décimales s'arrondissent au pair.
     for (int k = -4000; k <= 4000; ++k) ASSERT_EQ(ecrite(k / 8.0f), printf2(k / 8.0f)) << k;
-    for (float v : {0.0f, -0.0f, 0.005f, -0.004f, 19.995f, 12.345f, 1e-45f, 3.4028235e38f, 4294967296.0f,
-                    1e10f, 16777217.0f})
+    for (float v :
+         {0.0f, -0.0f, 0.005f, -0.004f, 19.995f, 12.345f, 1e-45f, 3.4028235e38f, 4294967296.0f, 1e10f, 16777217.0f})
         EXPECT_EQ(ecrite(v), printf2(v)) << v;
     std::mt19937 g(3);
     for (int i = 0; i < 2'000'000; ++i) {
@@ -93,11 +93,11 @@ TEST(Entiers, TrenteDeuxBitsEntoursDeBlancs) {
         bool lu;
         std::int32_t valeur;
     };
-    for (const Cas& c : {Cas{"0", true, 0}, Cas{"+1", true, 1}, Cas{"-0", true, 0}, Cas{" 7\t", true, 7},
-                         Cas{"007", true, 7}, Cas{"2147483647", true, 2147483647},
-                         Cas{"-2147483648", true, -2147483647 - 1}, Cas{"2147483648", false, 0},
-                         Cas{"-2147483649", false, 0}, Cas{"", false, 0}, Cas{" ", false, 0}, Cas{"+", false, 0},
-                         Cas{"+-1", false, 0}, Cas{"1 2", false, 0}, Cas{"0x1", false, 0}, Cas{"1.0", false, 0}}) {
+    for (const Cas& c :
+         {Cas{"0", true, 0}, Cas{"+1", true, 1}, Cas{"-0", true, 0}, Cas{" 7\t", true, 7}, Cas{"007", true, 7},
+          Cas{"2147483647", true, 2147483647}, Cas{"-2147483648", true, -2147483647 - 1}, Cas{"2147483648", false, 0},
+          Cas{"-2147483649", false, 0}, Cas{"", false, 0}, Cas{" ", false, 0}, Cas{"+", false, 0}, Cas{"+-1", false, 0},
+          Cas{"1 2", false, 0}, Cas{"0x1", false, 0}, Cas{"1.0", false, 0}}) {
         std::int32_t v = 0;
         EXPECT_EQ(texteVersEntier(c.texte, v), c.lu) << c.texte;
         if (c.lu) {

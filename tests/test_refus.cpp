@@ -10,14 +10,13 @@ namespace {
 // Deux candidats ; chaque cas remplace une ligne (numérotée à partir de 1) ou
 // ajoute une fin.
 const std::vector<std::string> lignesValides = {
-    "2",      "1", "Dupont", "Jean", "12.50\t 13.00\t 14.00\t 15.00", "1", "Lyon", "Info",
-    "1",      "2", "2",      "Martin", "Luc", "10.00\t 11.00\t 12.00\t 13.00", "0",
+    "2", "1", "Dupont", "Jean", "12.50\t 13.00\t 14.00\t 15.00", "1", "Lyon", "Info", "1",
+    "2", "2", "Martin", "Luc",  "10.00\t 11.00\t 12.00\t 13.00", "0",
 };
 
 std::string avecLigne(std::size_t numero, const std::string& ligne) {
     std::string s;
-    for (std::size_t i = 0; i < lignesValides.size(); ++i)
-        s += (i + 1 == numero ? ligne : lignesValides[i]) + "\n";
+    for (std::size_t i = 0; i < lignesValides.size(); ++i) s += (i + 1 == numero ? ligne : lignesValides[i]) + "\n";
     return s;
 }
 
@@ -45,8 +44,7 @@ std::vector<Cas> cas() {
          debut + "2 : numéro de candidat attendu (entier), « 2147483648 » lu"},
         {"NumeroSuiviDuNom", avecLigne(2, "1 Dupont"),
          debut + "2 : numéro de candidat attendu (entier), « 1 Dupont » lu"},
-        {"NomAvecBlanc", avecLigne(3, "Du Pont"),
-         debut + "3 : nom attendu (un mot de 1 à 19 octets), « Du Pont » lu"},
+        {"NomAvecBlanc", avecLigne(3, "Du Pont"), debut + "3 : nom attendu (un mot de 1 à 19 octets), « Du Pont » lu"},
         {"NomVide", avecLigne(3, ""), debut + "3 : nom attendu (un mot de 1 à 19 octets), ligne vide lue"},
         {"NomDeVingtOctets", avecLigne(3, "Abcdefghijklmnopqrst"),
          debut + "3 : nom attendu (un mot de 1 à 19 octets), « Abcdefghijklmnopqrst » lu"},
@@ -58,8 +56,7 @@ std::vector<Cas> cas() {
          debut + "4 : prénom attendu (19 octets au plus), « Jean<CR> » lu"},
         {"NoteAvecVirgule", avecLigne(5, "12,5\t 13.00\t 14.00\t 15.00"),
          debut + "5 : note attendue, « 12,5 » lu : le séparateur décimal est le point"},
-        {"NoteAvecExposant", avecLigne(5, "12.50\t 1e1\t 14.00\t 15.00"),
-         debut + "5 : note attendue, « 1e1 » lu"},
+        {"NoteAvecExposant", avecLigne(5, "12.50\t 1e1\t 14.00\t 15.00"), debut + "5 : note attendue, « 1e1 » lu"},
         {"NoteNan", avecLigne(5, "nan\t 13.00\t 14.00\t 15.00"), debut + "5 : note attendue, « nan » lu"},
         {"TroisNotes", avecLigne(5, "12.50\t 13.00\t 14.00"), debut + "5 : note attendue, fin de ligne lue"},
         {"CinqNotes", avecLigne(5, "12.50\t 13.00\t 14.00\t 15.00\t 16.00"),
@@ -72,8 +69,7 @@ std::vector<Cas> cas() {
          debut + "8 : département attendu (19 octets au plus), « Sciences politiques! » lu"},
         {"CodeEnLettres", avecLigne(9, "un"), debut + "9 : premier code attendu (entier), « un » lu"},
         {"SecondCodeAbsent", avecLigne(10, ""), debut + "10 : second code attendu (entier), ligne vide lue"},
-        {"PlusDeChoixQueLeFichier", avecLigne(6, "2"),
-         debut + "13 : premier code attendu (entier), « Luc » lu"},
+        {"PlusDeChoixQueLeFichier", avecLigne(6, "2"), debut + "13 : premier code attendu (entier), « Luc » lu"},
         {"CandidatEnTrop", avecLigne(1, "1"), debut + "11 : fin du fichier attendue, « 2 » lu"},
         {"TexteApresLaFin", avecLigne(0, "") + "\n3\n", debut + "17 : fin du fichier attendue, « 3 » lu"},
         // Ce qui ne se voit pas est écrit en clair : l'utilisateur voit quoi corriger.
@@ -85,14 +81,18 @@ std::vector<Cas> cas() {
          debut + "7 : ville attendue (un mot de 1 à 19 octets), « Lyon<tab> » lu"},
         {"NumeroAvecOctetDeCommande", avecLigne(2, "1\x1b"),
          debut + "2 : numéro de candidat attendu (entier), « 1<0x1B> » lu"},
-        {"MarqueDOrdreAilleursQuEnTete", avecLigne(11, "\xEF\xBB\xBF" "2"),
+        {"MarqueDOrdreAilleursQuEnTete",
+         avecLigne(11,
+                   "\xEF\xBB\xBF"
+                   "2"),
          debut + "11 : numéro de candidat attendu (entier), « <BOM>2 » lu"},
         {"MarqueDOrdreEnTetePuisNombreFaux", "\xEF\xBB\xBF" + avecLigne(1, "deux"),
          debut + "1 : nombre de candidats attendu (entier positif ou nul), « deux » lu"},
         // Une ligne plus longue que toute ligne valide : refusée sans la lire
         // jusqu'au bout, où qu'elle soit, avec ou sans fin de ligne.
         {"LigneTropLongue", avecLigne(4, std::string(5000, 'x')), debut + "4 : ligne de plus de 4096 octets"},
-        {"LigneTropLongueEnFin", avecLigne(0, "") + std::string(5000, ' '), debut + "16 : ligne de plus de 4096 octets"},
+        {"LigneTropLongueEnFin", avecLigne(0, "") + std::string(5000, ' '),
+         debut + "16 : ligne de plus de 4096 octets"},
         {"LigneDeNotesTropLongue", avecLigne(5, "12.50\t 13.00\t 14.00\t 15.00" + std::string(5000, ' ')),
          debut + "5 : ligne de plus de 4096 octets"},
         {"LigneCoupeeDansLeMessage", avecLigne(3, std::string(50, 'x')),

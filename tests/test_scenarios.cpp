@@ -35,8 +35,7 @@ TEST_P(Scenario, SortieFichierEtStatut) {
     const int statut = fs::exists(source / "statut") ? std::stoi(lire(source / "statut")) : 0;
     EXPECT_EQ(r.statut, statut);
     if (avecFichier) {
-        const fs::path attendu =
-            fs::exists(source / "attendu.don") ? source / "attendu.don" : source / "part2.don";
+        const fs::path attendu = fs::exists(source / "attendu.don") ? source / "attendu.don" : source / "part2.don";
         EXPECT_EQ(lire(d / "part2.don"), lire(attendu));
     }
     // Rien d'autre ne reste dans le dossier : pas de fichier temporaire.

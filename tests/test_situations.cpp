@@ -4,6 +4,7 @@
 // partagés, des liens, des fichiers qui n'en sont pas. Chaque situation est
 // montée pour de vrai ; celle que la machine ne permet pas (pas root,
 // montage refusé) est sautée en disant pourquoi.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,7 +39,6 @@ ino_t inoeud(const fs::path& p) {
 
 bool contient(const std::string& s, const std::string& morceau) { return s.find(morceau) != std::string::npos; }
 
-
 // Un fichier généré de n candidats dans d/part2.don ; rend un nom qui y est.
 std::string generer(const fs::path& d, long n, unsigned graine) {
     std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
@@ -60,7 +59,6 @@ bool bloqueSurSaSortie(pid_t pid) {
     }
 }
 
-
 bool root() { return geteuid() == 0; }
 
 // --- Une sortie qui ne peut plus être écrite ne coûte pas l'opération ---
@@ -71,7 +69,7 @@ TEST(Sortie, UnLecteurPartiAvantLaFinNeCoutePasLAjout) {
     Processus p = demarrer(d);
     ASSERT_TRUE(lireJusqua(p, menu));
     // Le lecteur s'en va, comme head après ses lignes.
-    close(p.sortie);
+    (void)close(p.sortie);
     p.sortie = -1;
 
     const Resultat r = attendre(p, "1\n1\n" + nom + "\nBrest\nArt\n");
@@ -116,12 +114,11 @@ TEST_P(SortiePleine, LeStatutDitSiLeFichierEstEnregistre) {
     EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sortie, SortiePleine,
-    testing::Values(CasSortiePleine{"Quitter", "3\n", std::nullopt, 1, false},
-                    CasSortiePleine{"Ajout", ajout, std::nullopt, 1, true},
-                    CasSortiePleine{"AjoutNonEnregistre", ajout, PLUS_PETITE_LIMITE, 255, false}),
-    [](const testing::TestParamInfo<CasSortiePleine>& i) { return std::string(i.param.nom); });
+INSTANTIATE_TEST_SUITE_P(Sortie, SortiePleine,
+                         testing::Values(CasSortiePleine{"Quitter", "3\n", std::nullopt, 1, false},
+                                         CasSortiePleine{"Ajout", ajout, std::nullopt, 1, true},
+                                         CasSortiePleine{"AjoutNonEnregistre", ajout, PLUS_PETITE_LIMITE, 255, false}),
+                         [](const testing::TestParamInfo<CasSortiePleine>& i) { return std::string(i.param.nom); });
 
 // --- Les arrêts demandés ---
 
@@ -290,29 +287,28 @@ TEST_P(AutreProgramme, RienNEstEcritEtLeChangementReste) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fichier, AutreProgramme,
-    testing::Values(
-        CasAutreProgramme{"EditeurQuiEcritSurPlace",
-                          [](const fs::path& d) {
-                              std::FILE* f = std::fopen((d / "a.don").c_str(), "a");
-                              std::fputs("\n", f);
-                              std::fclose(f);
-                          }},
-        CasAutreProgramme{"EditeurQuiRemplaceParRenommage",
-                          [](const fs::path& d) {
-                              ecrire(d / "a.don~", lire(d / "a.don") + "\n");
-                              fs::rename(d / "a.don~", d / "a.don");
-                          }},
-        CasAutreProgramme{"FichierEfface", [](const fs::path& d) { fs::remove(d / "a.don"); }},
-        CasAutreProgramme{"LienPointeAilleurs",
-                          [](const fs::path& d) {
-                              fs::remove(d / "part2.don");
-                              fs::create_symlink("b.don", d / "part2.don");
-                          }},
-        CasAutreProgramme{"DateDeModificationSeule",
-                          [](const fs::path& d) {
-                              fs::last_write_time(d / "a.don",
-                                                  fs::last_write_time(d / "a.don") + std::chrono::seconds(1));
-                          }}),
+    testing::Values(CasAutreProgramme{"EditeurQuiEcritSurPlace",
+                                      [](const fs::path& d) {
+                                          std::FILE* f = std::fopen((d / "a.don").c_str(), "a");
+                                          std::fputs("\n", f);
+                                          EXPECT_EQ(std::fclose(f), 0);
+                                      }},
+                    CasAutreProgramme{"EditeurQuiRemplaceParRenommage",
+                                      [](const fs::path& d) {
+                                          ecrire(d / "a.don~", lire(d / "a.don") + "\n");
+                                          fs::rename(d / "a.don~", d / "a.don");
+                                      }},
+                    CasAutreProgramme{"FichierEfface", [](const fs::path& d) { fs::remove(d / "a.don"); }},
+                    CasAutreProgramme{"LienPointeAilleurs",
+                                      [](const fs::path& d) {
+                                          fs::remove(d / "part2.don");
+                                          fs::create_symlink("b.don", d / "part2.don");
+                                      }},
+                    CasAutreProgramme{"DateDeModificationSeule",
+                                      [](const fs::path& d) {
+                                          fs::last_write_time(
+                                              d / "a.don", fs::last_write_time(d / "a.don") + std::chrono::seconds(1));
+                                      }}),
     [](const testing::TestParamInfo<CasAutreProgramme>& i) { return std::string(i.param.nom); });
 
 // Un éditeur a remplacé le fichier par renommage : le verrou, pris sur le
@@ -469,12 +465,12 @@ TEST_P(Utilisateur, SurPlaceQuandIlLeFautRefuseQuandIlNeSePeutPas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Partage, Utilisateur,
-    testing::Values(
-        CasUtilisateur{"FichierProtegeEnEcriture", 0755, UTILISATEUR, 0444, UTILISATEUR, GROUPE, {}, false},
-        CasUtilisateur{"DossierNonModifiable", 0755, 0, 0644, UTILISATEUR, GROUPE, {}, true},
-        CasUtilisateur{"DossierCollantFichierDUnAutre", 01777, 0, 0666, AUTRE, AUTRE, {}, true},
-        CasUtilisateur{"MembreDuGroupeDuFichier", 0777, AUTRE, 0664, AUTRE, GROUPE_PARTAGE, {GROUPE_PARTAGE}, true},
-        CasUtilisateur{"NiProprietaireNiDuGroupe", 0777, AUTRE, 0644, AUTRE, AUTRE, {}, false}),
+    testing::Values(CasUtilisateur{"FichierProtegeEnEcriture", 0755, UTILISATEUR, 0444, UTILISATEUR, GROUPE, {}, false},
+                    CasUtilisateur{"DossierNonModifiable", 0755, 0, 0644, UTILISATEUR, GROUPE, {}, true},
+                    CasUtilisateur{"DossierCollantFichierDUnAutre", 01777, 0, 0666, AUTRE, AUTRE, {}, true},
+                    CasUtilisateur{
+                        "MembreDuGroupeDuFichier", 0777, AUTRE, 0664, AUTRE, GROUPE_PARTAGE, {GROUPE_PARTAGE}, true},
+                    CasUtilisateur{"NiProprietaireNiDuGroupe", 0777, AUTRE, 0644, AUTRE, AUTRE, {}, false}),
     [](const testing::TestParamInfo<CasUtilisateur>& i) { return std::string(i.param.nom); });
 
 // Un fichier monté à part (un volume de conteneur) : le renommer est
@@ -510,7 +506,7 @@ TEST(Montage, DisquePlein) {
         std::string bloc(4096, 'x');
         while (std::fwrite(bloc.data(), 1, bloc.size(), f) == bloc.size() && std::fflush(f) == 0) {
         }
-        std::fclose(f);
+        (void)std::fclose(f);  // le disque est plein : son échec est voulu
     }
 
     const Resultat r = executer(d, "3\n");
@@ -537,7 +533,7 @@ TEST(Liens, CheminPlusLongQuePathMax) {
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(mkdirat(dossier, composant.c_str(), 0755), 0);
         const int suivant = openat(dossier, composant.c_str(), O_RDONLY | O_DIRECTORY);
-        close(dossier);
+        (void)close(dossier);
         dossier = suivant;
         relatif += composant + "/";
     }
@@ -545,7 +541,7 @@ TEST(Liens, CheminPlusLongQuePathMax) {
     const std::string contenu = lire(gestion / "part2.don");
     const int f = openat(dossier, "cible.don", O_WRONLY | O_CREAT, 0644);
     ASSERT_EQ(write(f, contenu.data(), contenu.size()), static_cast<ssize_t>(contenu.size()));
-    close(f);
+    (void)close(f);
     fs::create_symlink(relatif + "cible.don", d / "part2.don");
 
     const Resultat r = executer(d, ajout);
@@ -555,9 +551,9 @@ TEST(Liens, CheminPlusLongQuePathMax) {
     const int relu = openat(dossier, "cible.don", O_RDONLY);
     std::string lu(contenu.size() * 2, '\0');
     lu.resize(static_cast<std::size_t>(read(relu, lu.data(), lu.size())));
-    close(relu);
+    (void)close(relu);
     EXPECT_TRUE(contient(lu, "Brest\nArt\n"));
-    close(dossier);
+    (void)close(dossier);
     // std::filesystem ne sait pas effacer un chemin aussi long : chdir d'abord.
     EXPECT_EQ(std::system(("cd " + d.string() + " && rm -rf " + composant).c_str()), 0);
 }
@@ -624,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::strcpy(a.sun_path, "part2.don");
                             ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
                             fs::current_path(ici);
-                            close(s);
+                            (void)close(s);
                         },
                         "une prise réseau (socket)"}),
     [](const testing::TestParamInfo<CasPasUnFichier>& i) { return std::string(i.param.nom); });
@@ -639,7 +635,7 @@ TEST(LigneGeante, RefuseeSansEtreGardeeEnMemoire) {
     {
         std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
         ASSERT_EQ(ftruncate(fileno(f), off_t{1} << 30), 0);
-        std::fclose(f);
+        ASSERT_EQ(std::fclose(f), 0);
     }
     Lancement comment;
     comment.limiteMemoire = rlim_t{256} << 20;

@@ -41,8 +41,8 @@ struct Terminal {
 
     Terminal(const fs::path& dossier) {
         const std::string commande = std::string(PROGRAMME) + "; echo \"" + FIN + "$?\"; sleep 300";
-        lancer(tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) +
-                     " " + entreApostrophes("sh -c " + entreApostrophes(commande)));
+        lancer(tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) + " " +
+               entreApostrophes("sh -c " + entreApostrophes(commande)));
     }
     ~Terminal() { lancer(tmux + " kill-server 2>/dev/null"); }
 
