@@ -3,7 +3,6 @@
 #include "part2_affichage.h"
 #include "part2.h"
 #include "part2_mise_en_forme.h"
-#include "part2_parcours.h"
 #include "part2_tampon.h"
 
 namespace {
@@ -70,11 +69,7 @@ void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sor
     afficher(sortie, [&](Tampon& t) {
         ecrireChaine(
             t, m, filsDisponibles(),
-            [](Tampon& local, const MaillonCandidat* c) {
-                prechargerSuivants(c);
-                ecrireCandidatEtChoix(local, c->candidat);
-            },
-            &decoupe);
+            [](Tampon& local, const MaillonCandidat* c) { ecrireCandidatEtChoix(local, c->candidat); }, &decoupe);
     });
 }
 

@@ -14,7 +14,6 @@
 #include "part2_fils.h"
 #include "part2_maillons.h"
 #include "part2_octets.h"
-#include "part2_parcours.h"
 
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
     if (texte.size() > LONGUEUR_MAX_TEXTE) return false;
@@ -59,7 +58,7 @@ ListeCandidat Insert(ListeCandidat l, Candidat c) {
 }
 
 MaillonCandidat* recherchenom(ListeCandidat l, const char* nom) {
-    for (; l && std::strcmp(l->candidat.nom, nom) != 0; l = l->suivant) prechargerSuivants(l);
+    while (l && std::strcmp(l->candidat.nom, nom) != 0) l = l->suivant;
     return l;
 }
 
@@ -71,7 +70,6 @@ MaillonChoix* recherchechx(ListeChoix l, const char* departement) {
 // Seul le premier choix de chaque candidat compte.
 MaillonCandidat* recherchevilledpt(ListeCandidat l, const char* ville, const char* departement) {
     for (; l; l = l->suivant) {
-        prechargerSuivants(l);
         const MaillonChoix* premier = l->candidat.choix;
         if (premier && std::strcmp(premier->choix.ville, ville) == 0 &&
             std::strcmp(premier->choix.departement, departement) == 0)

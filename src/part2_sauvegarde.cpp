@@ -33,7 +33,6 @@
 #include "part2_fichier.h"
 #include "part2_fils.h"
 #include "part2_mise_en_forme.h"
-#include "part2_parcours.h"
 #include "part2_sauvegarde.h"
 #include "part2_tampon.h"
 
@@ -44,7 +43,6 @@ void ecrireChoix(Tampon& t, ListeChoix l) {
 }
 
 void ecrireCandidat(Tampon& t, const MaillonCandidat* m) {
-    prechargerSuivants(m);
     ajouterCandidat(t, m->candidat, "\t ");
     ecrireChoix(t, m->candidat.choix);
 }
