@@ -13,7 +13,6 @@
 #include "part2_decoupe.h"
 #include "part2_fils.h"
 #include "part2_maillons.h"
-#include "part2_octets.h"
 
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte) {
     if (texte.size() > LONGUEUR_MAX_TEXTE) return false;
@@ -116,22 +115,12 @@ const char* cleDe(const MaillonCandidat* m) { return m->candidat.nom; }
 // Huit octets du texte en gros-boutiste, sans rien de ce qui suit son zéro
 // final ; fini dit si ce zéro est parmi eux.
 std::uint64_t huitOctets(const char* texte, bool& fini) {
-    if constexpr (MOTS_PETIT_BOUTISTES) {
-        std::uint64_t mot;
-        std::memcpy(&mot, texte, sizeof mot);
-        if (const int nul = premierOctetNul(mot); nul < 8) {
-            fini = true;
-            mot &= nul ? ~std::uint64_t{0} >> (64 - 8 * nul) : 0;
-        }
-        return __builtin_bswap64(mot);
-    } else {
-        std::uint64_t cle = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            fini = fini || !texte[i];
-            cle = (cle << 8) | (fini ? 0 : static_cast<unsigned char>(texte[i]));
-        }
-        return cle;
+    std::uint64_t cle = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        fini = fini || !texte[i];
+        cle = (cle << 8) | (fini ? 0 : static_cast<unsigned char>(texte[i]));
     }
+    return cle;
 }
 
 // Les quatre derniers octets du champ (16 à 19), le dernier toujours nul.

@@ -15,7 +15,6 @@
 
 #include "part2.h"
 #include "part2_nombres.h"
-#include "part2_octets.h"
 
 // Un tampon se vide dans son flux quand il est plein et, à la fin, par
 // vider(). La première écriture qui échoue est retenue dans erreur (son
@@ -87,20 +86,7 @@ inline void ajouter(Tampon& t, char c) {
 }
 
 // La longueur d'un champ de texte, jusqu'à son zéro final (20 au plus).
-inline std::size_t longueurTexte(const char (&texte)[TAILLE_TEXTE]) {
-    if constexpr (MOTS_PETIT_BOUTISTES) {
-        for (std::size_t i = 0; i < 16; i += 8) {
-            std::uint64_t mot;
-            std::memcpy(&mot, texte + i, sizeof mot);
-            if (const int nul = premierOctetNul(mot); nul < 8) return i + static_cast<std::size_t>(nul);
-        }
-        for (std::size_t i = 16; i < TAILLE_TEXTE; ++i)
-            if (!texte[i]) return i;
-        return TAILLE_TEXTE;
-    } else {
-        return strnlen(texte, TAILLE_TEXTE);
-    }
-}
+inline std::size_t longueurTexte(const char (&texte)[TAILLE_TEXTE]) { return strnlen(texte, TAILLE_TEXTE); }
 
 // Un champ de texte : les octets jusqu'au zéro final. Le champ est copié
 // entier, d'un bloc de taille fixe ; seuls ses octets de texte comptent.
