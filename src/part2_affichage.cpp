@@ -2,6 +2,7 @@
 // lisent les scripts des utilisateurs.
 #include "part2_affichage.h"
 #include "part2.h"
+#include "part2_messages.h"
 #include "part2_mise_en_forme.h"
 #include "part2_tampon.h"
 
@@ -77,7 +78,7 @@ void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sor
 // parcours de la chaîne en tout.
 void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
-        if (!m) ajouter(t, "Pas de candidat\n");
+        if (!m) ajouter(t, message::PAS_DE_CANDIDAT);
         for (; m && !t.erreur; m = recherchevilledpt(m->suivant, ville, departement)) ecrireNom(t, m->candidat);
     });
 }

@@ -4,6 +4,7 @@
 
 #include "part2.h"
 #include "part2_clavier.h"
+#include "part2_messages.h"
 #include "part2_textes.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool lireTexte(char (&champ)[TAILLE_TEXTE]) {
     for (;;) {
         if (!lireMot(stdin, mot)) return false;
         if (copierTexte(champ, mot)) return true;
-        std::fputs("saisie trop longue (19 octets au plus) veuillez saisir à nouveau\n", stdout);
+        dire(message::SAISIE_TROP_LONGUE);
     }
 }
 
@@ -78,9 +79,9 @@ bool lireTexte(char (&champ)[TAILLE_TEXTE]) {
 
 std::optional<Choix> lirechx() {
     Choix c{};
-    std::fputs("Saisir le choix de la ville \n", stdout);
+    dire(message::VILLE_DEMANDEE);
     if (!lireTexte(c.ville)) return std::nullopt;
-    std::fputs("Saisir le choix du departement d'étude\n", stdout);
+    dire(message::DEPARTEMENT_DEMANDE);
     if (!lireTexte(c.departement)) return std::nullopt;
     return c;
 }

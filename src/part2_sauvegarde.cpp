@@ -32,6 +32,7 @@
 #include "part2.h"
 #include "part2_fichier.h"
 #include "part2_fils.h"
+#include "part2_messages.h"
 #include "part2_mise_en_forme.h"
 #include "part2_sauvegarde.h"
 #include "part2_tampon.h"
@@ -347,11 +348,10 @@ namespace {
 // Les messages d'un enregistrement manqué ; ils sont à l'écran avant qu'un
 // arrêt retenu ne prenne effet.
 bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
-    if (e == Enregistrement::ModifieAilleurs)
-        std::fputs("part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n", stdout);
+    if (e == Enregistrement::ModifieAilleurs) dire(message::MODIFIE_AILLEURS);
     if (e == Enregistrement::Echec) {
-        std::fputs("pb ouv fichier part2.don\n", stdout);
-        std::fprintf(stderr, "candidatures : part2.don n'a pas été réécrit : %s\n", pourquoi.c_str());
+        dire(message::REECRITURE_IMPOSSIBLE);
+        signaler("part2.don n'a pas été réécrit : " + pourquoi);
     }
     (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin
     return e == Enregistrement::Fait;

@@ -15,6 +15,7 @@
 #include "part2_chargement.h"
 #include "part2_clavier.h"
 #include "part2_fichier.h"
+#include "part2_messages.h"
 #include "part2_sauvegarde.h"
 
 namespace {
@@ -22,8 +23,6 @@ namespace {
 constexpr int STATUT_ECHEC = 255;
 // Le fichier est enregistré, mais l'affichage n'a pas pu être écrit en entier.
 constexpr int STATUT_AFFICHAGE_INCOMPLET = 1;
-
-void dire(const char* texte) { std::fputs(texte, stdout); }
 
 // Les arrêts demandés (Ctrl-C, terminal fermé, SIGTERM). Tant que la
 // dernière réponse d'une opération n'est pas tapée, ils terminent
@@ -76,12 +75,12 @@ void retrouverLaSortie() {
 // Le candidat dont l'utilisateur tape le nom, redemandé tant qu'aucun ne le
 // porte ; rien à la fin de l'entrée.
 MaillonCandidat* demanderCandidat(ListeCandidat l) {
-    dire("Veuillez renseigner votre nom d'étudiant\n");
+    dire(message::NOM_DEMANDE);
     std::string nom;
     for (;;) {
         if (!lireMot(stdin, nom)) return nullptr;
         if (MaillonCandidat* m = recherchenom(l, nom.c_str())) return m;
-        dire("nom inconnu veuillez saisir à nouveau\n");
+        dire(message::NOM_INCONNU);
     }
 }
 
@@ -104,16 +103,16 @@ void modifierCandidature(MaillonCandidat* m) {
     Candidat& c = m->candidat;
     // Sans choix, aucun département ne peut être trouvé : on ne le demande pas.
     if (!c.choix) {
-        dire("aucune candidature pour cet étudiant\n");
+        dire(message::AUCUNE_CANDIDATURE);
         return;
     }
-    dire("Entrer le nom du departement de l candidature concernée\n");
+    dire(message::DEPARTEMENT_A_MODIFIER);
     std::string departement;
     MaillonChoix* trouve = nullptr;
     for (;;) {
         if (!lireMot(stdin, departement)) return;
         if ((trouve = recherchechx(c.choix, departement.c_str()))) break;
-        dire("departement inconnu veuillez saisir à nouveau\n");
+        dire(message::DEPARTEMENT_INCONNU);
     }
     std::optional<Choix> nouveau = lirechx();
     if (!nouveau) return;
@@ -124,7 +123,7 @@ void modifierCandidature(MaillonCandidat* m) {
 
 void supprimerCandidature(MaillonCandidat* m) {
     Candidat& c = m->candidat;
-    dire("Entrer le nom du departement que vous souhaitez supprimer\n");
+    dire(message::DEPARTEMENT_A_SUPPRIMER);
     std::string departement;
     if (!lireMot(stdin, departement)) return;
     operationDue();
@@ -132,19 +131,17 @@ void supprimerCandidature(MaillonCandidat* m) {
         c.choix = suppressionchx(c.choix, departement.c_str());
         --c.nbChoix;
     }
-    dire("Voici votre nouvelle liste de candidature\n");
+    dire(message::NOUVELLE_LISTE);
     AffCandidatEtChoix(c);
 }
 
 void gestionCandidature(ListeCandidat l) {
-    dire(
-        "Menu : \n(1) Ajouter une Candidature\n (2) Modifier une Candidature\n (3) Supprimer une "
-        "Candidature");
+    dire(message::MENU_GESTION);
     int reponse = 0;
     if (lireEntier(stdin, reponse) != Lecture::Lue || reponse < 1 || reponse > 3) return;
     // Sans candidat, aucun nom ne peut être trouvé : on ne le demande pas.
     if (!l) {
-        dire("aucun candidat dans le fichier\n");
+        dire(message::AUCUN_CANDIDAT);
         return;
     }
     MaillonCandidat* m = demanderCandidat(l);
@@ -156,9 +153,9 @@ void gestionCandidature(ListeCandidat l) {
 
 void affichageCandidature(ListeCandidat l) {
     std::string ville, departement;
-    dire("Entrer le nom de la ville dans laquelle se trouve le departement d'étude\n");
+    dire(message::VILLE_A_LISTER);
     if (!lireMot(stdin, ville)) return;
-    dire("Entrer le nom du departement dont vous souhaitez afficher les candidats\n");
+    dire(message::DEPARTEMENT_A_LISTER);
     if (!lireMot(stdin, departement)) return;
     operationDue();
     AffCandid(recherchevilledpt(l, ville.c_str(), departement.c_str()), ville.c_str(), departement.c_str());
@@ -176,15 +173,11 @@ int test() {
     static FichierDonnees fichier;
     std::string pourquoi;
     switch (ouvrirFichierDonnees(fichier, pourquoi)) {
-        case Ouverture::Occupe:
-            dire("part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
-            return STATUT_ECHEC;
-        case Ouverture::PasUnFichier:
-            std::printf("part2.don n'est pas un fichier de données : c'est %s, qui n'a pas été lu\n", pourquoi.c_str());
-            return STATUT_ECHEC;
+        case Ouverture::Occupe: dire(message::FICHIER_OCCUPE); return STATUT_ECHEC;
+        case Ouverture::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return STATUT_ECHEC;
         case Ouverture::Absent:
-            dire("prob ouverture fichier\n");
-            if (!pourquoi.empty()) std::fprintf(stderr, "candidatures : part2.don : %s\n", pourquoi.c_str());
+            dire(message::FICHIER_ABSENT);
+            if (!pourquoi.empty()) signaler("part2.don : " + pourquoi);
             return 0;
         case Ouverture::Ouvert: break;
     }
@@ -192,7 +185,7 @@ int test() {
     // fichier reste ouvert jusqu'à la fin.
     std::FILE* f = fdopen(fcntl(fichier.fd, F_DUPFD_CLOEXEC, 0), "r");
     if (!f) {
-        dire("prob ouverture fichier\n");
+        dire(message::FICHIER_ABSENT);
         return 0;
     }
     int nbCandidats = 0;
@@ -205,18 +198,16 @@ int test() {
     static Decoupe decoupe;
     l = Chargementlistecandidat(f, nullptr, nbCandidats, refus, &decoupe);
     if (!refus.empty()) {
-        std::printf("%s\n", refus.c_str());
+        dire(refus + "\n");
         return STATUT_ECHEC;
     }
 
-    dire("Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n");
+    dire(message::MENU);
     int reponse = 0;
     Lecture lu = lireEntier(stdin, reponse);
-    if (lu == Lecture::Lue) std::printf("%d", reponse);
+    if (lu == Lecture::Lue) dire(std::to_string(reponse));
     while (lu != Lecture::Fin && !reponseDuMenu(lu, reponse)) {
-        dire(
-            "Erreur de saisie veuillez refaire votre choix ! \n(1) Gestion Candidature\n(2) "
-            "Affichage Candidature\n(3) Quitter\n");
+        dire(message::ERREUR_DE_SAISIE);
         lu = lireEntier(stdin, reponse);
     }
     // La boucle ne s'arrête que sur une bonne réponse ou à la fin de l'entrée.
@@ -254,26 +245,6 @@ int test() {
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage : candidatures\n"
-    "        candidatures --help | -h | --version\n"
-    "\n"
-    "Tient les candidatures des étudiants dans le fichier part2.don du dossier\n"
-    "courant : le programme le lit, pose ses questions sur l'entrée standard,\n"
-    "fait une opération (ajouter, modifier ou supprimer un choix d'un étudiant,\n"
-    "ou afficher les candidats d'une ville et d'un département), réécrit le\n"
-    "fichier et se termine. Lancé avec un argument, il ne touche pas au fichier.\n"
-    "\n"
-    "Codes de sortie :\n"
-    "  0            fin normale, y compris sans fichier part2.don\n"
-    "  1            fichier enregistré, mais affichage incomplet\n"
-    "  2            argument inconnu\n"
-    "  128+signal   arrêt demandé (130 pour Ctrl-C)\n"
-    "  255          rien n'a été enregistré (fichier refusé, occupé, modifié\n"
-    "               par un autre programme, réécriture impossible)\n"
-    "\n"
-    "Le manuel : man candidatures\n";
-
 // Le programme n'a ni option ni configuration : un argument demande l'aide ou
 // la version, ou c'est une erreur. Dans aucun cas le fichier n'est ouvert.
 // Rend le statut de sortie, ou -1 s'il n'y a pas d'argument.
@@ -281,13 +252,12 @@ int traiterArguments(int argc, char** argv) {
     if (argc < 2) return -1;
     const std::string premier = argv[1];
     if (argc == 2 && (premier == "--help" || premier == "-h")) {
-        std::fputs(USAGE, stdout);
+        dire(message::USAGE);
     } else if (argc == 2 && premier == "--version") {
-        std::fputs("candidatures " CANDIDATURES_VERSION "\n", stdout);
+        dire("candidatures " CANDIDATURES_VERSION "\n");
     } else {
         const char* inconnu = premier == "--help" || premier == "-h" || premier == "--version" ? argv[2] : argv[1];
-        std::fprintf(stderr, "candidatures : argument inconnu « %s » ; candidatures --help dit comment s'en servir\n",
-                     inconnu);
+        signaler(std::string("argument inconnu « ") + inconnu + " » ; candidatures --help dit comment s'en servir");
         return 2;
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
@@ -313,7 +283,7 @@ int main(int argc, char** argv) {
     try {
         statut = test();
     } catch (const std::bad_alloc&) {
-        dire("pb malloc");
+        dire(message::MEMOIRE_EPUISEE);
         statut = STATUT_ECHEC;
     }
     errno = 0;
@@ -331,9 +301,8 @@ int main(int argc, char** argv) {
     }
     if ((!sortieEntiere || affichageSansMemoire) && statut != STATUT_ECHEC) {
         const std::string pourquoi = erreurSortie ? " (" + cause(erreurSortie) + ")" : "";
-        std::fprintf(stderr,
-                     "candidatures : l'affichage est incomplet, la sortie standard n'a pas pu être écrite%s%s\n",
-                     pourquoi.c_str(), fichierEnregistre ? " ; part2.don a bien été enregistré" : "");
+        signaler("l'affichage est incomplet, la sortie standard n'a pas pu être écrite" + pourquoi +
+                 (fichierEnregistre ? " ; part2.don a bien été enregistré" : ""));
         statut = STATUT_AFFICHAGE_INCOMPLET;
     }
     return statut;

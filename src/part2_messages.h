@@ -1,0 +1,80 @@
+// Tout ce que le programme dit, en un seul endroit : les questions et les
+// réponses du dialogue, les messages de la sauvegarde, les lignes de la
+// sortie d'erreur. Les textes sont ceux que lisent les utilisateurs et leurs
+// scripts, octet pour octet (blancs de fin, fins de ligne absentes). Ne sont
+// pas ici : la disposition des fiches (part2_affichage.cpp) et les refus du
+// fichier, composés ligne par ligne (part2_chargement.cpp).
+//
+// Un message va à l'écran par dire(), une ligne sur la sortie d'erreur par
+// signaler() ; rien d'autre n'écrit de message.
+#pragma once
+
+#include <string>
+
+namespace message {
+
+// Le dialogue.
+constexpr const char* MENU = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
+constexpr const char* ERREUR_DE_SAISIE =
+    "Erreur de saisie veuillez refaire votre choix ! \n(1) Gestion Candidature\n(2) Affichage Candidature\n(3) "
+    "Quitter\n";
+constexpr const char* MENU_GESTION =
+    "Menu : \n(1) Ajouter une Candidature\n (2) Modifier une Candidature\n (3) Supprimer une Candidature";
+constexpr const char* AUCUN_CANDIDAT = "aucun candidat dans le fichier\n";
+constexpr const char* NOM_DEMANDE = "Veuillez renseigner votre nom d'étudiant\n";
+constexpr const char* NOM_INCONNU = "nom inconnu veuillez saisir à nouveau\n";
+constexpr const char* AUCUNE_CANDIDATURE = "aucune candidature pour cet étudiant\n";
+constexpr const char* DEPARTEMENT_A_MODIFIER = "Entrer le nom du departement de l candidature concernée\n";
+constexpr const char* DEPARTEMENT_INCONNU = "departement inconnu veuillez saisir à nouveau\n";
+constexpr const char* DEPARTEMENT_A_SUPPRIMER = "Entrer le nom du departement que vous souhaitez supprimer\n";
+constexpr const char* NOUVELLE_LISTE = "Voici votre nouvelle liste de candidature\n";
+constexpr const char* VILLE_A_LISTER = "Entrer le nom de la ville dans laquelle se trouve le departement d'étude\n";
+constexpr const char* DEPARTEMENT_A_LISTER =
+    "Entrer le nom du departement dont vous souhaitez afficher les candidats\n";
+constexpr const char* PAS_DE_CANDIDAT = "Pas de candidat\n";
+
+// La saisie d'un choix.
+constexpr const char* VILLE_DEMANDEE = "Saisir le choix de la ville \n";
+constexpr const char* DEPARTEMENT_DEMANDE = "Saisir le choix du departement d'étude\n";
+constexpr const char* SAISIE_TROP_LONGUE = "saisie trop longue (19 octets au plus) veuillez saisir à nouveau\n";
+
+// L'aide de --help ; la ligne de --version, qui porte la version du projet,
+// est dans tpart2.cpp.
+constexpr const char* USAGE =
+    "usage : candidatures\n"
+    "        candidatures --help | -h | --version\n"
+    "\n"
+    "Tient les candidatures des étudiants dans le fichier part2.don du dossier\n"
+    "courant : le programme le lit, pose ses questions sur l'entrée standard,\n"
+    "fait une opération (ajouter, modifier ou supprimer un choix d'un étudiant,\n"
+    "ou afficher les candidats d'une ville et d'un département), réécrit le\n"
+    "fichier et se termine. Lancé avec un argument, il ne touche pas au fichier.\n"
+    "\n"
+    "Codes de sortie :\n"
+    "  0            fin normale, y compris sans fichier part2.don\n"
+    "  1            fichier enregistré, mais affichage incomplet\n"
+    "  2            argument inconnu\n"
+    "  128+signal   arrêt demandé (130 pour Ctrl-C)\n"
+    "  255          rien n'a été enregistré (fichier refusé, occupé, modifié\n"
+    "               par un autre programme, réécriture impossible)\n"
+    "\n"
+    "Le manuel : man candidatures\n";
+
+// Le fichier de données.
+constexpr const char* FICHIER_ABSENT = "prob ouverture fichier\n";
+constexpr const char* FICHIER_OCCUPE =
+    "part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n";
+constexpr const char* MODIFIE_AILLEURS =
+    "part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
+constexpr const char* REECRITURE_IMPOSSIBLE = "pb ouv fichier part2.don\n";
+constexpr const char* MEMOIRE_EPUISEE = "pb malloc";
+// ce qu'est le fichier : « un tube nommé », « un dossier »…
+std::string pasUnFichier(const std::string& ce);
+
+}  // namespace message
+
+// À l'écran.
+void dire(const char* texte);
+void dire(const std::string& texte);
+// Une ligne sur la sortie d'erreur, au nom du programme : « candidatures : texte ».
+void signaler(const std::string& texte);
