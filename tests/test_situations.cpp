@@ -182,10 +182,12 @@ INSTANTIATE_TEST_SUITE_P(Signaux, Arret,
                          [](const testing::TestParamInfo<CasArret>& i) { return std::string(i.param.nom); });
 
 // Un arrêt, ou un SIGKILL, au beau milieu de la sauvegarde : le moment est
-// choisi quand le nouveau fichier, encore sans nom, est ouvert.
+// choisi quand le nouveau fichier, encore sans nom, est ouvert. Après un
+// ajout, l'affichage attend alors que le nouveau fichier soit écrit.
 struct CasSauvegardeInterrompue {
     const char* nom;
     int signal;
+    bool ajout;  // sinon la réponse 3
 };
 
 void PrintTo(const CasSauvegardeInterrompue& c, std::ostream* os) { *os << c.nom; }
@@ -195,16 +197,17 @@ class SauvegardeInterrompue : public testing::TestWithParam<CasSauvegardeInterro
 TEST_P(SauvegardeInterrompue, FaiteEntiereOuPasDuToutEtRienACote) {
     const int signal = GetParam().signal;
     const fs::path d = dossierNeuf();
-    generer(d, 200'000, 7);
+    const std::string nom = generer(d, 200'000, 7);
     const std::string ancien = lire(d / "part2.don");
-    ASSERT_EQ(executer(d, "3\n").statut, 0);
+    const std::string entree = GetParam().ajout ? "1\n1\n" + nom + "\nBrest\nArt\n" : "3\n";
+    ASSERT_EQ(executer(d, entree).statut, 0);
     const std::string nouveau = lire(d / "part2.don");
     bool vu = false;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!vu && std::chrono::steady_clock::now() < limite) {
         ecrire(d / "part2.don", ancien);
         Processus p = demarrer(d);
-        ASSERT_EQ(write(p.entree, "3\n", 2), 2);
+        ASSERT_EQ(write(p.entree, entree.data(), entree.size()), static_cast<ssize_t>(entree.size()));
         const bool enCours = attendreQue([&] { return sauvegardeEnCours(p.pid); }, 20);
         if (enCours) kill(p.pid, signal);
         const Resultat r = attendre(p, "");
@@ -228,9 +231,11 @@ TEST_P(SauvegardeInterrompue, FaiteEntiereOuPasDuToutEtRienACote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signaux, SauvegardeInterrompue,
-                         testing::Values(CasSauvegardeInterrompue{"Sigterm", SIGTERM},
-                                         CasSauvegardeInterrompue{"Sigint", SIGINT},
-                                         CasSauvegardeInterrompue{"Sigkill", SIGKILL}),
+                         testing::Values(CasSauvegardeInterrompue{"Sigterm", SIGTERM, false},
+                                         CasSauvegardeInterrompue{"Sigint", SIGINT, false},
+                                         CasSauvegardeInterrompue{"Sigkill", SIGKILL, false},
+                                         CasSauvegardeInterrompue{"SigtermPendantUnAjout", SIGTERM, true},
+                                         CasSauvegardeInterrompue{"SigkillPendantUnAjout", SIGKILL, true}),
                          [](const testing::TestParamInfo<CasSauvegardeInterrompue>& i) {
                              return std::string(i.param.nom);
                          });
