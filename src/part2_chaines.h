@@ -15,9 +15,10 @@ ListeCandidat trierCandidats(ListeCandidat l);
 // parcours de moins sur une chaîne éparpillée en mémoire.
 ListeChoix trierChoix(ListeChoix l, std::size_t n);
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n);
-// trierCandidats(l, n), et debuts, qui donne les débuts des parties de la
-// chaîne l (voir Decoupe) ou rien, reçoit ceux de la chaîne rendue ; une
-// chaîne déjà dans l'ordre est rendue telle quelle, et debuts aussi.
+// trierCandidats(l, n) pour un appelant qui sait déjà que la chaîne n'est
+// pas dans l'ordre (le chargement le voit en lisant) : elle est triée sans
+// le vérifier. debuts, qui donne les débuts des parties de la chaîne l (voir
+// Decoupe) ou rien, reçoit ceux de la chaîne rendue.
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, std::vector<ListeCandidat>& debuts);
 
 // Range dans la chaîne triée l les candidats de la chaîne triée nouveaux,

@@ -209,18 +209,19 @@ void trierCles(Cle<Maillon>* cles, std::size_t n) {
     }
 }
 
-// Les clés de la chaîne l, dans son ordre, et leur nombre. Quand debuts la
-// coupe en parties (le premier étant l), chaque fil prend les clés de
-// quelques parties : il les compte d'abord, pour savoir où les ranger.
+// Les clés de la chaîne l, dans son ordre ; n, sa longueur que l'appelant
+// connaît, reçoit le nombre de clés prises. Quand debuts la coupe en parties
+// (le premier étant l), chaque fil prend les clés de quelques parties : il
+// les compte d'abord, pour savoir où les ranger.
 template <class Maillon>
 std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const std::vector<Maillon*>& debuts) {
     const std::size_t parties = debuts.size();
     const std::size_t nbFils = std::min<std::size_t>(filsDisponibles(), parties);
     if (nbFils < 2 || debuts.front() != l) {
-        n = longueur(l);
         auto cles = std::make_unique_for_overwrite<Cle<Maillon>[]>(n);
         std::size_t i = 0;
-        for (Maillon* m = l; m; m = m->suivant) cles[i++] = cle(m);
+        for (Maillon* m = l; m && i < n; m = m->suivant) cles[i++] = cle(m);
+        n = i;
         return cles;
     }
     const auto fin = [&](std::size_t p) { return p + 1 < parties ? debuts[p + 1] : nullptr; };
@@ -246,8 +247,7 @@ std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const st
 // CANDIDATS_PAR_PARTIE, en commençant par le premier, que le tableau trié
 // donne sans parcourir la chaîne.
 template <class Maillon>
-Maillon* trierLongue(Maillon* l, std::vector<Maillon*>* debuts = nullptr) {
-    std::size_t n = 0;
+Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = nullptr) {
     const std::unique_ptr<Cle<Maillon>[]> cles = prendreCles(l, n, debuts ? *debuts : std::vector<Maillon*>{});
     trierCles(cles.get(), n);
     if (debuts) {
@@ -273,7 +273,7 @@ Maillon* trierCourte(Maillon* l, std::size_t n) {
     return relier(cles, n);
 }
 
-// Deux clés dans l'ordre de strcmp, lues huit octets à la fois.
+// Deux maillons dans l'ordre de strcmp sur leurs clés.
 template <class Maillon>
 bool dansLOrdre(const Maillon* a, const Maillon* b) {
     return !avant(cle(const_cast<Maillon*>(b)), cle(const_cast<Maillon*>(a)));
@@ -291,7 +291,7 @@ bool dejaTriee(const Maillon* l) {
 template <class Maillon>
 Maillon* trierStable(Maillon* l, std::size_t n) {
     if (dejaTriee(l)) return l;
-    return n <= LONGUEUR_COURTE ? trierCourte(l, n) : trierLongue(l);
+    return n <= LONGUEUR_COURTE ? trierCourte(l, n) : trierLongue(l, n);
 }
 
 }  // namespace
@@ -303,8 +303,7 @@ ListeCandidat trierCandidats(ListeCandidat l, std::size_t n) { return trierStabl
 ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l, longueur(l)); }
 
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, std::vector<ListeCandidat>& debuts) {
-    if (dejaTriee(l)) return l;
-    if (n > LONGUEUR_COURTE) return trierLongue(l, &debuts);
+    if (n > LONGUEUR_COURTE) return trierLongue(l, n, &debuts);
     l = trierCourte(l, n);
     debuts.assign(l ? 1 : 0, l);
     return l;

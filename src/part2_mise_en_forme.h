@@ -1,8 +1,8 @@
 // La mise en forme d'une longue chaîne de candidats (le fichier, l'affichage
 // de toute la population) partagée entre plusieurs fils : la chaîne est
-// coupée en parties de taille fixe, chaque fil met la sienne en forme en
-// mémoire, et les parties sont écrites dans l'ordre, pendant que les fils
-// mettent en forme les suivantes. Le résultat ne dépend
+// coupée en parties d'au plus CANDIDATS_PAR_PARTIE candidats, chaque fil met
+// la sienne en forme en mémoire, et les parties sont écrites dans l'ordre,
+// pendant que les fils mettent en forme les suivantes. Le résultat ne dépend
 // pas du nombre de fils ; la mémoire en plus est bornée (quelques parties
 // par fil).
 #pragma once
