@@ -5,12 +5,14 @@
 // montée pour de vrai ; celle que la machine ne permet pas (pas root,
 // montage refusé) est sautée en disant pourquoi.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "execution.h"
 #include "generation.h"
@@ -426,6 +429,21 @@ void PrintTo(const CasUtilisateur& c, std::ostream* os) { *os << c.nom; }
 
 class Utilisateur : public testing::TestWithParam<CasUtilisateur> {};
 
+// L'utilisateur uid peut-il, lui, traverser jusqu'à chacun de ces chemins ?
+// Vu par un processus à lui, comme le programme le sera.
+bool atteignablePar(uid_t uid, gid_t gid, const std::vector<fs::path>& chemins) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+        for (const fs::path& c : chemins)
+            if (access(c.c_str(), X_OK) != 0) _exit(1);
+        _exit(0);
+    }
+    int etat = 0;
+    return waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+}
+
 // Quand le fichier ne peut être remplacé par un fichier qui soit le même
 // (dossier non modifiable, propriétaire qu'on ne peut garder), il est
 // réécrit sur place : même inœud, mêmes propriétaire et groupe.
@@ -433,6 +451,9 @@ TEST_P(Utilisateur, SurPlaceQuandIlLeFautRefuseQuandIlNeSePeutPas) {
     if (!root()) GTEST_SKIP() << "il faut être root pour lancer le programme sous un autre utilisateur";
     const CasUtilisateur& c = GetParam();
     const fs::path parent = dossierNeuf();
+    if (!atteignablePar(UTILISATEUR, GROUPE, {PROGRAMME, parent}))
+        GTEST_SKIP() << "l'utilisateur " << UTILISATEUR << " ne peut atteindre ni le programme ni le dossier d'essai ("
+                     << parent << ") : un dossier au-dessus est fermé aux autres (comme ceux de mktemp -d)";
     const fs::path d = parent / "partage";
     fs::create_directory(d);
     fs::copy_file(gestion / "part2.don", d / "part2.don");
