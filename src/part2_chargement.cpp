@@ -113,17 +113,17 @@ bool ligneEntier(Chargement& ch, std::int32_t& v, const char* attendu, bool posi
 // tabulations entre des notes sans signe), lue d'un seul passage ; false,
 // sans rien consommer, pour toute autre forme.
 bool lireNotesSimples(LecteurLignes& r, float* notes[4]) {
-    const char* p = r.tampon.data() + r.debut;
-    const char* fin = r.tampon.data() + r.fin;
+    const char* p = r.tampon.get() + r.debut;
+    const char* fin = r.tampon.get() + r.fin;
     for (int i = 0; i < 4; ++i) {
         while (p < fin && (*p == ' ' || *p == '\t')) ++p;
         if (!(p = lireNoteSimple(p, fin, *notes[i]))) return false;
         if (*p != ' ' && *p != '\t' && !(i == 3 && *p == '\n')) return false;
     }
     while (p < fin && (*p == ' ' || *p == '\t')) ++p;
-    if (p == fin || *p != '\n' || static_cast<std::size_t>(p - (r.tampon.data() + r.debut)) > LONGUEUR_MAX_LIGNE)
+    if (p == fin || *p != '\n' || static_cast<std::size_t>(p - (r.tampon.get() + r.debut)) > LONGUEUR_MAX_LIGNE)
         return false;
-    r.debut = static_cast<std::size_t>(p + 1 - r.tampon.data());
+    r.debut = static_cast<std::size_t>(p + 1 - r.tampon.get());
     ++r.numero;
     return true;
 }
@@ -215,10 +215,9 @@ bool apres(const MaillonCandidat* precedent, const MaillonCandidat* m) {
 
 // Les candidats dans l'ordre du fichier ; enOrdre dit s'ils y étaient déjà par
 // nom, vu au passage, pendant que chaque nom est encore dans le cache.
-// debuts reçoit un candidat sur CANDIDATS_PAR_PARTIE, en commençant par le
-// premier.
-bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
-                 std::vector<ListeCandidat>& debuts) {
+// decoupe reçoit un candidat sur CANDIDATS_PAR_PARTIE, en commençant par le
+// premier, et où il commence dans le fichier.
+bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre, Decoupe& decoupe) {
     if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true)) return false;
     // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
     // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat et
@@ -228,7 +227,10 @@ bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enO
     enOrdre = true;
     for (std::int32_t i = 0; i < nb; ++i) {
         *queue = InsertT(nullptr, Candidat{});
-        if (static_cast<std::size_t>(i) % CANDIDATS_PAR_PARTIE == 0) debuts.push_back(*queue);
+        if (static_cast<std::size_t>(i) % CANDIDATS_PAR_PARTIE == 0) {
+            decoupe.debuts.push_back(*queue);
+            decoupe.positions.push_back(positionDansLeFichier(ch.r));
+        }
         if (!lireCandidat(ch, (*queue)->candidat)) return false;
         enOrdre = enOrdre && apres(precedent, *queue);
         precedent = *queue;
@@ -273,7 +275,7 @@ bool ligneDeNotesSure(std::string_view ligne) {
 // l'octet depuis ; -1 s'il n'y en a pas dans le mégaoctet qui suit (un
 // fichier d'une autre forme : chercher plus loin ne servirait à rien).
 off_t debutSuppose(int fd, off_t depuis) {
-    LecteurLignes r = lecteurSurPlage(fd, depuis - 1);
+    LecteurLignes r = lecteurSurPlage(fd, depuis - 1, TAILLE_LECTURE_COURTE);
     std::string_view ligne;
     // La fin de la ligne où tombe depuis - 1 : la suite commence une ligne.
     if (!lireLigne(r, ligne)) return -1;
@@ -292,9 +294,9 @@ struct Morceau {
     ListeCandidat tete = nullptr;
     MaillonCandidat* dernier = nullptr;
     std::int32_t nb = 0;
-    bool juste = false;                 // lu sans faute, et fini exactement à fin
-    bool enOrdre = true;                // les noms du morceau dans l'ordre
-    std::vector<ListeCandidat> debuts;  // un candidat sur CANDIDATS_PAR_PARTIE
+    bool juste = false;   // lu sans faute, et fini exactement à fin
+    bool enOrdre = true;  // les noms du morceau dans l'ordre
+    Decoupe decoupe;      // un candidat sur CANDIDATS_PAR_PARTIE
     std::exception_ptr exception;
 };
 
@@ -304,7 +306,10 @@ void lireCandidatsDuMorceau(Chargement& ch, Morceau& m) {
         *queue = InsertT(nullptr, Candidat{});
         const MaillonCandidat* precedent = m.dernier;
         m.dernier = *queue;
-        if (static_cast<std::size_t>(m.nb) % CANDIDATS_PAR_PARTIE == 0) m.debuts.push_back(m.dernier);
+        if (static_cast<std::size_t>(m.nb) % CANDIDATS_PAR_PARTIE == 0) {
+            m.decoupe.debuts.push_back(m.dernier);
+            m.decoupe.positions.push_back(positionDansLeFichier(ch.r));
+        }
         ++m.nb;
         if (!lireCandidat(ch, m.dernier->candidat)) return;
         m.enOrdre = m.enOrdre && apres(precedent, m.dernier);
@@ -329,18 +334,17 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
 // la fois ; false, sans rien garder, au moindre doute.
 bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
-                     std::vector<ListeCandidat>& debutsDeParties) {
+                     Decoupe& lue) {
     std::string refus;
     Chargement ch{lecteurSurPlage(fd, 0), refus};
     sauterMarqueDOrdre(ch.r);
     if (!ligneEntier(ch, nb, "", true)) return false;
-    std::vector<off_t> supposes(nbFils, -1);
-    enParallele(nbFils, [&](std::size_t i) {
-        if (i > 0) supposes[i] = debutSuppose(fd, taille / nbFils * static_cast<off_t>(i));
-    });
+    // Quelques lignes lues à chaque endroit : plus vite fait ici que de
+    // réveiller les fils pour cela.
     std::vector<off_t> debuts = {positionDansLeFichier(ch.r)};
     for (unsigned i = 1; i < nbFils; ++i)
-        if (supposes[i] > debuts.back()) debuts.push_back(supposes[i]);
+        if (const off_t suppose = debutSuppose(fd, taille / nbFils * static_cast<off_t>(i)); suppose > debuts.back())
+            debuts.push_back(suppose);
     std::vector<Morceau> morceaux(debuts.size());
     for (std::size_t i = 0; i < debuts.size(); ++i) {
         morceaux[i].debut = debuts[i];
@@ -352,7 +356,9 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
     lecteurs.reserve(morceaux.size());
     for (Morceau& m : morceaux) {
         lecteurs.push_back(lecteurSurPlage(fd, m.debut));
-        m.debuts.reserve(static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2);
+        const std::size_t parties = static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2;
+        m.decoupe.debuts.reserve(parties);
+        m.decoupe.positions.reserve(parties);
     }
     preparerMaillons(morceaux.size());
     enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(lecteurs[i], morceaux[i]); });
@@ -373,7 +379,8 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
         if (!m.tete) continue;
         enOrdre = enOrdre && m.enOrdre && apres(precedent, m.tete);
         precedent = m.dernier;
-        debutsDeParties.insert(debutsDeParties.end(), m.debuts.begin(), m.debuts.end());
+        lue.debuts.insert(lue.debuts.end(), m.decoupe.debuts.begin(), m.decoupe.debuts.end());
+        lue.positions.insert(lue.positions.end(), m.decoupe.positions.begin(), m.decoupe.positions.end());
         *queue = m.tete;
         queue = &m.dernier->suivant;
     }
@@ -394,20 +401,20 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
 
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
                               Decoupe* decoupe) {
-    if (decoupe) decoupe->debuts.clear();
+    if (decoupe) *decoupe = Decoupe{};
     refus.clear();
     std::int32_t nb = 0;
     ListeCandidat lus = nullptr;
     bool lu = false;
     bool enOrdre = false;
-    std::vector<ListeCandidat> debuts;
+    Decoupe lue;
     // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
     struct stat st;
     const int fd = fileno(flux);
     const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
     if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
-            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, debuts);
+            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, lue);
         } catch (...) {
             (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
             throw;
@@ -416,8 +423,8 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     if (!lu) {
         Chargement ch{lecteurSur(flux), refus};
         sauterMarqueDOrdre(ch.r);
-        debuts.clear();
-        lu = lireFichier(ch, nb, lus, enOrdre, debuts);
+        lue = Decoupe{};
+        lu = lireFichier(ch, nb, lus, enOrdre, lue);
     }
     (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
     if (!lu) {
@@ -427,9 +434,12 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     nbCandidats = nb;
     // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
     // second parcours de la chaîne pour le vérifier.
-    if (!enOrdre) lus = trierCandidats(lus, static_cast<std::size_t>(nb), debuts);
+    if (!enOrdre) {
+        lus = trierCandidats(lus, static_cast<std::size_t>(nb), lue.debuts);
+        lue.positions.clear();
+    }
     // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
-    if (decoupe && !l) decoupe->debuts = std::move(debuts);
+    if (decoupe && !l) *decoupe = std::move(lue);
     return fusionnerCandidats(l, lus);
 }
 

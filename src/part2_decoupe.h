@@ -5,6 +5,8 @@
 // parcourir de plus (les morceaux lus par chaque fil, le tableau du tri).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -19,4 +21,9 @@ constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
 // les choix d'un candidat n'y touche pas) ; vide si elle n'est pas connue.
 struct Decoupe {
     std::vector<ListeCandidat> debuts;
+    // Quand la chaîne est celle du fichier chargé, dans l'ordre du fichier :
+    // où commence chaque partie dans ce fichier (sinon vide). Comparer le
+    // fichier à ce qui le réécrirait se fait alors par toutes les parties à
+    // la fois, chacune à sa place.
+    std::vector<off_t> positions;
 };

@@ -7,10 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <latch>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 // Les cœurs permis à ce processus (taskset, conteneur), non ceux de la
 // machine ; seize au plus, au-delà rien ne se gagne.
@@ -23,10 +20,10 @@ inline unsigned filsDisponibles() {
     return std::min(coeurs, 16u);
 }
 
-// Le nombre de fils qui rend service pour un fichier de cette taille. Un
-// petit fichier se lit plus vite d'un seul fil que le temps de lancer les
-// autres ; au-delà, un fil par demi-mégaoctet (mesuré : un fichier de 13 Mo
-// se lit en 31 ms avec quinze fils, 51 ms avec trois).
+// Le nombre de parts qui rend service pour un fichier de cette taille. Un
+// petit fichier se lit plus vite d'un seul fil que le temps de réveiller les
+// autres ; au-delà, une part par demi-mégaoctet (mesuré : un fichier de 13 Mo
+// se lit en 31 ms en quinze parts, 51 ms en trois).
 inline unsigned filsPourTaille(off_t taille) {
     constexpr off_t SEUL_EN_DESSOUS = off_t{4} << 20;
     constexpr off_t PAR_FIL = off_t{512} << 10;
@@ -34,37 +31,34 @@ inline unsigned filsPourTaille(off_t taille) {
     return static_cast<unsigned>(std::clamp<off_t>(taille / PAR_FIL, 1, filsDisponibles()));
 }
 
-// f(0) … f(n - 1), chacun dans son fil, f(0) dans celui qui appelle. Un fil
-// que le système refuse (mémoire, nombre de fils) : sa part est faite ici,
-// après les autres.
+// Une tâche numérotée, sans allocation : l'objet appelable reste chez qui
+// l'a donné, qui attend qu'elle soit faite.
+struct Travail {
+    void (*faire)(void* objet, std::size_t i);
+    void* objet;
+};
+
+// faire(0) … faire(n - 1), chacun une fois, partagés entre l'équipe de fils
+// du processus et celui qui appelle ; pendant, s'il n'est pas nul, est fait
+// d'abord par celui qui appelle, les autres fils déjà au travail. Rend quand
+// tout est fait ; une exception levée par une part l'est ensuite ici (la
+// première), les autres parts faites quand même.
+void partager(std::size_t n, Travail travail, Travail pendant = {nullptr, nullptr});
+
+// f(0) … f(n - 1), dans n'importe quel ordre et n'importe quels fils.
 template <class F>
 void enParallele(std::size_t n, F f) {
-    std::vector<std::size_t> refusees;
-    refusees.reserve(n);
-    {
-        // Les fils attendent d'être tous lancés : lancer un fil change la carte
-        // de la mémoire du processus, et attend pour cela la fin des défauts
-        // de page des fils qui travaillent déjà.
-        std::latch depart(1);
-        std::vector<std::jthread> fils;
-        fils.reserve(n);
-        try {
-            for (std::size_t i = 1; i < n; ++i) {
-                try {
-                    fils.emplace_back([&depart, &f, i] {
-                        depart.wait();
-                        f(i);
-                    });
-                } catch (const std::system_error&) {
-                    refusees.push_back(i);
-                }
-            }
-        } catch (...) {
-            depart.count_down();
-            throw;
-        }
-        depart.count_down();
-        if (n > 0) f(0);
-    }
-    for (std::size_t i : refusees) f(i);
+    if (n == 1) return f(0);
+    partager(n, Travail{[](void* o, std::size_t i) { (*static_cast<F*>(o))(i); }, &f});
+}
+
+// f(0) … f(n - 1) par l'équipe pendant que celui qui appelle fait
+// pendant() ; puis il aide à finir. Rend ce que pendant() a rendu.
+template <class F, class Pendant>
+auto enParallelePendant(std::size_t n, F f, Pendant pendant) {
+    decltype(pendant()) rendu{};
+    auto faireLeReste = [&](std::size_t) { rendu = pendant(); };
+    partager(n, Travail{[](void* o, std::size_t i) { (*static_cast<F*>(o))(i); }, &f},
+             Travail{[](void* o, std::size_t i) { (*static_cast<decltype(faireLeReste)*>(o))(i); }, &faireLeReste});
+    return rendu;
 }

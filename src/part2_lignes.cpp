@@ -2,30 +2,28 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t TAILLE_LECTURE = 1 << 17;
-
 // Garde la ligne commencée en tête du tampon et lit le bloc suivant derrière.
 // Une ligne trop longue est refusée avant de remplir le tampon : il ne
 // grandit jamais.
-static_assert(TAILLE_LECTURE > 2 * LONGUEUR_MAX_LIGNE);
 void remplir(LecteurLignes& r) {
     if (r.debut > 0) {
-        std::memmove(r.tampon.data(), r.tampon.data() + r.debut, r.fin - r.debut);
+        std::memmove(r.tampon.get(), r.tampon.get() + r.debut, r.fin - r.debut);
         r.fin -= r.debut;
         r.debut = 0;
     }
     std::size_t lus = 0;
     if (r.flux) {
-        lus = fread_unlocked(r.tampon.data() + r.fin, 1, r.tampon.size() - r.fin, r.flux);
+        lus = fread_unlocked(r.tampon.get() + r.fin, 1, r.capacite - r.fin, r.flux);
         if (lus == 0 && ferror_unlocked(r.flux)) r.erreur = errno ? errno : EIO;
     } else {
         ssize_t n;
-        while ((n = pread(r.fd, r.tampon.data() + r.fin, r.tampon.size() - r.fin, r.lu)) < 0 && errno == EINTR) {
+        while ((n = pread(r.fd, r.tampon.get() + r.fin, r.capacite - r.fin, r.lu)) < 0 && errno == EINTR) {
         }
         if (n < 0) r.erreur = errno;
         lus = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -40,27 +38,29 @@ void remplir(LecteurLignes& r) {
 LecteurLignes lecteurSur(std::FILE* flux) {
     LecteurLignes r;
     r.flux = flux;
-    r.tampon.resize(TAILLE_LECTURE);
+    r.capacite = TAILLE_LECTURE;
+    r.tampon = std::make_unique_for_overwrite<char[]>(r.capacite);
     return r;
 }
 
-LecteurLignes lecteurSurPlage(int fd, off_t depuis) {
+LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs) {
     LecteurLignes r;
     r.fd = fd;
     r.lu = depuis;
-    r.tampon.resize(TAILLE_LECTURE);
+    r.capacite = std::max(blocs, TAILLE_LECTURE_COURTE);
+    r.tampon = std::make_unique_for_overwrite<char[]>(r.capacite);
     return r;
 }
 
 void sauterMarqueDOrdre(LecteurLignes& r) {
     while (r.fin - r.debut < 3 && !r.finFlux) remplir(r);
-    if (r.fin - r.debut >= 3 && std::memcmp(r.tampon.data() + r.debut, "\xEF\xBB\xBF", 3) == 0) r.debut += 3;
+    if (r.fin - r.debut >= 3 && std::memcmp(r.tampon.get() + r.debut, "\xEF\xBB\xBF", 3) == 0) r.debut += 3;
 }
 
 bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne) {
     std::size_t dejaCherche = 0;
     for (;;) {
-        const char* debut = r.tampon.data() + r.debut;
+        const char* debut = r.tampon.get() + r.debut;
         const std::size_t taille = r.fin - r.debut;
         const void* nl = std::memchr(debut + dejaCherche, '\n', taille - dejaCherche);
         const std::size_t longueur = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - debut) : taille;

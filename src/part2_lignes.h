@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct LecteurLignes {
     std::FILE* flux = nullptr;
     int fd = -1;   // sans flux : le fichier, lu par pread depuis lu
     off_t lu = 0;  // la position dans le fichier de ce qui suit le tampon
-    std::vector<char> tampon;
+    // Non initialisé : chaque fil de lecture touche ses pages en y lisant.
+    std::unique_ptr<char[]> tampon;
+    std::size_t capacite = 0;
     std::size_t debut = 0;
     std::size_t fin = 0;
     bool finFlux = false;
@@ -30,10 +33,16 @@ struct LecteurLignes {
     long numero = 0;          // numéro de la dernière ligne rendue, à partir de 1
 };
 
+// Les blocs lus d'un coup ; qui ne lit que quelques lignes en prend de
+// petits, pas moins de deux lignes des plus longues.
+constexpr std::size_t TAILLE_LECTURE = 1 << 17;
+constexpr std::size_t TAILLE_LECTURE_COURTE = 1 << 14;
+static_assert(TAILLE_LECTURE_COURTE > 2 * LONGUEUR_MAX_LIGNE);
+
 LecteurLignes lecteurSur(std::FILE* flux);
 // Un lecteur sur le fichier fd à partir de l'octet depuis, sans toucher à la
 // position du fichier : plusieurs lecteurs peuvent en lire chacun une partie.
-LecteurLignes lecteurSurPlage(int fd, off_t depuis);
+LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs = TAILLE_LECTURE);
 
 // La position dans le fichier du début de la prochaine ligne.
 inline off_t positionDansLeFichier(const LecteurLignes& r) { return r.lu - static_cast<off_t>(r.fin - r.debut); }
@@ -57,7 +66,7 @@ bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne);
 // (tropLongue) : une ligne amputée n'est jamais rendue. Appelée pour chacune des millions de lignes d'un gros
 // fichier : le cas courant est ici, en ligne.
 inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
-    const char* debut = r.tampon.data() + r.debut;
+    const char* debut = r.tampon.get() + r.debut;
     if (const void* nl = std::memchr(debut, '\n', r.fin - r.debut)) {
         const std::size_t longueur = static_cast<std::size_t>(static_cast<const char*>(nl) - debut);
         if (longueur > LONGUEUR_MAX_LIGNE) return lireLigneAuBordDuTampon(r, ligne);
@@ -78,8 +87,8 @@ inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
 // Un entier de 1 à 9 chiffres, précédé d'un signe moins si negatifPermis,
 // puis \n.
 inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPermis) {
-    const char* p = r.tampon.data() + r.debut;
-    const char* fin = r.tampon.data() + r.fin;
+    const char* p = r.tampon.get() + r.debut;
+    const char* fin = r.tampon.get() + r.fin;
     const bool negatif = negatifPermis && p < fin && *p == '-';
     p += negatif;
     const char* chiffres = p;
@@ -87,7 +96,7 @@ inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPerm
     while (p < fin && p - chiffres < 9 && static_cast<unsigned>(*p - '0') < 10) n = n * 10 + (*p++ - '0');
     if (p == chiffres || p == fin || *p != '\n') return false;
     v = negatif ? -n : n;
-    r.debut = static_cast<std::size_t>(p + 1 - r.tampon.data());
+    r.debut = static_cast<std::size_t>(p + 1 - r.tampon.get());
     ++r.numero;
     return true;
 }
@@ -95,7 +104,7 @@ inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPerm
 // Un texte de 0 à 19 octets sans zéro ni retour chariot puis \n, copié dans
 // champ complété de zéros ; si mot, de 1 à 19 octets au-dessus du blanc.
 inline bool lireTexteSimple(LecteurLignes& r, char (&champ)[TAILLE_TEXTE], bool mot) {
-    const char* debut = r.tampon.data() + r.debut;
+    const char* debut = r.tampon.get() + r.debut;
     const std::size_t reste = r.fin - r.debut;
     // TAILLE_TEXTE octets sans fin de ligne : trop long, ou la fin du tampon.
     const std::size_t max = reste < TAILLE_TEXTE ? reste : TAILLE_TEXTE;

@@ -111,22 +111,9 @@ bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter tr
     for (std::size_t premiere = 0, jeu = 0; taille(jeu) > 0; premiere += nbFils, jeu ^= 1) {
         const std::size_t autre = jeu ^ 1;
         bornesDe[autre] = bornes(coupe, premiere + nbFils, nbFils);
-        bool continuer = true;
-        {
-            std::vector<std::jthread> fils;
-            std::vector<std::size_t> refusees;
-            refusees.reserve(nbFils);
-            fils.reserve(taille(autre));
-            for (std::size_t i = 0; i < taille(autre); ++i) {
-                try {
-                    fils.emplace_back([&, i, autre] { mettreEnForme(autre, i); });
-                } catch (const std::system_error&) {
-                    refusees.push_back(i);
-                }
-            }
-            continuer = traiter(jeux[jeu], taille(jeu));
-            for (std::size_t i : refusees) mettreEnForme(autre, i);
-        }
+        const bool continuer = enParallelePendant(
+            taille(autre), [&](std::size_t i) { mettreEnForme(autre, i); },
+            [&] { return traiter(jeux[jeu], taille(jeu)); });
         if (!continuer) return false;
     }
     return true;

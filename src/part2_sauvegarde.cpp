@@ -73,6 +73,26 @@ bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
     return !t.erreur && c.egal;
 }
 
+// Une chaîne restée dans l'ordre du fichier chargé, dont la découpe dit où
+// commence chaque partie dans le fichier : toutes les parties sont comparées
+// à la fois, chacune à sa place. Le fichier est pareil quand chacune y est
+// telle quelle et finit là où commence la suivante (la dernière, à la fin du
+// fichier), la première commençant juste après l'en-tête.
+bool partiesEnPlace(const FichierDonnees& f, off_t finEnTete, const Decoupe& d) {
+    const std::size_t parties = d.debuts.size();
+    if (d.positions.front() != finEnTete) return false;
+    std::atomic<bool> egal = true;
+    enParallele(parties, [&](std::size_t p) {
+        if (!egal.load(std::memory_order_relaxed)) return;
+        Comparaison c{f.fd, d.positions[p]};
+        const bool derniere = p + 1 == parties;
+        if (!comparerPartie(c, d.debuts[p], derniere ? nullptr : d.debuts[p + 1]) ||
+            c.position != (derniere ? f.lu.st_size : d.positions[p + 1]))
+            egal.store(false, std::memory_order_relaxed);
+    });
+    return egal;
+}
+
 // Le fichier tient-il déjà, octet pour octet, ce que la réécriture y mettrait ?
 // Sur un gros fichier, les parties mises en forme d'une tournée sont
 // comparées à la fois, chacune à sa place, connue une fois la tournée faite.
@@ -85,6 +105,9 @@ bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats, c
         vider(t);
         if (t.erreur || !c.egal) return false;
     }
+    if (decoupe && !decoupe->debuts.empty() && decoupe->debuts.front() == l &&
+        decoupe->positions.size() == decoupe->debuts.size() && filsPourTaille(f.lu.st_size) > 1)
+        return partiesEnPlace(f, c.position, *decoupe);
     // Un fichier qui n'était pas dans l'ordre, ou d'une autre forme, diffère
     // dès ses premiers candidats : on le voit sans parcourir la chaîne.
     {

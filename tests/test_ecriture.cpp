@@ -5,9 +5,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "execution.h"
+#include "fiches.h"
 #include "generation.h"
+#include "part2.h"
+#include "part2_chaines.h"
+#include "part2_chargement.h"
+#include "part2_fils.h"
 
 namespace {
 
@@ -163,5 +170,115 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true}),
     [](const testing::TestParamInfo<CasReecriture>& i) { return std::string(i.param.nom); });
+
+}  // namespace
+
+namespace {
+
+// Un fichier assez gros pour être comparé par parties, chacune à sa place
+// dans le fichier, toutes à la fois : les débuts des parties sont là où le
+// chargement les note (voir Decoupe), et chaque cas change le fichier en
+// forme juste là, où la comparaison d'une partie finit et celle de la
+// suivante commence.
+struct GrosFichier {
+    std::string enForme;
+    std::vector<off_t> debutsDesParties;
+};
+
+const GrosFichier& grosFichier() {
+    static const GrosFichier g = [] {
+        GrosFichier f;
+        const fs::path d = dossierNeuf();
+        std::FILE* flux = std::fopen((d / "part2.don").c_str(), "w");
+        EXPECT_TRUE(genererFichier(flux, 60'000, 7));
+        EXPECT_EQ(std::fclose(flux), 0);
+        int nb = 0;
+        std::string refus;
+        ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
+        EXPECT_EQ(refus, "");
+        f.enForme = capture([&](std::FILE* m) {
+            std::fprintf(m, "%d\n", nb);
+            saveC(l, m);
+        });
+        libererCandidats(l);
+        ecrire(d / "part2.don", f.enForme);
+        Decoupe decoupe;
+        l = Chargementlistecandidat(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, &decoupe);
+        libererCandidats(l);
+        f.debutsDesParties = decoupe.positions;
+        return f;
+    }();
+    return g;
+}
+
+struct CasGrosFichier {
+    const char* nom;
+    // Le fichier en forme, changé à partir des débuts de ses parties.
+    std::function<std::string(std::string, const std::vector<off_t>&)> changer;
+    bool reecrit;
+};
+
+void PrintTo(const CasGrosFichier& c, std::ostream* os) { *os << c.nom; }
+
+// Insère texte à la position de chaque début de partie (sauf la première),
+// décalée de decalage ; de la fin vers le début, pour que les positions
+// restent justes.
+std::string avantChaquePartie(std::string s, const std::vector<off_t>& debuts, off_t decalage,
+                              const std::string& texte) {
+    for (std::size_t k = debuts.size(); k-- > 1;) s.insert(static_cast<std::size_t>(debuts[k] + decalage), texte);
+    return s;
+}
+
+class ReecritureParParties : public testing::TestWithParam<CasGrosFichier> {};
+
+TEST_P(ReecritureParParties, SeulementSiUnOctetChange) {
+    const GrosFichier& g = grosFichier();
+    if (filsPourTaille(static_cast<off_t>(g.enForme.size())) < 2 || g.debutsDesParties.size() < 3)
+        GTEST_SKIP() << "un seul cœur permis : le fichier est comparé d'un bout à l'autre, par un seul fil";
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", GetParam().changer(g.enForme, g.debutsDesParties));
+    struct stat avant, apres;
+    ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+
+    ASSERT_EQ(executer(d, "3\n").statut, 0);
+
+    ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+    EXPECT_TRUE(lire(d / "part2.don") == g.enForme);
+    const bool memeFichier = apres.st_ino == avant.st_ino && apres.st_mtim.tv_sec == avant.st_mtim.tv_sec &&
+                             apres.st_mtim.tv_nsec == avant.st_mtim.tv_nsec;
+    EXPECT_EQ(memeFichier, !GetParam().reecrit);
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecriture, ReecritureParParties,
+    testing::Values(
+        CasGrosFichier{"DejaEnForme", [](std::string s, const std::vector<off_t>&) { return s; }, false},
+        // La dernière ligne d'un candidat est un nombre : un blanc de plus
+        // juste avant sa fin de ligne, la partie d'après commence un octet
+        // plus loin.
+        CasGrosFichier{"BlancJusteAvantChaquePartie",
+                       [](std::string s, const std::vector<off_t>& p) { return avantChaquePartie(s, p, -1, " "); },
+                       true},
+        CasGrosFichier{"ZeroEnTeteDuPremierNumeroDeChaquePartie",
+                       [](std::string s, const std::vector<off_t>& p) { return avantChaquePartie(s, p, 0, "0"); },
+                       true},
+        // Même longueur, mêmes valeurs : seuls les octets diffèrent.
+        CasGrosFichier{"DeuxBlancsEntreDeuxNotesDeLaDernierePartie",
+                       [](std::string s, const std::vector<off_t>& p) {
+                           const std::size_t i = s.find("\t ", static_cast<std::size_t>(p.back()));
+                           EXPECT_NE(i, std::string::npos);
+                           return s.replace(i, 2, "  ");
+                       },
+                       true},
+        CasGrosFichier{"ZeroDansLEnTete", [](std::string s, const std::vector<off_t>&) { return "0" + s; }, true},
+        CasGrosFichier{"MarqueDOrdre", [](std::string s, const std::vector<off_t>&) { return "\xEF\xBB\xBF" + s; },
+                       true},
+        CasGrosFichier{"LigneVideALaFin", [](std::string s, const std::vector<off_t>&) { return s + "\n"; }, true},
+        CasGrosFichier{"SansDerniereFinDeLigne",
+                       [](std::string s, const std::vector<off_t>&) { return s.substr(0, s.size() - 1); }, true},
+        CasGrosFichier{"DerniereLigneWindows",
+                       [](std::string s, const std::vector<off_t>&) { return s.insert(s.size() - 1, "\r"); }, true}),
+    [](const testing::TestParamInfo<CasGrosFichier>& i) { return std::string(i.param.nom); });
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "part2.h"
 #include "part2_chaines.h"
 #include "part2_chargement.h"
+#include "part2_fils.h"
 
 namespace {
 
@@ -209,6 +215,54 @@ TEST(Fils, UnFichierPresqueDansLOrdreEstTrie) {
         }
     for (unsigned fils : {1u, 2u, 3u, 8u})
         ASSERT_TRUE(charger(fichierDe(echange), fils).ecrit == enOrdre) << "deux voisins échangés, " << fils << " fils";
+}
+
+}  // namespace
+
+namespace {
+
+// L'équipe de fils : chaque part faite une fois, même quand une part en
+// partage d'autres ; une exception levée par une part revient à qui a
+// partagé, une fois toutes les autres faites.
+TEST(Equipe, ChaquePartUneFoisMemeImbriquee) {
+    constexpr std::size_t N = 40, M = 25;
+    std::vector<std::atomic<int>> faites(N * M);
+    enParallele(N, [&](std::size_t i) { enParallele(M, [&](std::size_t j) { ++faites[i * M + j]; }); });
+    for (std::size_t k = 0; k < N * M; ++k) ASSERT_EQ(faites[k].load(), 1) << k;
+}
+
+TEST(Equipe, UneExceptionRevientApresToutesLesParts) {
+    std::vector<std::atomic<int>> faites(30);
+    EXPECT_THROW(enParallele(faites.size(),
+                             [&](std::size_t i) {
+                                 ++faites[i];
+                                 if (i == 7) throw std::runtime_error("part 7");
+                             }),
+                 std::runtime_error);
+    for (std::size_t k = 0; k < faites.size(); ++k) EXPECT_EQ(faites[k].load(), 1) << k;
+}
+
+// Pendant que celui qui appelle fait autre chose, les autres fils font les
+// parts : il peut les attendre.
+TEST(Equipe, LesPartsAvancentPendantQueLAppelantTravaille) {
+    if (filsDisponibles() < 2) GTEST_SKIP() << "un seul cœur permis : pas d'autre fil pour faire les parts";
+    constexpr std::size_t N = 8;
+    std::mutex verrou;
+    std::condition_variable avance;
+    std::size_t faites = 0;
+    const bool vues = enParallelePendant(
+        N,
+        [&](std::size_t) {
+            std::lock_guard garde(verrou);
+            ++faites;
+            avance.notify_all();
+        },
+        [&] {
+            std::unique_lock garde(verrou);
+            return avance.wait_for(garde, std::chrono::seconds(60), [&] { return faites == N; });
+        });
+    EXPECT_TRUE(vues);
+    EXPECT_EQ(faites, N);
 }
 
 }  // namespace
