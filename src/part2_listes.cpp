@@ -97,15 +97,17 @@ ListeChoix suppressionchxT(MaillonChoix* m) {
 
 namespace {
 
-// Un texte entier (19 octets au plus et son zéro final) en trois mots
-// gros-boutistes complétés de zéros : comparer deux clés revient à comparer
-// les textes comme strcmp, sans jamais aller lire le maillon, éparpillé en
-// mémoire.
+// Les seize premiers octets d'un texte en deux mots gros-boutistes complétés
+// de zéros, et son maillon : comparer deux clés revient à comparer les textes
+// comme strcmp. Seuls deux textes de plus de quinze octets aux seize premiers
+// pareils (rares : les noms sont presque tous plus courts) font lire la fin
+// des textes dans leurs maillons, éparpillés en mémoire ; 24 octets par clé
+// plutôt que 32 pour tenir le texte entier, la mémoire du premier tri d'un
+// gros fichier en dépend.
 template <class Maillon>
 struct Cle {
     std::uint64_t debut;
     std::uint64_t suite;
-    std::uint32_t fin;
     Maillon* maillon;
 };
 
@@ -123,31 +125,21 @@ std::uint64_t huitOctets(const char* texte, bool& fini) {
     return cle;
 }
 
-// Les quatre derniers octets du champ (16 à 19), le dernier toujours nul.
-std::uint32_t quatreDerniersOctets(const char* texte) {
-    std::uint32_t cle = 0;
-    bool fini = false;
-    for (std::size_t i = 16; i < TAILLE_TEXTE; ++i) {
-        fini = fini || !texte[i];
-        cle = (cle << 8) | (fini ? 0 : static_cast<unsigned char>(texte[i]));
-    }
-    return cle;
-}
-
 template <class Maillon>
 Cle<Maillon> cle(Maillon* m) {
     const char* texte = cleDe(m);
     bool fini = false;
     const std::uint64_t debut = huitOctets(texte, fini);
-    const std::uint64_t suite = fini ? 0 : huitOctets(texte + 8, fini);
-    return {debut, suite, fini ? 0 : quatreDerniersOctets(texte), m};
+    return {debut, fini ? 0 : huitOctets(texte + 8, fini), m};
 }
 
 template <class Maillon>
 bool avant(const Cle<Maillon>& a, const Cle<Maillon>& b) {
     if (a.debut != b.debut) return a.debut < b.debut;
     if (a.suite != b.suite) return a.suite < b.suite;
-    return a.fin < b.fin;
+    // Le seizième octet nul : les deux textes finissent avant, égaux.
+    if ((a.suite & 0xFF) == 0) return false;
+    return std::strcmp(cleDe(a.maillon) + 16, cleDe(b.maillon) + 16) < 0;
 }
 
 std::size_t longueur(const auto* l) {

@@ -136,7 +136,8 @@ TEST(Modifications, SuppressionDuSeulChoixDonneLaChaineVide) {
 // avoir beaucoup d'égaux et des différences au-delà des huit et des seize
 // premiers octets.
 std::vector<std::string> nomsAuHasard(std::size_t n, unsigned graine) {
-    const std::vector<std::string> debuts = {"Dupontel", "Dupont", "dupontel", "Émile", "Du", "Dupontel-Martinez"};
+    const std::vector<std::string> debuts = {"Dupontel",          "Dupont",          "dupontel", "Émile", "Du",
+                                             "Dupontel-Martinez", "Dupontel-Martine"};
     const std::string fins[] = {"", "a", "b", "é", "ab", "Z"};
     std::mt19937 g(graine);
     std::vector<std::string> noms;
