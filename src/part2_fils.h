@@ -48,6 +48,7 @@ void partager(std::size_t n, Travail travail, Travail pendant = {nullptr, nullpt
 // f(0) … f(n - 1), dans n'importe quel ordre et n'importe quels fils.
 template <class F>
 void enParallele(std::size_t n, F f) {
+    if (n == 0) return;
     if (n == 1) return f(0);
     partager(n, Travail{[](void* o, std::size_t i) { (*static_cast<F*>(o))(i); }, &f});
 }
