@@ -79,6 +79,10 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
             rlimit r{*comment.limiteMemoire, *comment.limiteMemoire};
             if (setrlimit(RLIMIT_AS, &r) != 0) _exit(121);
         }
+        if (comment.limiteProcessus) {
+            rlimit r{*comment.limiteProcessus, *comment.limiteProcessus};
+            if (setrlimit(RLIMIT_NPROC, &r) != 0) _exit(121);
+        }
         if (comment.utilisateur) {
             if (setgroups(comment.autresGroupes.size(), comment.autresGroupes.data()) != 0 ||
                 setgid(comment.groupe) != 0 || setuid(*comment.utilisateur) != 0)

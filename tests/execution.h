@@ -24,6 +24,9 @@ struct Resultat {
 struct Lancement {
     std::optional<rlim_t> limiteFichier;  // RLIMIT_FSIZE, en octets
     std::optional<rlim_t> limiteMemoire;  // RLIMIT_AS, en octets
+    // RLIMIT_NPROC : processus et fils de l'utilisateur, ce programme compris
+    // (ne vaut que pour un autre utilisateur que root).
+    std::optional<rlim_t> limiteProcessus;
     // Un autre utilisateur (l'essai doit tourner en root pour l'être).
     std::optional<uid_t> utilisateur;
     gid_t groupe = 0;

@@ -499,6 +499,47 @@ INSTANTIATE_TEST_SUITE_P(
                     CasUtilisateur{"NiProprietaireNiDuGroupe", 0777, AUTRE, 0644, AUTRE, AUTRE, {}, false}),
     [](const testing::TestParamInfo<CasUtilisateur>& i) { return std::string(i.param.nom); });
 
+// Un utilisateur qui ne peut plus lancer de fil (un conteneur à la limite de
+// ses processus) : le programme fait tout dans son seul fil, et donne les
+// mêmes octets, à l'écran et dans le fichier, qu'avec tous ses fils. Sur un
+// gros fichier dans le désordre (lu, trié, réécrit), puis un ajout sur le
+// fichier laissé (affiché pendant que le nouveau fichier se synchronise).
+constexpr uid_t SANS_AUTRE_PROCESSUS = 4545;
+
+TEST(FilsRefuses, LeProgrammeFaitToutDansSonSeulFil) {
+#if defined(CANDIDATURES_SANITIZERS) && !defined(CANDIDATURES_TSAN)
+    GTEST_SKIP() << "LeakSanitizer lance un fil à lui à la fin du programme, que la limite refuse";
+#endif
+    if (!root()) GTEST_SKIP() << "il faut être root pour lancer le programme sous un autre utilisateur";
+    const fs::path parent = dossierNeuf();
+    if (!atteignablePar(SANS_AUTRE_PROCESSUS, SANS_AUTRE_PROCESSUS, {PROGRAMME, parent}))
+        GTEST_SKIP() << "l'utilisateur " << SANS_AUTRE_PROCESSUS
+                     << " ne peut atteindre ni le programme ni le dossier d'essai (" << parent
+                     << ") : un dossier au-dessus est fermé aux autres (comme ceux de mktemp -d)";
+    const fs::path tous = parent / "tous", seul = parent / "seul";
+    fs::create_directory(tous);
+    fs::create_directory(seul);
+    const std::string nom = generer(tous, 60'000, 21);
+    fs::copy_file(tous / "part2.don", seul / "part2.don");
+    for (const fs::path& p : {seul, seul / "part2.don"})
+        ASSERT_EQ(chown(p.c_str(), SANS_AUTRE_PROCESSUS, SANS_AUTRE_PROCESSUS), 0);
+    Lancement sansFils;
+    sansFils.utilisateur = SANS_AUTRE_PROCESSUS;
+    sansFils.groupe = SANS_AUTRE_PROCESSUS;
+    // Le programme lui-même, et rien d'autre.
+    sansFils.limiteProcessus = 1;
+
+    for (const std::string& entree : {std::string("3\n"), "1\n1\n" + nom + "\nBrest\nArt\n"}) {
+        const Resultat attendu = executer(tous, entree);
+        const Resultat r = executer(seul, entree, sansFils);
+        ASSERT_EQ(attendu.statut, 0) << attendu.erreurs;
+        EXPECT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_TRUE(r.sortie == attendu.sortie) << entree;
+        EXPECT_TRUE(lire(seul / "part2.don") == lire(tous / "part2.don")) << entree;
+        EXPECT_EQ(contenuDuDossier(seul), "part2.don\n");
+    }
+}
+
 // Un fichier monté à part (un volume de conteneur) : le renommer est
 // impossible, il est réécrit sur place.
 TEST(Montage, UnFichierMonteAPartEstReecritSurPlace) {
