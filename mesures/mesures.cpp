@@ -1,7 +1,9 @@
 // Mesures du programme entier, lancé comme un utilisateur le lance, sur des
 // fichiers générés de 10 000, 100 000 et 1 000 000 candidats ; à côté, la
 // copie du même fichier avec fsync et renommage, le moins qu'une exécution
-// puisse coûter (lire le fichier et le réécrire durablement).
+// puisse coûter (lire le fichier et le réécrire durablement), et le plancher
+// d'une exécution qui ne réécrit rien (plancher.cpp : démarrer, lire le
+// fichier à plusieurs fils, toucher la mémoire des maillons).
 //
 //   mesures [--tailles=N,N,...] [--national] [--coeurs=1,2,...] [options de Google Benchmark]
 //
@@ -122,9 +124,11 @@ struct Mesure {
     double memoireMo;
 };
 
-// Lance le programme dans un dossier où part2.don est une copie fraîche de
-// l'original ; seule l'exécution du programme est chronométrée.
-Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0) {
+// Lance le programme (ou un autre, avec un argument) dans un dossier où
+// part2.don est une copie fraîche de l'original ; seule l'exécution est
+// chronométrée.
+Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0, const char* programme = PROGRAMME,
+              const char* argument = nullptr) {
     const fs::path essai = dossier / "essai";
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
@@ -153,7 +157,7 @@ Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0)
             for (int c = 0; c < coeurs; ++c) CPU_SET(c, &permis);
             if (sched_setaffinity(0, sizeof permis, &permis) != 0) _exit(120);
         }
-        execl(PROGRAMME, PROGRAMME, static_cast<char*>(nullptr));
+        execl(programme, programme, argument, static_cast<char*>(nullptr));
         _exit(121);
     }
     int etat = 0;
@@ -209,6 +213,14 @@ void Copie(benchmark::State& etat, long n) {
     std::vector<double> v = copies[n];
     std::sort(v.begin(), v.end());
     copieMediane[n] = v[v.size() / 2];
+}
+
+// Le plancher sur le fichier dans l'ordre : démarrer, lire le fichier à
+// plusieurs fils et toucher la mémoire des maillons, sans rien d'autre.
+void Plancher(benchmark::State& etat, long n) {
+    const Jeu& j = jeux.at(n);
+    const std::string parOctet = std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
+    for (auto _ : etat) compter(etat, n, lancer(j.enOrdre, "", 0, PLANCHER, parOctet.c_str()), j.octetsMaillons);
 }
 
 void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&), bool enOrdre, int coeurs) {
@@ -279,6 +291,8 @@ int main(int argc, char** argv) {
         };
         regler(
             benchmark::RegisterBenchmark(("copie_fsync" + suffixe).c_str(), [n](benchmark::State& e) { Copie(e, n); }));
+        regler(
+            benchmark::RegisterBenchmark(("plancher" + suffixe).c_str(), [n](benchmark::State& e) { Plancher(e, n); }));
         // La première exécution trouve le fichier généré dans le désordre ;
         // les suivantes, le fichier dans l'ordre où le programme l'a laissé.
         struct Cas {
