@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     if (fd < 0 || fstat(fd, &st) != 0) return 1;
     const unsigned parts = filsPourTaille(st.st_size);
     const off_t parPart = st.st_size / parts;
-    bool lu = true;
+    std::atomic<bool> lu = true;
     enParallele(parts, [&](std::size_t i) {
         const off_t debut = parPart * static_cast<off_t>(i);
         const off_t fin = i + 1 == parts ? st.st_size : debut + parPart;
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
             p += n;
             // La mémoire des maillons se prend à mesure que le fichier se lit.
             const auto jusqua = static_cast<std::size_t>(static_cast<double>(p - debut) * maillonsParOctet);
-            for (; touche < jusqua && touche < octets; touche += 4096) pages[touche] = bloc[touche % TAILLE_LECTURE];
+            for (; touche < jusqua && touche < octets; touche += 4096) pages[touche] = 1;
         }
     });
     return lu ? 0 : 1;
