@@ -3,8 +3,6 @@
 // opération reçoit la chaîne ou la fiche qu'elle traite et rend le résultat.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -75,31 +73,6 @@ constexpr const char* NOM_FICHIER = "part2.don";
 // inchangée (rien de ce qui a été lu n'y est gardé).
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus);
 
-// Le fichier de données tel que l'exécution l'a trouvé : les liens
-// symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
-// qu'ils désignaient alors qui est lu puis réécrit.
-struct FichierDonnees {
-    int dossier = -1;         // le dossier qui contient le fichier
-    std::string nom;          // son nom dans ce dossier
-    int fd = -1;              // le fichier, ouvert en lecture
-    int verrou = -1;          // ce qui est verrouillé : le dossier, ou à défaut fd
-    bool verrouTenu = false;  // false sur un système de fichiers sans verrous
-    struct stat lu {};        // son identité et son état au chargement
-};
-
-enum class Ouverture { Ouvert, Absent, Occupe, PasUnFichier };
-// Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
-// exécution jusqu'à sa fin. Absent : pourquoi dit la cause (vide pour un
-// fichier simplement absent). PasUnFichier : pourquoi dit ce que c'est (un
-// tube nommé, un dossier…), qui n'a pas été lu. Occupe : une autre
-// exécution le tient.
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi);
-
-// Réécrit le fichier en entier depuis la chaîne, sauf s'il a changé depuis
-// son chargement (rien n'est alors écrit), les arrêts demandés entre-temps
-// retenus jusqu'à la fin, avec les messages de l'échec : false si rien n'a
-// été écrit.
-bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats);
 void saveC(ListeCandidat l, std::FILE* flux);
 void saveChx(ListeChoix l, std::FILE* flux);
 

@@ -297,6 +297,8 @@ struct Morceau {
     bool juste = false;   // lu sans faute, et fini exactement à fin
     bool enOrdre = true;  // les noms du morceau dans l'ordre
     Decoupe decoupe;      // un candidat sur CANDIDATS_PAR_PARTIE
+    EmpreinteEnCours empreinte;
+    PlageEmpreinte plage;  // l'empreinte de debut à fin, si le morceau est juste
     std::exception_ptr exception;
 };
 
@@ -316,6 +318,10 @@ void lireCandidatsDuMorceau(Chargement& ch, Morceau& m) {
         queue = &m.dernier->suivant;
     }
     m.juste = positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
+    if (m.juste && ch.r.empreinte) {
+        empreinteJusquIci(ch.r);
+        m.plage = finirEmpreinte(*ch.r.empreinte, m.fin);
+    }
 }
 
 // Le lecteur, pris par le fil qui a lancé celui-ci, lui est rendu : c'est
@@ -334,9 +340,14 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
 // la fois ; false, sans rien garder, au moindre doute.
 bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
-                     Decoupe& lue) {
+                     Decoupe& lue, Empreinte* empreinte) {
     std::string refus;
     Chargement ch{lecteurSurPlage(fd, 0), refus};
+    EmpreinteEnCours enTete;
+    if (empreinte) {
+        enTete = commencerEmpreinte(0);
+        ch.r.empreinte = &enTete;
+    }
     sauterMarqueDOrdre(ch.r);
     if (!ligneEntier(ch, nb, "", true)) return false;
     // Quelques lignes lues à chaque endroit : plus vite fait ici que de
@@ -356,6 +367,10 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
     lecteurs.reserve(morceaux.size());
     for (Morceau& m : morceaux) {
         lecteurs.push_back(lecteurSurPlage(fd, m.debut));
+        if (empreinte) {
+            m.empreinte = commencerEmpreinte(m.debut);
+            lecteurs.back().empreinte = &m.empreinte;
+        }
         const std::size_t parties = static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2;
         m.decoupe.debuts.reserve(parties);
         m.decoupe.positions.reserve(parties);
@@ -394,13 +409,18 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
         lus = nullptr;
         return false;
     }
+    if (empreinte) {
+        empreinteJusquIci(ch.r);
+        empreinte->plages = {finirEmpreinte(enTete, morceaux.front().debut)};
+        for (const Morceau& m : morceaux) empreinte->plages.push_back(m.plage);
+    }
     return true;
 }
 
 }  // namespace
 
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
-                              Decoupe* decoupe) {
+                              Decoupe* decoupe, Empreinte* empreinte) {
     if (decoupe) *decoupe = Decoupe{};
     refus.clear();
     std::int32_t nb = 0;
@@ -414,7 +434,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
     if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
-            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, lue);
+            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, lue, empreinte);
         } catch (...) {
             (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
             throw;
@@ -422,9 +442,18 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     }
     if (!lu) {
         Chargement ch{lecteurSur(flux), refus};
+        EmpreinteEnCours tout;
+        if (empreinte) {
+            tout = commencerEmpreinte(0);
+            ch.r.empreinte = &tout;
+        }
         sauterMarqueDOrdre(ch.r);
         lue = Decoupe{};
         lu = lireFichier(ch, nb, lus, enOrdre, lue);
+        if (lu && empreinte) {
+            empreinteJusquIci(ch.r);
+            empreinte->plages = {finirEmpreinte(tout, positionDansLeFichier(ch.r))};
+        }
     }
     (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
     if (!lu) {
@@ -448,9 +477,9 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
 }
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                                      Decoupe* decoupe) {
+                                      Decoupe* decoupe, Empreinte* empreinte) {
     struct stat st;
     const int fd = fileno(flux);
     const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
-    return chargerAvecFils(flux, l, nbCandidats, refus, nbFils, decoupe);
+    return chargerAvecFils(flux, l, nbCandidats, refus, nbFils, decoupe, empreinte);
 }

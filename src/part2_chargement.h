@@ -9,11 +9,14 @@
 
 #include "part2.h"
 #include "part2_decoupe.h"
+#include "part2_empreinte.h"
 
 // Chargementlistecandidat, qui donne aussi la découpe de la chaîne rendue
-// (si decoupe n'est pas nul ; vide quand l ne l'était pas).
+// (si decoupe n'est pas nul ; vide quand l ne l'était pas) et l'empreinte de
+// tout ce qui a été lu, du premier octet du flux au dernier (si empreinte
+// n'est pas nul).
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                                      Decoupe* decoupe);
+                                      Decoupe* decoupe, Empreinte* empreinte = nullptr);
 // Le même avec nbFils fils (1 : d'un bout à l'autre).
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
-                              Decoupe* decoupe = nullptr);
+                              Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);

@@ -58,7 +58,11 @@ bool lireMot(std::FILE* entree, std::string& mot) {
     mot.clear();
     int c = premierCaractere(entree);
     if (c == EOF) return false;
-    for (; c != EOF && !separeLesMots(c); c = getc_unlocked(entree)) mot += static_cast<char>(c);
+    // Un mot de plus de 19 octets ne correspond à rien et est redemandé :
+    // garder son vingtième octet suffit à le savoir, quelle que soit la
+    // longueur de ce qui est tapé ou envoyé.
+    for (; c != EOF && !separeLesMots(c); c = getc_unlocked(entree))
+        if (mot.size() < TAILLE_TEXTE) mot += static_cast<char>(c);
     rendre(c, entree);
     return true;
 }

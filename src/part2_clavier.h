@@ -10,5 +10,7 @@ enum class Lecture { Lue, Invalide, Fin };
 // Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
 // pas un nombre, ou un nombre hors de 32 bits, est consommé et rend Invalide.
 Lecture lireEntier(std::FILE* entree, int& valeur);
-// Un mot délimité par des blancs ; false à la fin de l'entrée.
+// Un mot délimité par des blancs ; false à la fin de l'entrée. D'un mot
+// plus long qu'un texte ne peut l'être, seuls les TAILLE_TEXTE premiers
+// octets sont gardés (le reste est lu et laissé) : assez pour le refuser.
 bool lireMot(std::FILE* entree, std::string& mot);

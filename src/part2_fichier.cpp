@@ -3,7 +3,6 @@
 // réserver à cette exécution, et savoir au moment de l'écrire si un autre
 // programme l'a changé entre-temps.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +19,8 @@ namespace {
 constexpr int LIENS_MAX = 40;
 
 // Un dossier, lisible s'il le permet (il faut un dossier lisible pour le
-// verrouiller et le synchroniser) ; sinon ouvert pour y chercher seulement.
+// synchroniser et y retrouver les restes d'une exécution tuée) ; sinon
+// ouvert pour y chercher seulement.
 int ouvrirDossier(int depuis, const char* chemin) {
     int fd = openat(depuis, chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = openat(depuis, chemin, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -32,6 +32,21 @@ void remplacerDossier(int& dossier, int nouveau) {
     dossier = nouveau;
 }
 
+// Un lien posé dans un dossier collant ouvert à tous en écriture (/tmp, un
+// dossier partagé) n'est suivi que s'il est à l'utilisateur ou au
+// propriétaire du dossier : la règle que le noyau applique lui-même
+// (fs.protected_symlinks), puisque le programme suit les liens lui-même.
+bool lienPermis(int dossier, const struct stat& lien) {
+    struct stat d;
+    if (fstat(dossier, &d) != 0) return false;
+    const bool partage = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+    return !partage || lien.st_uid == geteuid() || lien.st_uid == d.st_uid;
+}
+
+// Ce qu'un lien refusé laisse dans errno : une valeur qu'aucun appel ici ne
+// donne, pour que la cause soit dite exactement.
+constexpr int LIEN_REFUSE = -1;
+
 // Chaque lien est lu et suivi depuis le dossier qui le contient : aucun
 // chemin complet n'est jamais formé, si long soit-il.
 bool resoudreNom(int& dossier, std::string& nom, struct stat& st, int& liens) {
@@ -41,6 +56,10 @@ bool resoudreNom(int& dossier, std::string& nom, struct stat& st, int& liens) {
     for (liens = 0;;) {
         if (fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
         if (!S_ISLNK(st.st_mode)) return true;
+        if (!lienPermis(dossier, st)) {
+            errno = LIEN_REFUSE;
+            return false;
+        }
         if (++liens > LIENS_MAX) {
             errno = ELOOP;
             return false;
@@ -68,6 +87,9 @@ bool resoudreNom(int& dossier, std::string& nom, struct stat& st, int& liens) {
     }
 }
 
+// Le nom ne mène à aucun fichier : rien n'est là, ce n'est pas une panne.
+bool rienSousCeNom(int erreur) { return erreur == ENOENT || erreur == ENOTDIR || erreur == ELOOP; }
+
 const char* sorteDeFichier(mode_t mode) {
     if (S_ISDIR(mode)) return "un dossier";
     if (S_ISFIFO(mode)) return "un tube nommé";
@@ -93,6 +115,10 @@ const char* causeEnClair(int erreur) {
         case EBUSY: return "fichier occupé";
         case EPIPE: return "le lecteur de la sortie est parti";
         case ETXTBSY: return "fichier occupé";
+        case EMFILE:
+        case ENFILE: return "trop de fichiers ouverts";
+        case LIEN_REFUSE:
+            return "lien symbolique d'un autre utilisateur dans un dossier collant ouvert à tous : il n'est pas suivi";
         default: return nullptr;
     }
 }
@@ -104,71 +130,177 @@ std::string cause(int erreur) {
     return "erreur du système n° " + std::to_string(erreur) + " (" + std::strerror(erreur) + ")";
 }
 
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi) {
-    struct stat st;
-    int liens = 0;
-    if (!resoudreNom(f.dossier, f.nom, st, liens)) {
-        const int e = errno;
-        if (liens == 0)
-            pourquoi = e == ENOENT ? "" : cause(e);
-        else
-            pourquoi = "lien symbolique qui ne mène à aucun fichier : " + cause(e);
-        return Ouverture::Absent;
-    }
-    // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
-    // pourrait bloquer, le lire ne jamais finir.
-    if (!S_ISREG(st.st_mode)) {
-        pourquoi = sorteDeFichier(st.st_mode);
-        return Ouverture::PasUnFichier;
-    }
-    f.fd = openat(f.dossier, f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (f.fd < 0) {
-        pourquoi = cause(errno);
-        return Ouverture::Absent;
-    }
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        pourquoi = sorteDeFichier(st.st_mode);
-        return Ouverture::PasUnFichier;
-    }
-    // Le verrou tient au dossier, qu'un renommage du fichier par un autre
-    // programme ne remplace pas ; un dossier illisible ne peut être
-    // verrouillé : c'est alors le fichier ouvert qui l'est.
-    const auto verrouiller = [](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; };
-    f.verrou = f.dossier;
-    int refus = verrouiller(f.verrou);
-    if (refus == EBADF) refus = verrouiller(f.verrou = f.fd);
-    if (refus == EWOULDBLOCK) return Ouverture::Occupe;
-    // Un système de fichiers sans verrous : on fait sans.
-    f.verrouTenu = refus == 0;
-    // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver.
-    if (fstat(f.fd, &f.lu) != 0) {
-        pourquoi = cause(errno);
-        return Ouverture::Absent;
-    }
-    // Le verrou pris, un nouveau fichier laissé par une exécution tuée au
-    // moment de lui donner son nom ne peut plus servir à personne.
-    if (f.verrouTenu && f.verrou == f.dossier) {
-        struct stat reste;
-        const std::string nouveau = nomDuNouveauFichier(f);
-        if (fstatat(f.dossier, nouveau.c_str(), &reste, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(reste.st_mode))
-            (void)unlinkat(f.dossier, nouveau.c_str(), 0);
-    }
-    return Ouverture::Ouvert;
+namespace {
+
+void fermer(int& fd) {
+    if (fd >= 0) (void)close(fd);
+    fd = -1;
 }
 
-std::string nomDuNouveauFichier(const FichierDonnees& f) { return f.nom + ".nouveau"; }
+void toutFermer(FichierDonnees& f) {
+    fermer(f.fd);
+    fermer(f.verrou);
+    fermer(f.dossier);
+    f.verrouTenu = false;
+}
+
+enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
+
+// Le fichier ouvert en écriture, s'il le permet, et verrouillé en écriture.
+// Le verrou appartient à la description de fichier ouverte (OFD) : il tient
+// tant que ce descripteur est ouvert, quoi que le processus ouvre ou ferme
+// d'autre sur le même fichier.
+Prise verrouiller(FichierDonnees& f, const struct stat& lu, int& erreur) {
+    f.verrou = openat(f.dossier, f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (f.verrou < 0) {
+        // Qui ne peut écrire le fichier ne peut ni le réécrire ni bloquer
+        // qui le peut.
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return Prise::SansVerrou;
+        erreur = errno;
+        return Prise::Erreur;
+    }
+    struct stat st;
+    if (fstat(f.verrou, &st) != 0) return erreur = errno, Prise::Erreur;
+    // Le nom a changé de fichier entre les deux ouvertures.
+    if (st.st_dev != lu.st_dev || st.st_ino != lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    if (fcntl(f.verrou, F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
+    if (errno == EAGAIN || errno == EACCES) return Prise::Occupe;
+    // Un système de fichiers sans verrous : on fait sans.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return Prise::SansVerrou;
+    erreur = errno;
+    return Prise::Erreur;
+}
+
+// Le nom mène-t-il encore au fichier ouvert ? Un éditeur a pu le remplacer
+// par renommage entre l'ouverture et le verrou.
+bool toujoursLeMemeNom(const struct stat& lu, int& erreur) {
+    int dossier = -1;
+    std::string nom;
+    struct stat st;
+    int liens = 0;
+    const bool trouve = resoudreNom(dossier, nom, st, liens);
+    erreur = trouve ? 0 : errno;
+    if (dossier >= 0) (void)close(dossier);
+    return trouve && st.st_dev == lu.st_dev && st.st_ino == lu.st_ino;
+}
+
+// Autant de nouveaux essais qu'un nom qui change de fichier pendant qu'on
+// l'ouvre en demande raisonnablement.
+constexpr int ESSAIS_MAX = 100;
+
+}  // namespace
+
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi) {
+    for (int essai = 0;; ++essai) {
+        toutFermer(f);
+        struct stat st;
+        int liens = 0;
+        if (!resoudreNom(f.dossier, f.nom, st, liens)) {
+            const int e = errno;
+            if (e == LIEN_REFUSE) {
+                pourquoi = cause(e);
+                return Ouverture::Illisible;
+            }
+            if (liens == 0 && e == ENOENT) {
+                pourquoi = "";
+                return Ouverture::Absent;
+            }
+            pourquoi = liens > 0 ? "lien symbolique qui ne mène à aucun fichier : " + cause(e) : cause(e);
+            return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
+        }
+        // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
+        // pourrait bloquer, le lire ne jamais finir.
+        if (!S_ISREG(st.st_mode)) {
+            pourquoi = sorteDeFichier(st.st_mode);
+            return Ouverture::PasUnFichier;
+        }
+        f.fd = openat(f.dossier, f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f.fd < 0) {
+            const int e = errno;
+            // Effacé ou remplacé entre-temps : on regarde à nouveau.
+            if ((e == ENOENT || e == ELOOP) && essai < ESSAIS_MAX) continue;
+            pourquoi = cause(e);
+            return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
+        }
+        if (fstat(f.fd, &f.lu) != 0) {
+            pourquoi = cause(errno);
+            return Ouverture::Illisible;
+        }
+        if (!S_ISREG(f.lu.st_mode)) {
+            pourquoi = sorteDeFichier(f.lu.st_mode);
+            return Ouverture::PasUnFichier;
+        }
+        int erreur = 0;
+        const Prise prise = verrouiller(f, f.lu, erreur);
+        if (prise == Prise::Occupe) return Ouverture::Occupe;
+        if (prise == Prise::Erreur && erreur == EAGAIN && essai < ESSAIS_MAX) continue;
+        if (prise == Prise::Erreur) {
+            pourquoi = cause(erreur);
+            return Ouverture::Illisible;
+        }
+        f.verrouTenu = prise == Prise::Tenu;
+        if (!toujoursLeMemeNom(f.lu, erreur)) {
+            if (erreur && !rienSousCeNom(erreur)) {
+                pourquoi = cause(erreur);
+                return Ouverture::Illisible;
+            }
+            if (essai < ESSAIS_MAX) continue;
+            pourquoi = "le nom part2.don change sans cesse de fichier";
+            return Ouverture::Illisible;
+        }
+        // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver :
+        // pris une fois le verrou tenu, aucune autre exécution ne le change.
+        if (fstat(f.fd, &f.lu) != 0) {
+            pourquoi = cause(errno);
+            return Ouverture::Illisible;
+        }
+        return Ouverture::Ouvert;
+    }
+}
 
 bool memeEtat(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool toujoursLeFichierLu(const FichierDonnees& f) {
+namespace {
+
+// Des dates à la seconde près (ext4 aux petits inœuds, FAT, bien des
+// systèmes réseau ou FUSE) : une modification dans la seconde du chargement
+// ne se voit pas dans les dates.
+bool datesGrossieres(const struct stat& st) { return st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0; }
+
+bool memeChangementDEtat(const struct stat& a, const struct stat& b) {
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur) {
     int dossier = -1;
     std::string nom;
     struct stat st;
     int liens = 0;
     const bool trouve = resoudreNom(dossier, nom, st, liens);
+    const int e = errno;
     if (dossier >= 0) (void)close(dossier);
-    return trouve && memeEtat(st, f.lu);
+    if (!trouve) {
+        if (rienSousCeNom(e)) return Verification::Change;
+        erreur = e;
+        return Verification::Erreur;
+    }
+    if (!memeEtat(st, f.lu)) return Verification::Change;
+    // Une date de changement d'état différente seule ne dit pas que le
+    // contenu a changé (chmod, un lien de plus, un attribut d'un outil de
+    // sauvegarde) : c'est le contenu qui le dit.
+    if (!contenu || (memeChangementDEtat(st, f.lu) && !datesGrossieres(f.lu))) return Verification::Pareil;
+    switch (comparerEmpreinte(f.fd, st.st_size, f.empreinte, erreur)) {
+        case Contenu::Pareil: return Verification::Pareil;
+        case Contenu::Different: return Verification::Change;
+        case Contenu::Illisible: return Verification::Erreur;
+    }
+    return Verification::Erreur;
 }

@@ -1,4 +1,6 @@
-// Ce que la sauvegarde demande au fichier de données sur le disque.
+// Le fichier de données sur le disque : le trouver, l'ouvrir, le réserver à
+// cette exécution, et savoir au moment de le réécrire s'il est toujours ce
+// qu'elle a lu.
 #pragma once
 
 #include <sys/stat.h>
@@ -6,19 +8,47 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_empreinte.h"
 
-// Le nom sous lequel un nouveau fichier attend, le temps d'un renommage (ou
-// d'une écriture, là où il ne peut naître sans nom), de prendre la place de
-// l'ancien.
-std::string nomDuNouveauFichier(const FichierDonnees& f);
+// Le fichier de données tel que l'exécution l'a trouvé : les liens
+// symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
+// qu'ils désignaient alors qui est lu puis réécrit.
+struct FichierDonnees {
+    int dossier = -1;         // le dossier qui contient le fichier
+    std::string nom;          // son nom dans ce dossier
+    int fd = -1;              // le fichier, ouvert en lecture
+    int verrou = -1;          // le même fichier, ouvert en écriture, qui tient le verrou
+    bool verrouTenu = false;  // false pour qui ne peut écrire le fichier, ou sans verrous
+    struct stat lu {};        // son identité et son état au chargement
+    Empreinte empreinte;      // ce qu'il tenait au chargement
+};
+
+enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier };
+// Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
+// exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
+// dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
+// fichier est là mais ne peut être ouvert (pourquoi dit la cause).
+// PasUnFichier : pourquoi dit ce que c'est (un tube nommé, un dossier…), qui
+// n'a pas été lu. Occupe : une autre exécution le tient.
+//
+// Le verrou est un verrou d'écriture sur le fichier lui-même (F_OFD_SETLK),
+// quel que soit le chemin qui y mène : deux liens physiques, un lien
+// symbolique, un dossier qu'on ne peut lire mènent au même verrou. Seul qui
+// peut écrire le fichier le prend ; qui ne peut que le lire ne bloque
+// personne.
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi);
 
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.
 bool memeEtat(const struct stat& a, const struct stat& b);
 
+enum class Verification { Pareil, Change, Erreur };
 // Le nom mène-t-il toujours, liens suivis à nouveau, au fichier chargé, et
-// ce fichier est-il tel qu'au chargement ?
-bool toujoursLeFichierLu(const FichierDonnees& f);
+// ce fichier est-il tel qu'au chargement ? Avec contenu, là où les dates ne
+// suffisent pas à le dire (date de changement d'état différente, dates à la
+// seconde près), le contenu est relu et comparé à l'empreinte du chargement.
+// Erreur : la vérification elle-même a échoué, erreur dit pourquoi (errno).
+Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur);
 
 // Une cause d'échec du système, en clair.
 std::string cause(int erreur);

@@ -12,10 +12,12 @@ namespace {
 // Une ligne trop longue est refusée avant de remplir le tampon : il ne
 // grandit jamais.
 void remplir(LecteurLignes& r) {
+    empreinteJusquIci(r);
     if (r.debut > 0) {
         std::memmove(r.tampon.get(), r.tampon.get() + r.debut, r.fin - r.debut);
         r.fin -= r.debut;
         r.debut = 0;
+        r.hache = 0;
     }
     std::size_t lus = 0;
     if (r.flux) {
@@ -34,6 +36,12 @@ void remplir(LecteurLignes& r) {
 }
 
 }  // namespace
+
+void empreinteJusquIci(LecteurLignes& r) {
+    if (!r.empreinte || r.debut <= r.hache) return;
+    ajouterAEmpreinte(*r.empreinte, r.tampon.get() + r.hache, r.debut - r.hache);
+    r.hache = r.debut;
+}
 
 LecteurLignes lecteurSur(std::FILE* flux) {
     LecteurLignes r;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "part2.h"
+#include "part2_empreinte.h"
 #include "part2_textes.h"
 
 // Aucune ligne valide n'approche cette longueur ; une ligne plus longue est
@@ -30,6 +31,10 @@ struct LecteurLignes {
     int erreur = 0;           // errno d'une lecture qui a échoué, 0 sinon
     bool tropLongue = false;  // la ligne numero dépasse LONGUEUR_MAX_LIGNE
     long numero = 0;          // numéro de la dernière ligne rendue, à partir de 1
+    // S'il n'est pas nul, reçoit chaque octet consommé, au moment où le
+    // tampon le laisse (remplir, empreinteJusquIci) : tampon[0, hache) y est.
+    EmpreinteEnCours* empreinte = nullptr;
+    std::size_t hache = 0;
 };
 
 // Les blocs lus d'un coup ; qui ne lit que quelques lignes en prend de
@@ -45,6 +50,9 @@ LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs = TAILLE_L
 
 // La position dans le fichier du début de la prochaine ligne.
 inline off_t positionDansLeFichier(const LecteurLignes& r) { return r.lu - static_cast<off_t>(r.fin - r.debut); }
+
+// Ce qui a été consommé jusqu'ici, ajouté à l'empreinte du lecteur.
+void empreinteJusquIci(LecteurLignes& r);
 
 // Une marque d'ordre des octets UTF-8 en tête du fichier, que certains
 // éditeurs écrivent, n'est pas du texte : elle est passée.

@@ -70,6 +70,9 @@ constexpr const char* REECRITURE_IMPOSSIBLE = "pb ouv fichier part2.don\n";
 constexpr const char* MEMOIRE_EPUISEE = "pb malloc";
 // ce qu'est le fichier : « un tube nommé », « un dossier »…
 std::string pasUnFichier(const std::string& ce);
+// La ligne de la sortie d'erreur d'une réécriture manquée : sa cause, et ce
+// qu'il en est du fichier (entame : son contenu a été changé).
+std::string nonReecrit(const std::string& cause, bool entame);
 
 }  // namespace message
 

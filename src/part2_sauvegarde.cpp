@@ -9,10 +9,15 @@
 // nouveau contenu tout prêt d'avance et la place réservée sur le disque.
 // Dans les deux cas, rien n'est écrit si un autre programme a changé le
 // fichier depuis son chargement.
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -24,7 +29,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,6 +42,7 @@
 #include "part2_messages.h"
 #include "part2_mise_en_forme.h"
 #include "part2_sauvegarde.h"
+#include "part2_signaux.h"
 #include "part2_tampon.h"
 
 namespace {
@@ -139,9 +147,7 @@ bool dejaEnregistre(const FichierDonnees& f, ListeCandidat l, int nbCandidats, c
 struct SignauxRetenus {
     sigset_t avant;
     SignauxRetenus() {
-        sigset_t retenus;
-        sigemptyset(&retenus);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&retenus, s);
+        const sigset_t retenus = signauxDArret();
         sigprocmask(SIG_BLOCK, &retenus, &avant);
     }
     ~SignauxRetenus() { sigprocmask(SIG_SETMASK, &avant, nullptr); }
@@ -178,25 +184,97 @@ bool copierAttributs(int ancien, int nouveau) {
     return true;
 }
 
-// Le nouveau fichier, sans nom dans le dossier tant qu'il n'est pas complet ;
-// là où le système de fichiers ne le permet pas, sous un nom fixe, que la
-// prochaine exécution efface si celle-ci est tuée avant de l'avoir renommé.
-int creerNouveau(const FichierDonnees& f, bool& nomme) {
-    nomme = false;
-    const int fd = openat(f.dossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-    const std::string nouveau = nomDuNouveauFichier(f);
-    (void)unlinkat(f.dossier, nouveau.c_str(), 0);
-    nomme = true;
-    return openat(f.dossier, nouveau.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Le nom d'un nouveau fichier le temps de prendre la place de l'ancien :
+// celui du fichier, la marque, puis des lettres tirées au hasard, que
+// personne ne peut prévoir ni occuper d'avance.
+constexpr std::string_view MARQUE_DU_NOUVEAU = ".nouveau-";
+constexpr std::size_t LETTRES_AU_HASARD = 10;
+constexpr std::string_view ALPHABET = "abcdefghijklmnopqrstuvwxyz0123456789";
+// Un nom pris à chaque essai ne peut l'être que par malveillance : au-delà,
+// la sauvegarde échoue en le disant.
+constexpr int ESSAIS_DE_NOM = 64;
+
+std::string nomAuHasard(const FichierDonnees& f) {
+    unsigned char octets[LETTRES_AU_HASARD];
+    if (getrandom(octets, sizeof octets, 0) != static_cast<ssize_t>(sizeof octets)) {
+        std::random_device hasard;
+        for (unsigned char& o : octets) o = static_cast<unsigned char>(hasard());
+    }
+    std::string nom = f.nom + std::string(MARQUE_DU_NOUVEAU);
+    for (unsigned char o : octets) nom += ALPHABET[o % ALPHABET.size()];
+    return nom;
 }
 
-bool nommer(int fd, const FichierDonnees& f) {
-    const std::string nouveau = nomDuNouveauFichier(f);
-    (void)unlinkat(f.dossier, nouveau.c_str(), 0);
-    if (linkat(fd, "", f.dossier, nouveau.c_str(), AT_EMPTY_PATH) == 0) return true;
+bool estUnNomDeNouveau(std::string_view nom, const FichierDonnees& f) {
+    const std::string debut = f.nom + std::string(MARQUE_DU_NOUVEAU);
+    if (nom.size() != debut.size() + LETTRES_AU_HASARD || nom.substr(0, debut.size()) != debut) return false;
+    return nom.substr(debut.size()).find_first_not_of(ALPHABET) == std::string_view::npos;
+}
+
+// Ce qu'une exécution tuée avant d'avoir renommé son nouveau fichier a laissé
+// (là où il ne peut naître sans nom) : un fichier ordinaire à un seul lien,
+// au nom de cette forme, à l'utilisateur ou au propriétaire du fichier de
+// données. Rien d'autre n'est touché, et seulement verrou tenu : aucune
+// autre exécution n'est en train d'écrire le sien.
+void effacerLesRestes(const FichierDonnees& f) {
+    if (!f.verrouTenu) return;
+    const int fd = openat(f.dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dossier = fdopendir(fd);
+    if (!dossier) {
+        (void)close(fd);
+        return;
+    }
+    while (const dirent* e = readdir(dossier)) {
+        struct stat st;
+        if (!estUnNomDeNouveau(e->d_name, f) || fstatat(f.dossier, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_uid == geteuid() || st.st_uid == f.lu.st_uid))
+            (void)unlinkat(f.dossier, e->d_name, 0);
+    }
+    (void)closedir(dossier);
+}
+
+// Le nouveau fichier, sans nom dans le dossier tant qu'il n'est pas complet ;
+// là où le système de fichiers ne le permet pas, sous un nom au hasard,
+// créé sans suivre de lien et sans rien écraser (nom reçoit ce nom).
+int creerNouveau(const FichierDonnees& f, std::string& nom) {
+    nom.clear();
+    const int fd = openat(f.dossier, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    for (int essai = 0; essai < ESSAIS_DE_NOM; ++essai) {
+        const std::string essaye = nomAuHasard(f);
+        const int n = openat(f.dossier, essaye.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (n >= 0) nom = essaye;
+        if (n >= 0 || errno != EEXIST) return n;
+    }
+    return -1;
+}
+
+// Un nom au hasard pour le fichier sans nom fd ; 0, ou l'errno de l'échec.
+int nommer(int fd, const FichierDonnees& f, std::string& nom) {
     const std::string parProc = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, parProc.c_str(), f.dossier, nouveau.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    for (int essai = 0; essai < ESSAIS_DE_NOM; ++essai) {
+        const std::string essaye = nomAuHasard(f);
+        // Sans CAP_DAC_READ_SEARCH, linkat refuse AT_EMPTY_PATH : /proc le permet.
+        if (linkat(fd, "", f.dossier, essaye.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST && linkat(AT_FDCWD, parProc.c_str(), f.dossier, essaye.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            nom = essaye;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Le fichier est-il toujours celui qui a été lu, contenu compris, juste
+// avant qu'on ne le remplace ou ne le réécrive ?
+Issue avantDeToucher(const FichierDonnees& f, int& erreur) {
+    switch (verifierFichier(f, true, erreur)) {
+        case Verification::Pareil: return Issue::Fait;
+        case Verification::Change: return Issue::ModifieAilleurs;
+        case Verification::Erreur: break;
+    }
+    return Issue::Echec;
 }
 
 // Un renommage que le dossier refuse (dossier collant, fichier monté à part)
@@ -207,8 +285,8 @@ bool renommageImpossible(int erreur) {
 
 Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l, int nbCandidats,
                 const Decoupe* decoupe, int& erreur, const std::function<void()>& ecrit) {
-    bool nomme = false;
-    const int fd = creerNouveau(f, nomme);
+    std::string nom;
+    const int fd = creerNouveau(f, nom);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM) return Issue::SurPlace;
         erreur = errno;
@@ -218,12 +296,12 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
     if (!flux) {
         erreur = errno;
         (void)close(fd);
-        if (nomme) (void)unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
+        if (!nom.empty()) (void)unlinkat(f.dossier, nom.c_str(), 0);
         return Issue::Echec;
     }
     const auto abandonner = [&](Issue issue) {
         (void)std::fclose(flux);  // un fichier abandonné
-        if (nomme) (void)unlinkat(f.dossier, nomDuNouveauFichier(f).c_str(), 0);
+        if (!nom.empty()) (void)unlinkat(f.dossier, nom.c_str(), 0);
         return issue;
     };
     struct stat neuf;
@@ -237,12 +315,15 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
         return abandonner(Issue::Echec);
     if (ecrit) ecrit();
     if (fsync(fd) != 0) return erreur = errno, abandonner(Issue::Echec);
-    if (!toujoursLeFichierLu(f)) return abandonner(Issue::ModifieAilleurs);
-    if (!nomme) {
-        if (!nommer(fd, f)) return abandonner(Issue::SurPlace);
-        nomme = true;
+    if (const Issue avant = avantDeToucher(f, erreur); avant != Issue::Fait) return abandonner(avant);
+    if (nom.empty()) {
+        erreur = nommer(fd, f, nom);
+        // Un nom que le dossier refuse laisse la réécriture sur place ; un nom
+        // que d'autres occupent ne l'y mène jamais.
+        if (erreur == EEXIST) return abandonner(Issue::Echec);
+        if (erreur) return abandonner(Issue::SurPlace);
     }
-    if (renameat(f.dossier, nomDuNouveauFichier(f).c_str(), f.dossier, f.nom.c_str()) != 0) {
+    if (renameat(f.dossier, nom.c_str(), f.dossier, f.nom.c_str()) != 0) {
         erreur = errno;
         return abandonner(renommageImpossible(erreur) ? Issue::SurPlace : Issue::Echec);
     }
@@ -255,20 +336,58 @@ Issue remplacer(const FichierDonnees& f, int ecriture, const struct stat& actuel
     return Issue::Fait;
 }
 
-bool ecrireTout(int fd, const char* octets, std::size_t taille) {
-    for (std::size_t fait = 0; fait < taille;) {
-        const ssize_t n = pwrite(fd, octets + fait, taille - fait, static_cast<off_t>(fait));
+// taille octets écrits à partir de l'octet depuis ; ecrits dit combien l'ont
+// été, même en cas d'échec.
+bool ecrireTout(int fd, const char* octets, std::size_t taille, off_t depuis, std::size_t& ecrits) {
+    for (ecrits = 0; ecrits < taille;) {
+        const ssize_t n = pwrite(fd, octets + ecrits, taille - ecrits, depuis + static_cast<off_t>(ecrits));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        fait += static_cast<std::size_t>(n);
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        ecrits += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Là où réécrire un bloc en prend un neuf (copie sur écriture), réserver la
+// croissance ne suffit pas : tout le nouveau contenu doit tenir dans la place
+// libre.
+bool copieSurEcriture(int fd) {
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return false;
+    constexpr long ZFS_SUPER_MAGIC = 0x2fc12fc1;
+    constexpr long BCACHEFS_SUPER_MAGIC = 0xca451a4e;
+    return sf.f_type == BTRFS_SUPER_MAGIC || sf.f_type == ZFS_SUPER_MAGIC || sf.f_type == BCACHEFS_SUPER_MAGIC;
+}
+
+// La place que le nouveau contenu demande, là avant que le premier octet de
+// l'ancien ne soit écrit : réservée (fallocate), ou, sans fallocate, la
+// croissance écrite au-delà de l'ancienne fin et synchronisée. 0, ou l'errno
+// de l'échec ; entame si l'ancien contenu n'a pu être rendu tel quel.
+int reserverLaPlace(int fd, off_t ancienne, const char* octets, std::size_t taille, bool& entame) {
+    if (copieSurEcriture(fd)) {
+        struct statvfs sv;
+        if (fstatvfs(fd, &sv) != 0) return errno;
+        if (static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize < taille) return ENOSPC;
+    }
+    if (static_cast<off_t>(taille) <= ancienne) return 0;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(taille)) == 0) return 0;
+    if (errno != EOPNOTSUPP) return errno;
+    std::size_t ecrits = 0;
+    if (ecrireTout(fd, octets + ancienne, taille - static_cast<std::size_t>(ancienne), ancienne, ecrits) &&
+        fsync(fd) == 0)
+        return 0;
+    const int erreur = errno ? errno : EIO;
+    entame = ftruncate(fd, ancienne) != 0;
+    return erreur;
 }
 
 // Sur place, une panne au milieu de l'écriture laisserait un fichier à
 // moitié réécrit : tout ce qui peut échouer sans rien toucher est fait avant
 // le premier octet écrit (contenu mis en forme, taille permise, place
-// réservée sur le disque).
+// réservée sur le disque). entame dit si l'ancien contenu a été changé.
 Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat& actuel, ListeCandidat l,
                        int nbCandidats, const Decoupe* decoupe, int& erreur, bool& entame) {
     char* octets = nullptr;
@@ -284,14 +403,18 @@ Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat&
         return erreur = EFBIG, Issue::Echec;
     // Réserver la place change la date du fichier : on s'assure avant qu'il
     // est encore celui qu'on a lu.
-    if (!toujoursLeFichierLu(f)) return Issue::ModifieAilleurs;
-    if (taille > static_cast<std::size_t>(actuel.st_size) &&
-        fallocate(ecriture, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(taille)) != 0 && errno != EOPNOTSUPP)
-        return erreur = errno, Issue::Echec;
-    entame = true;
-    if (!ecrireTout(ecriture, octets, taille) || ftruncate(ecriture, static_cast<off_t>(taille)) != 0 ||
-        fsync(ecriture) != 0)
-        return erreur = errno ? errno : EIO, Issue::Echec;
+    if (const Issue avant = avantDeToucher(f, erreur); avant != Issue::Fait) return avant;
+    if ((erreur = reserverLaPlace(ecriture, actuel.st_size, octets, taille, entame)) != 0) return Issue::Echec;
+    std::size_t ecrits = 0;
+    errno = 0;
+    if (!ecrireTout(ecriture, octets, taille, 0, ecrits) || ftruncate(ecriture, static_cast<off_t>(taille)) != 0 ||
+        fsync(ecriture) != 0) {
+        erreur = errno ? errno : EIO;
+        // Rien de l'ancien contenu n'a été écrit : la croissance réservée
+        // retirée, le fichier est tel qu'il était.
+        entame = ecrits > 0 || ftruncate(ecriture, actuel.st_size) != 0;
+        return Issue::Echec;
+    }
     return Issue::Fait;
 }
 
@@ -329,12 +452,18 @@ void saveC(ListeCandidat l, std::FILE* flux) {
 
 Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi,
                            const Decoupe* decoupe, const std::function<void()>& ecrit) {
-    if (!toujoursLeFichierLu(f)) return Enregistrement::ModifieAilleurs;
+    int erreur = 0;
+    switch (verifierFichier(f, false, erreur)) {
+        case Verification::Pareil: break;
+        case Verification::Change: return Enregistrement::ModifieAilleurs;
+        case Verification::Erreur: pourquoi = message::nonReecrit(cause(erreur), false); return Enregistrement::Echec;
+    }
     // Le système décide, comme pour toute ouverture en écriture, si cet
     // utilisateur peut écrire ce fichier ; l'ouvrir ainsi n'y change rien.
     const int ecriture = openat(f.dossier, f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (ecriture < 0) {
-        pourquoi = errno == EACCES || errno == EPERM ? "fichier protégé en écriture" : cause(errno);
+        pourquoi = message::nonReecrit(errno == EACCES || errno == EPERM ? "fichier protégé en écriture" : cause(errno),
+                                       false);
         return Enregistrement::Echec;
     }
     struct stat actuel;
@@ -348,7 +477,7 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
         (void)close(ecriture);
         return Enregistrement::Fait;
     }
-    int erreur = 0;
+    effacerLesRestes(f);
     bool entame = false;
     Issue issue =
         actuel.st_nlink == 1 ? remplacer(f, ecriture, actuel, l, nbCandidats, decoupe, erreur, ecrit) : Issue::SurPlace;
@@ -359,10 +488,7 @@ Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandi
     switch (issue) {
         case Issue::Fait: return Enregistrement::Fait;
         case Issue::ModifieAilleurs: return Enregistrement::ModifieAilleurs;
-        default:
-            pourquoi = cause(erreur);
-            if (entame) pourquoi += " ; la réécriture sur place a été interrompue, le fichier peut être incomplet";
-            return Enregistrement::Echec;
+        default: pourquoi = message::nonReecrit(cause(erreur), entame); return Enregistrement::Echec;
     }
 }
 
@@ -374,15 +500,13 @@ bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
     if (e == Enregistrement::ModifieAilleurs) dire(message::MODIFIE_AILLEURS);
     if (e == Enregistrement::Echec) {
         dire(message::REECRITURE_IMPOSSIBLE);
-        signaler("part2.don n'a pas été réécrit : " + pourquoi);
+        signaler(pourquoi);
     }
     (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin
     return e == Enregistrement::Fait;
 }
 
 }  // namespace
-
-bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats) { return Save(f, l, nbCandidats, Decoupe{}); }
 
 bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const Decoupe& decoupe) {
     const SignauxRetenus retenus;

@@ -8,6 +8,7 @@
 
 #include "part2.h"
 #include "part2_decoupe.h"
+#include "part2_fichier.h"
 
 enum class Enregistrement { Fait, ModifieAilleurs, Echec };
 // Réécrit le fichier en entier depuis la chaîne, sauf s'il a changé depuis
@@ -18,7 +19,10 @@ enum class Enregistrement { Fait, ModifieAilleurs, Echec };
 Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi,
                            const Decoupe* decoupe = nullptr, const std::function<void()>& ecrit = {});
 
-// Save, avec la découpe de la chaîne l.
+// Réécrit le fichier en entier depuis la chaîne l, de découpe decoupe, sauf
+// s'il a changé depuis son chargement (rien n'est alors écrit), les arrêts
+// demandés entre-temps retenus jusqu'à la fin, avec les messages de l'échec :
+// false si rien n'a été écrit.
 bool Save(const FichierDonnees& f, ListeCandidat l, int nbCandidats, const Decoupe& decoupe);
 // Le même, avec afficher() fait dans ce fil-ci (l'affichage de toute la
 // population après une opération) pendant que le nouveau fichier, écrit dans

@@ -17,6 +17,7 @@
 #include "part2_fichier.h"
 #include "part2_messages.h"
 #include "part2_sauvegarde.h"
+#include "part2_signaux.h"
 
 namespace {
 
@@ -24,13 +25,12 @@ constexpr int STATUT_ECHEC = 255;
 // Le fichier est enregistré, mais l'affichage n'a pas pu être écrit en entier.
 constexpr int STATUT_AFFICHAGE_INCOMPLET = 1;
 
-// Les arrêts demandés (Ctrl-C, terminal fermé, SIGTERM). Tant que la
-// dernière réponse d'une opération n'est pas tapée, ils terminent
-// l'exécution sur-le-champ, sans rien écrire. Dès qu'elle l'est,
-// l'opération est due : un arrêt coupe l'affichage (la sortie est
-// détournée vers /dev/null), le fichier est enregistré, puis l'exécution se
-// termine par ce signal.
-constexpr int SIGNAUX_D_ARRET[] = {SIGINT, SIGTERM, SIGHUP};
+// Les arrêts demandés (Ctrl-C, Ctrl-\, terminal fermé, SIGTERM et les
+// autres de part2_signaux.h). Tant que la dernière réponse d'une opération
+// n'est pas tapée, ils terminent l'exécution sur-le-champ, sans rien écrire.
+// Dès qu'elle l'est, l'opération est due : un arrêt coupe l'affichage (la
+// sortie est détournée vers /dev/null), le fichier est enregistré, puis
+// l'exécution se termine par ce signal.
 volatile sig_atomic_t signalRecu = 0;
 int sortieMuette = -1;
 int sortieDOrigine = -1;
@@ -57,8 +57,7 @@ void operationDue() {
     struct sigaction a {};
     a.sa_handler = surArret;
     a.sa_flags = SA_RESTART;  // une écriture en cours se termine, dans /dev/null
-    sigemptyset(&a.sa_mask);
-    for (int s : SIGNAUX_D_ARRET) sigaddset(&a.sa_mask, s);
+    a.sa_mask = signauxDArret();
     for (int s : SIGNAUX_D_ARRET)
         if (!ignoreAuDepart[s]) sigaction(s, &a, nullptr);
 }
@@ -179,14 +178,23 @@ int test() {
             dire(message::FICHIER_ABSENT);
             if (!pourquoi.empty()) signaler("part2.don : " + pourquoi);
             return 0;
+        // Un fichier est là, mais ne peut être lu : ce n'est pas une fin normale.
+        case Ouverture::Illisible:
+            dire(message::FICHIER_ABSENT);
+            signaler("part2.don : " + pourquoi);
+            return STATUT_ECHEC;
         case Ouverture::Ouvert: break;
     }
     // Le chargement ferme le flux qu'il lit : il en reçoit un à lui, et le
     // fichier reste ouvert jusqu'à la fin.
-    std::FILE* f = fdopen(fcntl(fichier.fd, F_DUPFD_CLOEXEC, 0), "r");
+    const int copie = fcntl(fichier.fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* f = copie >= 0 ? fdopen(copie, "r") : nullptr;
     if (!f) {
+        const int e = errno;
+        if (copie >= 0) (void)close(copie);
         dire(message::FICHIER_ABSENT);
-        return 0;
+        signaler("part2.don : " + cause(e));
+        return STATUT_ECHEC;
     }
     int nbCandidats = 0;
     std::string refus;
@@ -196,7 +204,7 @@ int test() {
     // Aucune opération n'ajoute ni ne retire de candidat : la découpe de la
     // chaîne notée au chargement vaut jusqu'à la fin.
     static Decoupe decoupe;
-    l = Chargementlistecandidat(f, nullptr, nbCandidats, refus, &decoupe);
+    l = Chargementlistecandidat(f, nullptr, nbCandidats, refus, &decoupe, &fichier.empreinte);
     if (!refus.empty()) {
         dire(refus + "\n");
         return STATUT_ECHEC;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,16 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
             rlimit r{*comment.limiteMemoire, *comment.limiteMemoire};
             if (setrlimit(RLIMIT_AS, &r) != 0) _exit(121);
         }
+        if (comment.limiteDescripteurs) {
+            rlimit r{*comment.limiteDescripteurs, *comment.limiteDescripteurs};
+            if (setrlimit(RLIMIT_NOFILE, &r) != 0) _exit(121);
+        }
+        // Un arrêt par Ctrl-\ ou SIGXCPU ne laisse pas de fichier core dans
+        // le dossier d'essai.
+        {
+            rlimit r{0, 0};
+            if (setrlimit(RLIMIT_CORE, &r) != 0) _exit(121);
+        }
         if (comment.limiteProcessus) {
             rlimit r{*comment.limiteProcessus, *comment.limiteProcessus};
             if (setrlimit(RLIMIT_NPROC, &r) != 0) _exit(121);
@@ -152,8 +163,10 @@ Resultat attendre(Processus& p, const std::string& entree) {
     toutLire(p.sortie, r.sortie);
     toutLire(p.erreurs, r.erreurs);
     int etat = 0;
-    while (waitpid(p.pid, &etat, 0) < 0 && errno == EINTR) {
+    rusage ressources{};
+    while (wait4(p.pid, &etat, 0, &ressources) < 0 && errno == EINTR) {
     }
+    r.memoireMax = ressources.ru_maxrss;
     r.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
     return r;
 }

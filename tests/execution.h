@@ -18,6 +18,7 @@ struct Resultat {
     int statut;  // code de sortie, ou 128 + signal
     std::string sortie;
     std::string erreurs;  // sa sortie d'erreur
+    long memoireMax = 0;  // sa mémoire résidente maximale, en Kio
 };
 
 // Comment lancer le programme, au-delà du dossier et de l'entrée.
@@ -27,6 +28,8 @@ struct Lancement {
     // RLIMIT_NPROC : processus et fils de l'utilisateur, ce programme compris
     // (ne vaut que pour un autre utilisateur que root).
     std::optional<rlim_t> limiteProcessus;
+    // RLIMIT_NOFILE : descripteurs ouverts, les trois standard compris.
+    std::optional<rlim_t> limiteDescripteurs;
     // Un autre utilisateur (l'essai doit tourner en root pour l'être).
     std::optional<uid_t> utilisateur;
     gid_t groupe = 0;

@@ -25,44 +25,10 @@
 
 #include "execution.h"
 #include "generation.h"
+#include "situations.h"
 
 namespace {
-
-const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero";
-const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
-const std::string ajout = "1\n1\nDubois\nBrest\nArt\n";
-const std::string modifieAilleurs =
-    "part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
-
-ino_t inoeud(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
-    return st.st_ino;
-}
-
-bool contient(const std::string& s, const std::string& morceau) { return s.find(morceau) != std::string::npos; }
-
-// Un fichier généré de n candidats dans d/part2.don ; rend un nom qui y est.
-std::string generer(const fs::path& d, long n, unsigned graine) {
-    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
-    EXPECT_TRUE(genererFichier(f, n, graine));
-    EXPECT_EQ(std::fclose(f), 0);
-    const std::string contenu = lire(d / "part2.don");
-    std::size_t debut = 0;
-    for (int i = 0; i < 2; ++i) debut = contenu.find('\n', debut) + 1;
-    return contenu.substr(debut, contenu.find('\n', debut) - debut);
-}
-
-// Le programme attend, bloqué dans l'écriture de sa sortie sur un tube plein.
-bool bloqueSurSaSortie(pid_t pid) {
-    try {
-        return contient(lire("/proc/" + std::to_string(pid) + "/wchan"), "pipe_write");
-    } catch (...) {
-        return false;
-    }
-}
-
-bool root() { return geteuid() == 0; }
+using namespace situations;
 
 // --- Une sortie qui ne peut plus être écrite ne coûte pas l'opération ---
 
@@ -176,13 +142,18 @@ TEST_P(Arret, AvantLaDerniereReponseRienApresLOperationFaite) {
     EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signaux, Arret,
-                         testing::Values(CasArret{"CtrlCAvant", SIGINT, false},
-                                         CasArret{"TerminalFermeAvant", SIGHUP, false},
-                                         CasArret{"CtrlCPendantLAffichage", SIGINT, true},
-                                         CasArret{"TerminalFermePendantLAffichage", SIGHUP, true},
-                                         CasArret{"SigtermPendantLAffichage", SIGTERM, true}),
-                         [](const testing::TestParamInfo<CasArret>& i) { return std::string(i.param.nom); });
+INSTANTIATE_TEST_SUITE_P(
+    Signaux, Arret,
+    testing::Values(
+        CasArret{"CtrlCAvant", SIGINT, false}, CasArret{"TerminalFermeAvant", SIGHUP, false},
+        CasArret{"CtrlAntislashAvant", SIGQUIT, false}, CasArret{"Sigusr1Avant", SIGUSR1, false},
+        CasArret{"SigalrmAvant", SIGALRM, false}, CasArret{"SigxcpuAvant", SIGXCPU, false},
+        CasArret{"CtrlCPendantLAffichage", SIGINT, true}, CasArret{"TerminalFermePendantLAffichage", SIGHUP, true},
+        CasArret{"SigtermPendantLAffichage", SIGTERM, true}, CasArret{"CtrlAntislashPendantLAffichage", SIGQUIT, true},
+        CasArret{"Sigusr1PendantLAffichage", SIGUSR1, true}, CasArret{"Sigusr2PendantLAffichage", SIGUSR2, true},
+        CasArret{"SigalrmPendantLAffichage", SIGALRM, true}, CasArret{"SigvtalrmPendantLAffichage", SIGVTALRM, true},
+        CasArret{"SigxcpuPendantLAffichage", SIGXCPU, true}),
+    [](const testing::TestParamInfo<CasArret>& i) { return std::string(i.param.nom); });
 
 // Un arrêt, ou un SIGKILL, au beau milieu de la sauvegarde : le moment est
 // choisi quand le nouveau fichier, encore sans nom, est ouvert. Après un
@@ -242,17 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Signaux, SauvegardeInterrompue,
                          [](const testing::TestParamInfo<CasSauvegardeInterrompue>& i) {
                              return std::string(i.param.nom);
                          });
-
-// Là où le nouveau fichier ne peut naître sans nom, il porte un nom fixe :
-// ce qu'une exécution tuée a laissé sous ce nom, la suivante l'efface.
-TEST(Reste, UnNouveauFichierLaisseParUneExecutionTueeEstEfface) {
-    const fs::path d = dossierNeuf();
-    fs::copy_file(gestion / "part2.don", d / "part2.don");
-    ecrire(d / "part2.don.nouveau", "12\nà moitié écrit");
-
-    EXPECT_EQ(executer(d, "3\n").statut, 0);
-    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
-}
 
 // --- Ce qu'un autre programme a changé n'est jamais défait ---
 
@@ -319,24 +279,27 @@ INSTANTIATE_TEST_SUITE_P(
                                       }}),
     [](const testing::TestParamInfo<CasAutreProgramme>& i) { return std::string(i.param.nom); });
 
-// Un éditeur a remplacé le fichier par renommage : le verrou, pris sur le
-// dossier, tient toujours, et une seconde exécution est refusée.
-TEST(Verrou, TientApresUnRemplacementParRenommage) {
+// Un éditeur a remplacé le fichier par renommage pendant qu'une première
+// exécution attend : le verrou tient à l'ancien fichier, une seconde
+// exécution travaille sur le nouveau, et la première, qui le trouve changé,
+// n'écrit rien. Rien n'est perdu.
+TEST(Verrou, UnRemplacementParRenommageMeneLaSuivanteAuNouveauFichier) {
     const fs::path d = dossierNeuf();
     fs::copy_file(gestion / "part2.don", d / "part2.don");
     Processus premiere = demarrer(d);
     ASSERT_TRUE(lireJusqua(premiere, menu));
     ecrire(d / "copie", lire(d / "part2.don"));
     fs::rename(d / "copie", d / "part2.don");
-    const std::string remplace = lire(d / "part2.don");
 
     const Resultat seconde = executer(d, ajout);
-    EXPECT_EQ(seconde.sortie,
-              "part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n");
-    EXPECT_EQ(seconde.statut, 255);
+    EXPECT_EQ(seconde.statut, 0) << seconde.sortie;
+    const std::string apresLaSeconde = lire(d / "part2.don");
+    EXPECT_TRUE(contient(apresLaSeconde, "Brest\nArt\n"));
 
-    EXPECT_EQ(attendre(premiere, ajout).statut, 255);
-    EXPECT_TRUE(lire(d / "part2.don") == remplace);
+    const Resultat r = attendre(premiere, "1\n1\nDubois\nNice\nDroit\n");
+    EXPECT_EQ(r.statut, 255);
+    EXPECT_TRUE(contient(r.sortie, modifieAilleurs));
+    EXPECT_TRUE(lire(d / "part2.don") == apresLaSeconde);
 }
 
 // --- Le fichier reste ce qu'il était ---
@@ -409,11 +372,6 @@ TEST(Proprietes, UnSecondLienPhysiqueVoitLaModification) {
     EXPECT_EQ(inoeud(d / "part2.don"), ino);
 }
 
-// Un autre utilisateur que root, dans des dossiers et sur des fichiers
-// d'autres propriétaires.
-constexpr uid_t UTILISATEUR = 4242, AUTRE = 4343;
-constexpr gid_t GROUPE = 4242, GROUPE_PARTAGE = 4444;
-
 struct CasUtilisateur {
     const char* nom;
     mode_t droitsDossier;
@@ -428,21 +386,6 @@ struct CasUtilisateur {
 void PrintTo(const CasUtilisateur& c, std::ostream* os) { *os << c.nom; }
 
 class Utilisateur : public testing::TestWithParam<CasUtilisateur> {};
-
-// L'utilisateur uid peut-il, lui, traverser jusqu'à chacun de ces chemins ?
-// Vu par un processus à lui, comme le programme le sera.
-bool atteignablePar(uid_t uid, gid_t gid, const std::vector<fs::path>& chemins) {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
-        for (const fs::path& c : chemins)
-            if (access(c.c_str(), X_OK) != 0) _exit(1);
-        _exit(0);
-    }
-    int etat = 0;
-    return waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
-}
 
 // Quand le fichier ne peut être remplacé par un fichier qui soit le même
 // (dossier non modifiable, propriétaire qu'on ne peut garder), il est

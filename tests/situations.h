@@ -1,0 +1,76 @@
+// Ce que les essais des situations réelles partagent : le fichier de départ,
+// les réponses les plus courantes, les utilisateurs d'essai.
+#pragma once
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "execution.h"
+#include "generation.h"
+
+namespace situations {
+
+const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero";
+const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
+const std::string ajout = "1\n1\nDubois\nBrest\nArt\n";
+const std::string modifieAilleurs =
+    "part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
+
+inline ino_t inoeud(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_ino;
+}
+
+inline bool contient(const std::string& s, const std::string& morceau) { return s.find(morceau) != std::string::npos; }
+
+// Un fichier généré de n candidats dans d/part2.don ; rend un nom qui y est.
+inline std::string generer(const fs::path& d, long n, unsigned graine) {
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    EXPECT_TRUE(genererFichier(f, n, graine));
+    EXPECT_EQ(std::fclose(f), 0);
+    const std::string contenu = lire(d / "part2.don");
+    std::size_t debut = 0;
+    for (int i = 0; i < 2; ++i) debut = contenu.find('\n', debut) + 1;
+    return contenu.substr(debut, contenu.find('\n', debut) - debut);
+}
+
+// Le programme attend, bloqué dans l'écriture de sa sortie sur un tube plein.
+inline bool bloqueSurSaSortie(pid_t pid) {
+    try {
+        return contient(lire("/proc/" + std::to_string(pid) + "/wchan"), "pipe_write");
+    } catch (...) {
+        return false;
+    }
+}
+
+inline bool root() { return geteuid() == 0; }
+
+// Un autre utilisateur que root, dans des dossiers et sur des fichiers
+// d'autres propriétaires.
+constexpr uid_t UTILISATEUR = 4242, AUTRE = 4343;
+constexpr gid_t GROUPE = 4242, GROUPE_PARTAGE = 4444;
+
+// L'utilisateur uid peut-il, lui, traverser jusqu'à chacun de ces chemins ?
+// Vu par un processus à lui, comme le programme le sera.
+inline bool atteignablePar(uid_t uid, gid_t gid, const std::vector<fs::path>& chemins) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+        for (const fs::path& c : chemins)
+            if (access(c.c_str(), X_OK) != 0) _exit(1);
+        _exit(0);
+    }
+    int etat = 0;
+    return waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+}
+}  // namespace situations
