@@ -99,6 +99,7 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
                 setgid(comment.groupe) != 0 || setuid(*comment.utilisateur) != 0)
                 _exit(123);
         }
+        for (int s : comment.signauxIgnores) std::signal(s, SIG_IGN);
         // Une exécution qui ne se termine pas échoue au lieu de bloquer les essais.
         alarm(120);
         std::vector<char*> argv{const_cast<char*>(PROGRAMME)};

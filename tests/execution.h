@@ -36,6 +36,8 @@ struct Lancement {
     std::vector<gid_t> autresGroupes;
     // La sortie standard dans ce fichier (/dev/full…) plutôt que dans un tube.
     std::optional<std::string> sortieVers;
+    // Des signaux ignorés au lancement (nohup, un travail en arrière-plan).
+    std::vector<int> signauxIgnores;
     // Les arguments de la ligne de commande (aucun d'ordinaire).
     std::vector<std::string> arguments;
 };

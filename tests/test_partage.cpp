@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,12 +59,12 @@ struct Monte {
     }
 };
 
-// Une image de taille Mio faite par mkfs (mkfs.ext4 -I 128…), montée en boucle.
+// Une image de taille Mio faite par mkfs (« mkfs.ext4 -q -F -I 128 »…), montée en boucle.
 void monterImage(Monte& m, const std::string& mkfs, int taille) {
     const fs::path image = m.point.string() + ".img";
     fs::create_directories(m.point);
     if (!commande("truncate -s " + std::to_string(taille) + "M " + image.string(), m.pourquoi) ||
-        !commande(mkfs + " -q -F " + image.string(), m.pourquoi) ||
+        !commande(mkfs + " " + image.string(), m.pourquoi) ||
         !commande("mount -o loop " + image.string() + " " + m.point.string(), m.pourquoi))
         return;
     m.pourquoi.clear();
@@ -208,7 +209,7 @@ TEST_P(Dates, LeContenuDitSIlAChange) {
     fs::path d = base / "ordinaire";
     if (c.datesALaSeconde) {
         if (!root()) GTEST_SKIP() << "il faut être root pour monter un système de fichiers";
-        monterImage(m, "mkfs.ext4 -I 128", 16);
+        monterImage(m, "mkfs.ext4 -q -F -I 128", 16);
         if (!m.pourquoi.empty()) GTEST_SKIP() << "montage impossible ici : " << m.pourquoi;
         d = m.point;
     }
@@ -277,7 +278,7 @@ TEST(SurPlace, SansFallocateLaPlaceEstLaAvantLePremierOctet) {
     if (!root()) GTEST_SKIP() << "il faut être root pour monter un système de fichiers";
     for (const bool plein : {true, false}) {
         Monte m(dossierNeuf() / "ext2");
-        monterImage(m, "mkfs.ext2", 8);
+        monterImage(m, "mkfs.ext2 -q -F", 8);
         if (!m.pourquoi.empty()) GTEST_SKIP() << "montage impossible ici : " << m.pourquoi;
         const fs::path d = m.point;
         generer(d, 3'000, 11);
@@ -315,6 +316,39 @@ TEST(SurPlace, SansFallocateLaPlaceEstLaAvantLePremierOctet) {
         }
         EXPECT_TRUE(lire(d / "copie.don") == lire(d / "part2.don"));
     }
+}
+
+// btrfs écrit chaque bloc réécrit ailleurs (copie sur écriture) : réécrire
+// sur place demande la place de tout le nouveau contenu. La place libre ne
+// le couvre pas : la réécriture est refusée avant le premier octet, le
+// fichier intact et le message qui le dit.
+TEST(SurPlace, CopieSurEcritureLaPlaceLibreDoitCouvrirToutLeContenu) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour monter un système de fichiers";
+    Monte m(dossierNeuf() / "btrfs");
+    monterImage(m, "mkfs.btrfs -q -f", 256);
+    if (!m.pourquoi.empty()) GTEST_SKIP() << "montage impossible ici : " << m.pourquoi;
+    const fs::path d = m.point;
+    generer(d, 150'000, 12);
+    const std::string avant = lire(d / "part2.don");
+    fs::create_hard_link(d / "part2.don", d / "copie.don");
+    sync();
+    struct statvfs sv;
+    ASSERT_EQ(statvfs(d.c_str(), &sv), 0);
+    const off_t libre = static_cast<off_t>(sv.f_bavail * sv.f_frsize);
+    const off_t laisse = static_cast<off_t>(avant.size() / 3);
+    ASSERT_GT(libre, laisse);
+    const int remplissage = open((d / "remplissage").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(fallocate(remplissage, 0, 0, libre - laisse), 0) << std::strerror(errno);
+    (void)close(remplissage);
+    sync();
+
+    const Resultat r = executer(d, "3\n");
+
+    EXPECT_EQ(r.statut, 255);
+    EXPECT_TRUE(contient(r.sortie, "pb ouv fichier part2.don\n")) << r.sortie;
+    EXPECT_TRUE(contient(r.erreurs, "disque plein")) << r.erreurs;
+    EXPECT_TRUE(contient(r.erreurs, "le fichier est intact")) << r.erreurs;
+    EXPECT_TRUE(lire(d / "part2.don") == avant);
 }
 
 // Le fil principal du programme pid est dans l'appel système n (x86-64 :

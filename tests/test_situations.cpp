@@ -142,18 +142,46 @@ TEST_P(Arret, AvantLaDerniereReponseRienApresLOperationFaite) {
     EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
+// Chaque demande d'arrêt, avant la dernière réponse et pendant l'affichage.
 INSTANTIATE_TEST_SUITE_P(
     Signaux, Arret,
     testing::Values(
         CasArret{"CtrlCAvant", SIGINT, false}, CasArret{"TerminalFermeAvant", SIGHUP, false},
-        CasArret{"CtrlAntislashAvant", SIGQUIT, false}, CasArret{"Sigusr1Avant", SIGUSR1, false},
-        CasArret{"SigalrmAvant", SIGALRM, false}, CasArret{"SigxcpuAvant", SIGXCPU, false},
-        CasArret{"CtrlCPendantLAffichage", SIGINT, true}, CasArret{"TerminalFermePendantLAffichage", SIGHUP, true},
-        CasArret{"SigtermPendantLAffichage", SIGTERM, true}, CasArret{"CtrlAntislashPendantLAffichage", SIGQUIT, true},
+        CasArret{"CtrlAntislashAvant", SIGQUIT, false}, CasArret{"SigtermAvant", SIGTERM, false},
+        CasArret{"Sigusr1Avant", SIGUSR1, false}, CasArret{"Sigusr2Avant", SIGUSR2, false},
+        CasArret{"SigalrmAvant", SIGALRM, false}, CasArret{"SigvtalrmAvant", SIGVTALRM, false},
+        CasArret{"SigxcpuAvant", SIGXCPU, false}, CasArret{"CtrlCPendantLAffichage", SIGINT, true},
+        CasArret{"TerminalFermePendantLAffichage", SIGHUP, true},
+        CasArret{"CtrlAntislashPendantLAffichage", SIGQUIT, true}, CasArret{"SigtermPendantLAffichage", SIGTERM, true},
         CasArret{"Sigusr1PendantLAffichage", SIGUSR1, true}, CasArret{"Sigusr2PendantLAffichage", SIGUSR2, true},
         CasArret{"SigalrmPendantLAffichage", SIGALRM, true}, CasArret{"SigvtalrmPendantLAffichage", SIGVTALRM, true},
         CasArret{"SigxcpuPendantLAffichage", SIGXCPU, true}),
     [](const testing::TestParamInfo<CasArret>& i) { return std::string(i.param.nom); });
+
+// Un signal ignoré au lancement (nohup ignore SIGHUP ; un travail lancé en
+// arrière-plan par un shell sans contrôle des travaux, SIGINT et SIGQUIT) le
+// reste, avant comme après la dernière réponse.
+TEST(Signaux, UnSignalIgnoreAuLancementLeReste) {
+    const fs::path d = dossierNeuf();
+    const std::string nom = generer(d, 20'000, 5);
+    Lancement comment;
+    comment.signauxIgnores = {SIGHUP, SIGINT, SIGQUIT};
+    Processus p = demarrer(d, comment);
+    ASSERT_TRUE(lireJusqua(p, menu));
+    for (int s : comment.signauxIgnores) kill(p.pid, s);
+    ASSERT_EQ(write(p.entree, "1\n1\n", 4), 4);
+    ASSERT_TRUE(lireJusqua(p, "Veuillez renseigner votre nom d'étudiant\n"));
+    const std::string suite = nom + "\nBrest\nArt\n";
+    ASSERT_EQ(write(p.entree, suite.data(), suite.size()), static_cast<ssize_t>(suite.size()));
+    ASSERT_TRUE(attendreQue([&] { return bloqueSurSaSortie(p.pid); }));
+    for (int s : comment.signauxIgnores) kill(p.pid, s);
+
+    const Resultat r = attendre(p, "");
+
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_TRUE(contient(lire(d / "part2.don"), "\nBrest\nArt\n0\n0\n"));
+    EXPECT_GT(r.sortie.size(), 1'000'000u);  // toute la population affichée
+}
 
 // Un arrêt, ou un SIGKILL, au beau milieu de la sauvegarde : le moment est
 // choisi quand le nouveau fichier, encore sans nom, est ouvert. Après un
