@@ -12,6 +12,7 @@
 #include "part2.h"
 #include "part2_chaines.h"
 #include "part2_chargement.h"
+#include "sauver.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 
 #include "generation.h"
 #include "part2.h"
+#include "part2_chargement.h"
 
 namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;

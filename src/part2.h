@@ -1,12 +1,11 @@
-// Module des candidats : les fiches, leurs chaînes, le fichier de données,
-// l'affichage et la saisie au clavier. Le module ne garde aucun état : chaque
-// opération reçoit la chaîne ou la fiche qu'elle traite et rend le résultat.
+// Les fiches des candidats et de leurs choix, et les opérations sur leurs
+// chaînes. Chaque opération reçoit la chaîne ou la fiche qu'elle traite et
+// rend le résultat ; les maillons viennent de la réserve de part2_maillons.
+// Le chargement, la sauvegarde, l'affichage et la saisie ont chacun leur
+// en-tête.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <optional>
-#include <string>
 #include <string_view>
 
 // Un texte tient dans 20 octets : 19 au plus, plus le zéro final.
@@ -63,30 +62,5 @@ MaillonChoix* majchoix(MaillonChoix* m, Choix c);
 ListeChoix suppressionchx(ListeChoix l, const char* departement);
 ListeChoix suppressionchxT(MaillonChoix* m);
 
-// --- Fichier de données (part2_chargement.cpp, part2_sauvegarde.cpp) ---
+// Le nom du fichier de données, dans le dossier courant.
 constexpr const char* NOM_FICHIER = "part2.don";
-
-// Lit tout le flux et range ses candidats dans la chaîne l (triée par nom),
-// met dans nbCandidats le nombre annoncé en tête du fichier, ferme le flux.
-// Un fichier qui ne suit pas le format est refusé : refus reçoit un message
-// qui nomme la ligne et ce qui était attendu, et la chaîne rendue est l
-// inchangée (rien de ce qui a été lu n'y est gardé).
-ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus);
-
-void saveC(ListeCandidat l, std::FILE* flux);
-void saveChx(ListeChoix l, std::FILE* flux);
-
-// --- Affichage (part2_affichage.cpp) ---
-void AffC(Candidat c, std::FILE* sortie = stdout);
-void affnomcand(Candidat c, std::FILE* sortie = stdout);
-void AffCh(Choix c, std::FILE* sortie = stdout);
-void AffListChoix(ListeChoix l, std::FILE* sortie = stdout);
-void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie = stdout);
-void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, std::FILE* sortie = stdout);
-// La fiche d'un candidat telle que AffListeCandidat l'affiche : AffC, le
-// repère d'un candidat sans choix, puis ses choix.
-void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie = stdout);
-
-// --- Saisie au clavier (part2_clavier.cpp) ---
-// Un nouveau choix saisi au clavier, codes à 0 ; rien à la fin de l'entrée.
-std::optional<Choix> lirechx();

@@ -20,6 +20,7 @@
 #include "part2_maillons.h"
 #include "part2_nombres.h"
 #include "part2_textes.h"
+#include "part2_tri.h"
 
 namespace {
 
@@ -470,10 +471,6 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
     if (decoupe && !l) *decoupe = std::move(lue);
     return fusionnerCandidats(l, lus);
-}
-
-ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus) {
-    return Chargementlistecandidat(flux, l, nbCandidats, refus, nullptr);
 }
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,

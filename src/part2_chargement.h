@@ -11,12 +11,16 @@
 #include "part2_decoupe.h"
 #include "part2_empreinte.h"
 
-// Chargementlistecandidat, qui donne aussi la découpe de la chaîne rendue
-// (si decoupe n'est pas nul ; vide quand l ne l'était pas) et l'empreinte de
-// tout ce qui a été lu, du premier octet du flux au dernier (si empreinte
-// n'est pas nul).
+// Lit tout le flux et range ses candidats dans la chaîne l (triée par nom),
+// met dans nbCandidats le nombre annoncé en tête du fichier, ferme le flux.
+// Un fichier qui ne suit pas le format est refusé : refus reçoit un message
+// qui nomme la ligne et ce qui était attendu, et la chaîne rendue est l
+// inchangée (rien de ce qui a été lu n'y est gardé). Donne aussi la découpe
+// de la chaîne rendue (si decoupe n'est pas nul ; vide quand l ne l'était
+// pas) et l'empreinte de tout ce qui a été lu, du premier octet du flux au
+// dernier (si empreinte n'est pas nul).
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                                      Decoupe* decoupe, Empreinte* empreinte = nullptr);
+                                      Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);
 // Le même avec nbFils fils (1 : d'un bout à l'autre).
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
                               Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "part2.h"
 
 enum class Lecture { Lue, Invalide, Fin };
 // Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
@@ -14,3 +17,5 @@ Lecture lireEntier(std::FILE* entree, int& valeur);
 // plus long qu'un texte ne peut l'être, seuls les TAILLE_TEXTE premiers
 // octets sont gardés (le reste est lu et laissé) : assez pour le refuser.
 bool lireMot(std::FILE* entree, std::string& mot);
+// Un nouveau choix saisi au clavier, codes à 0 ; rien à la fin de l'entrée.
+std::optional<Choix> lirechx();

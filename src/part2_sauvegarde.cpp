@@ -47,14 +47,7 @@
 
 namespace {
 
-void ecrireChoix(Tampon& t, ListeChoix l) {
-    for (; l; l = l->suivant) ajouterChoix(t, l->choix, "\n");
-}
-
-void ecrireCandidat(Tampon& t, const MaillonCandidat* m) {
-    ajouterCandidat(t, m->candidat, "\t ");
-    ecrireChoix(t, m->candidat.choix);
-}
+void ecrireCandidat(Tampon& t, const MaillonCandidat* m) { ajouterFicheDuFichier(t, m->candidat); }
 
 void mettreEnForme(Tampon& t, ListeCandidat l, int nbCandidats, unsigned nbFils, const Decoupe* decoupe) {
     ajouterEntier(t, nbCandidats);
@@ -419,36 +412,6 @@ Issue reecrireSurPlace(const FichierDonnees& f, int ecriture, const struct stat&
 }
 
 }  // namespace
-
-bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille) {
-    if (c.fd < 0) {
-        c.position += static_cast<off_t>(taille);
-        return true;
-    }
-    char lu[1 << 16];
-    while (c.egal && taille > 0) {
-        const std::size_t morceau = taille < sizeof lu ? taille : sizeof lu;
-        const ssize_t n = pread(c.fd, lu, morceau, c.position);
-        if (n < 0 && errno == EINTR) continue;
-        c.egal = n > 0 && std::memcmp(lu, octets, static_cast<std::size_t>(n)) == 0;
-        c.position += n > 0 ? n : 0;
-        octets += n > 0 ? n : 0;
-        taille -= n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    return c.egal;
-}
-
-void saveChx(ListeChoix l, std::FILE* flux) {
-    Tampon t(flux);
-    ecrireChoix(t, l);
-    vider(t);
-}
-
-void saveC(ListeCandidat l, std::FILE* flux) {
-    Tampon t(flux);
-    ecrireChaine(t, l, 1, ecrireCandidat);
-    vider(t);
-}
 
 Enregistrement enregistrer(const FichierDonnees& f, ListeCandidat l, int nbCandidats, std::string& pourquoi,
                            const Decoupe* decoupe, const std::function<void()>& ecrit) {

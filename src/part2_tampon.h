@@ -41,8 +41,9 @@ struct Tampon {
     char octets[1 << 16];
 };
 
-// Une différence arrête la mise en forme comme une écriture ratée : la suite
-// ne sert plus à rien.
+// Compare les octets à ceux du fichier, à partir de c.position (ou les compte
+// seulement, sans fichier : c.fd < 0). Une différence arrête la mise en forme
+// comme une écriture ratée : la suite ne sert plus à rien.
 bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille);
 
 inline void ecrireOctets(Tampon& t, const char* octets, std::size_t taille) {
@@ -143,4 +144,10 @@ inline void ajouterChoix(Tampon& t, const Choix& c, std::string_view finDeLigne)
     ajouter(t, finDeLigne);
     ajouterEntier(t, c.code2);
     ajouter(t, finDeLigne);
+}
+
+// Un candidat et ses choix, tels que le fichier de données les tient.
+inline void ajouterFicheDuFichier(Tampon& t, const Candidat& c) {
+    ajouterCandidat(t, c, "\t ");
+    for (ListeChoix l = c.choix; l; l = l->suivant) ajouterChoix(t, l->choix, "\n");
 }

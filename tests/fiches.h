@@ -7,7 +7,10 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_affichage.h"
 #include "part2_chaines.h"
+#include "part2_chargement.h"
+#include "part2_tri.h"
 
 inline Candidat candidat(const char* nom, int numero, const char* prenom = "Prénom") {
     Candidat c{};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fiches.h"
+#include "sauver.h"
 
 namespace {
 

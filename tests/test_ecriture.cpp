@@ -15,6 +15,7 @@
 #include "part2_chaines.h"
 #include "part2_chargement.h"
 #include "part2_fils.h"
+#include "sauver.h"
 
 namespace {
 

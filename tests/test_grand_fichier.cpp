@@ -11,6 +11,7 @@
 #include "part2.h"
 #include "part2_chaines.h"
 #include "part2_chargement.h"
+#include "sauver.h"
 
 namespace {
 

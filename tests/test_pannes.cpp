@@ -16,6 +16,7 @@
 #include "generation.h"
 #include "part2.h"
 #include "part2_chaines.h"
+#include "part2_chargement.h"
 
 namespace {
 
