@@ -6,6 +6,8 @@
 #include "part2_mise_en_forme.h"
 #include "part2_tampon.h"
 
+#include <new>
+
 namespace {
 
 void ecrireC(Tampon& t, const Candidat& c) { ajouterCandidat(t, c, "\t"); }
@@ -81,4 +83,23 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, s
         if (!m) ajouter(t, message::PAS_DE_CANDIDAT);
         for (; m && !t.erreur; m = recherchevilledpt(m->suivant, ville, departement)) ecrireNom(t, m->candidat);
     });
+}
+
+bool afficher(const AAfficher& a, const Decoupe& decoupe) {
+    switch (a.quoi) {
+        case AAfficher::Quoi::Rien: break;
+        case AAfficher::Quoi::NouvelleListe:
+            dire(message::NOUVELLE_LISTE);
+            AffCandidatEtChoix(a.candidat->candidat);
+            break;
+        case AAfficher::Quoi::Candidats: AffCandid(a.candidat, a.ville.c_str(), a.departement.c_str()); break;
+        // Affichée pendant que le fichier s'enregistre : la mémoire qui manque
+        // ne doit pas coûter l'enregistrement.
+        case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, decoupe);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            break;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "part2.h"
 #include "part2_decoupe.h"
@@ -20,3 +21,18 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie = stdout);
 // AffListeCandidat, decoupe étant celle de la chaîne qui commence en m (ou
 // d'une autre chaîne : elle ne sert alors à rien).
 void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sortie = stdout);
+
+// Ce qu'une opération laisse à afficher, une fois faite : rien, la nouvelle
+// liste des choix d'un candidat (sa fiche), les candidats d'une ville et d'un
+// département (depuis le premier trouvé), ou toute la population depuis un
+// candidat.
+struct AAfficher {
+    enum class Quoi { Rien, NouvelleListe, Candidats, Population };
+    Quoi quoi = Quoi::Rien;
+    MaillonCandidat* candidat = nullptr;
+    std::string ville, departement;
+};
+// L'affichage a, decoupe étant celle de la chaîne ; false si la mémoire a
+// manqué pour afficher la population (l'affichage est alors incomplet ;
+// ailleurs, std::bad_alloc est levée).
+bool afficher(const AAfficher& a, const Decoupe& decoupe);

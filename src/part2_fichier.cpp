@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "part2_fichier.h"
@@ -25,11 +26,6 @@ int ouvrirDossier(int depuis, const char* chemin) {
     int fd = openat(depuis, chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = openat(depuis, chemin, O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd;
-}
-
-void remplacerDossier(int& dossier, int nouveau) {
-    if (dossier >= 0) (void)close(dossier);
-    dossier = nouveau;
 }
 
 // Un lien posé dans un dossier collant ouvert à tous en écriture (/tmp, un
@@ -49,14 +45,14 @@ constexpr int LIEN_REFUSE = -1;
 
 // Chaque lien est lu et suivi depuis le dossier qui le contient : aucun
 // chemin complet n'est jamais formé, si long soit-il.
-bool resoudreNom(int& dossier, std::string& nom, struct stat& st, int& liens) {
-    remplacerDossier(dossier, ouvrirDossier(AT_FDCWD, "."));
-    if (dossier < 0) return false;
+bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& liens) {
+    dossier.reset(ouvrirDossier(AT_FDCWD, "."));
+    if (!dossier) return false;
     nom = NOM_FICHIER;
     for (liens = 0;;) {
-        if (fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
         if (!S_ISLNK(st.st_mode)) return true;
-        if (!lienPermis(dossier, st)) {
+        if (!lienPermis(dossier.get(), st)) {
             errno = LIEN_REFUSE;
             return false;
         }
@@ -65,7 +61,7 @@ bool resoudreNom(int& dossier, std::string& nom, struct stat& st, int& liens) {
             return false;
         }
         std::vector<char> cible(PATH_MAX + 1);
-        const ssize_t n = readlinkat(dossier, nom.c_str(), cible.data(), cible.size());
+        const ssize_t n = readlinkat(dossier.get(), nom.c_str(), cible.data(), cible.size());
         if (n < 0) return false;
         if (n == 0 || static_cast<std::size_t>(n) == cible.size()) {
             errno = n == 0 ? ENOENT : ENAMETOOLONG;
@@ -81,9 +77,9 @@ bool resoudreNom(int& dossier, std::string& nom, struct stat& st, int& liens) {
         const std::string vers = barre == 0 ? "/" : chemin.substr(0, barre);
         nom = chemin.substr(barre + 1);
         if (nom.empty()) nom = ".";
-        const int suivant = ouvrirDossier(dossier, vers.c_str());
+        const int suivant = ouvrirDossier(dossier.get(), vers.c_str());
         if (suivant < 0) return false;
-        remplacerDossier(dossier, suivant);
+        dossier.reset(suivant);
     }
 }
 
@@ -132,15 +128,10 @@ std::string cause(int erreur) {
 
 namespace {
 
-void fermer(int& fd) {
-    if (fd >= 0) (void)close(fd);
-    fd = -1;
-}
-
 void toutFermer(FichierDonnees& f) {
-    fermer(f.fd);
-    fermer(f.verrou);
-    fermer(f.dossier);
+    f.fd.reset();
+    f.verrou.reset();
+    f.dossier.reset();
     f.verrouTenu = false;
 }
 
@@ -150,9 +141,9 @@ enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
 // Le verrou appartient à la description de fichier ouverte (OFD) : il tient
 // tant que ce descripteur est ouvert, quoi que le processus ouvre ou ferme
 // d'autre sur le même fichier.
-Prise verrouiller(FichierDonnees& f, const struct stat& lu, int& erreur) {
-    f.verrou = openat(f.dossier, f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (f.verrou < 0) {
+Prise verrouiller(FichierDonnees& f, int& erreur) {
+    f.verrou.reset(openat(f.dossier.get(), f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!f.verrou) {
         // Qui ne peut écrire le fichier ne peut ni le réécrire ni bloquer
         // qui le peut.
         if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return Prise::SansVerrou;
@@ -160,13 +151,13 @@ Prise verrouiller(FichierDonnees& f, const struct stat& lu, int& erreur) {
         return Prise::Erreur;
     }
     struct stat st;
-    if (fstat(f.verrou, &st) != 0) return erreur = errno, Prise::Erreur;
+    if (fstat(f.verrou.get(), &st) != 0) return erreur = errno, Prise::Erreur;
     // Le nom a changé de fichier entre les deux ouvertures.
-    if (st.st_dev != lu.st_dev || st.st_ino != lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
+    if (st.st_dev != f.lu.st_dev || st.st_ino != f.lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
-    if (fcntl(f.verrou, F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
+    if (fcntl(f.verrou.get(), F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
     if (errno == EAGAIN || errno == EACCES) return Prise::Occupe;
     // Un système de fichiers sans verrous : on fait sans.
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return Prise::SansVerrou;
@@ -177,13 +168,12 @@ Prise verrouiller(FichierDonnees& f, const struct stat& lu, int& erreur) {
 // Le nom mène-t-il encore au fichier ouvert ? Un éditeur a pu le remplacer
 // par renommage entre l'ouverture et le verrou.
 bool toujoursLeMemeNom(const struct stat& lu, int& erreur) {
-    int dossier = -1;
+    Descripteur dossier;
     std::string nom;
     struct stat st;
     int liens = 0;
     const bool trouve = resoudreNom(dossier, nom, st, liens);
     erreur = trouve ? 0 : errno;
-    if (dossier >= 0) (void)close(dossier);
     return trouve && st.st_dev == lu.st_dev && st.st_ino == lu.st_ino;
 }
 
@@ -191,74 +181,72 @@ bool toujoursLeMemeNom(const struct stat& lu, int& erreur) {
 // l'ouvre en demande raisonnablement.
 constexpr int ESSAIS_MAX = 100;
 
+// Un essai d'ouverture ; Ouvert avec recommencer : le nom a changé de
+// fichier en cours de route, il faut regarder à nouveau.
+struct Essai {
+    Ouverture issue;
+    bool recommencer = false;
+};
+
+// Le nom suivi jusqu'au fichier, qui doit être un fichier ordinaire.
+std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
+    struct stat st;
+    int liens = 0;
+    if (!resoudreNom(f.dossier, f.nom, st, liens)) {
+        const int e = errno;
+        pourquoi = liens > 0 && e != LIEN_REFUSE ? "lien symbolique qui ne mène à aucun fichier : " + cause(e)
+                   : liens == 0 && e == ENOENT   ? ""
+                                                 : cause(e);
+        return e != LIEN_REFUSE && rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
+    }
+    // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
+    // pourrait bloquer, le lire ne jamais finir.
+    if (!S_ISREG(st.st_mode)) {
+        pourquoi = sorteDeFichier(st.st_mode);
+        return Ouverture::PasUnFichier;
+    }
+    return std::nullopt;
+}
+
+Essai essayer(FichierDonnees& f, std::string& pourquoi) {
+    toutFermer(f);
+    if (const std::optional<Ouverture> refus = trouver(f, pourquoi)) return {*refus};
+    f.fd.reset(openat(f.dossier.get(), f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!f.fd) {
+        const int e = errno;
+        pourquoi = cause(e);
+        // Effacé ou remplacé entre-temps : on regarde à nouveau.
+        return {rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible, e == ENOENT || e == ELOOP};
+    }
+    if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
+    if (!S_ISREG(f.lu.st_mode)) return pourquoi = sorteDeFichier(f.lu.st_mode), Essai{Ouverture::PasUnFichier};
+    int erreur = 0;
+    const Prise prise = verrouiller(f, erreur);
+    if (prise == Prise::Occupe) return {Ouverture::Occupe};
+    if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
+    f.verrouTenu = prise == Prise::Tenu;
+    if (!toujoursLeMemeNom(f.lu, erreur)) {
+        pourquoi = erreur && !rienSousCeNom(erreur) ? cause(erreur) : "le nom part2.don change sans cesse de fichier";
+        return {Ouverture::Illisible, !erreur || rienSousCeNom(erreur)};
+    }
+    // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver : pris
+    // une fois le verrou tenu, aucune autre exécution ne le change.
+    if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
+    return {Ouverture::Ouvert};
+}
+
 }  // namespace
 
 Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi) {
     for (int essai = 0;; ++essai) {
-        toutFermer(f);
-        struct stat st;
-        int liens = 0;
-        if (!resoudreNom(f.dossier, f.nom, st, liens)) {
-            const int e = errno;
-            if (e == LIEN_REFUSE) {
-                pourquoi = cause(e);
-                return Ouverture::Illisible;
-            }
-            if (liens == 0 && e == ENOENT) {
-                pourquoi = "";
-                return Ouverture::Absent;
-            }
-            pourquoi = liens > 0 ? "lien symbolique qui ne mène à aucun fichier : " + cause(e) : cause(e);
-            return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
-        }
-        // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
-        // pourrait bloquer, le lire ne jamais finir.
-        if (!S_ISREG(st.st_mode)) {
-            pourquoi = sorteDeFichier(st.st_mode);
-            return Ouverture::PasUnFichier;
-        }
-        f.fd = openat(f.dossier, f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (f.fd < 0) {
-            const int e = errno;
-            // Effacé ou remplacé entre-temps : on regarde à nouveau.
-            if ((e == ENOENT || e == ELOOP) && essai < ESSAIS_MAX) continue;
-            pourquoi = cause(e);
-            return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
-        }
-        if (fstat(f.fd, &f.lu) != 0) {
-            pourquoi = cause(errno);
-            return Ouverture::Illisible;
-        }
-        if (!S_ISREG(f.lu.st_mode)) {
-            pourquoi = sorteDeFichier(f.lu.st_mode);
-            return Ouverture::PasUnFichier;
-        }
-        int erreur = 0;
-        const Prise prise = verrouiller(f, f.lu, erreur);
-        if (prise == Prise::Occupe) return Ouverture::Occupe;
-        if (prise == Prise::Erreur && erreur == EAGAIN && essai < ESSAIS_MAX) continue;
-        if (prise == Prise::Erreur) {
-            pourquoi = cause(erreur);
-            return Ouverture::Illisible;
-        }
-        f.verrouTenu = prise == Prise::Tenu;
-        if (!toujoursLeMemeNom(f.lu, erreur)) {
-            if (erreur && !rienSousCeNom(erreur)) {
-                pourquoi = cause(erreur);
-                return Ouverture::Illisible;
-            }
-            if (essai < ESSAIS_MAX) continue;
-            pourquoi = "le nom part2.don change sans cesse de fichier";
-            return Ouverture::Illisible;
-        }
-        // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver :
-        // pris une fois le verrou tenu, aucune autre exécution ne le change.
-        if (fstat(f.fd, &f.lu) != 0) {
-            pourquoi = cause(errno);
-            return Ouverture::Illisible;
-        }
-        return Ouverture::Ouvert;
+        const Essai e = essayer(f, pourquoi);
+        if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
     }
+}
+
+void rendreLeVerrou(FichierDonnees& f) {
+    f.verrou.reset();
+    f.verrouTenu = false;
 }
 
 bool memeEtat(const struct stat& a, const struct stat& b) {
@@ -280,16 +268,13 @@ bool memeChangementDEtat(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur) {
-    int dossier = -1;
+    Descripteur dossier;
     std::string nom;
     struct stat st;
     int liens = 0;
-    const bool trouve = resoudreNom(dossier, nom, st, liens);
-    const int e = errno;
-    if (dossier >= 0) (void)close(dossier);
-    if (!trouve) {
-        if (rienSousCeNom(e)) return Verification::Change;
-        erreur = e;
+    if (!resoudreNom(dossier, nom, st, liens)) {
+        if (errno != LIEN_REFUSE && rienSousCeNom(errno)) return Verification::Change;
+        erreur = errno;
         return Verification::Erreur;
     }
     if (!memeEtat(st, f.lu)) return Verification::Change;
@@ -297,7 +282,7 @@ Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur)
     // contenu a changé (chmod, un lien de plus, un attribut d'un outil de
     // sauvegarde) : c'est le contenu qui le dit.
     if (!contenu || (memeChangementDEtat(st, f.lu) && !datesGrossieres(f.lu))) return Verification::Pareil;
-    switch (comparerEmpreinte(f.fd, st.st_size, f.empreinte, erreur)) {
+    switch (comparerEmpreinte(f.fd.get(), st.st_size, f.empreinte, erreur)) {
         case Contenu::Pareil: return Verification::Pareil;
         case Contenu::Different: return Verification::Change;
         case Contenu::Illisible: return Verification::Erreur;

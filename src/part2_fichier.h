@@ -8,20 +8,25 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_descripteur.h"
 #include "part2_empreinte.h"
 
 // Le fichier de données tel que l'exécution l'a trouvé : les liens
 // symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
 // qu'ils désignaient alors qui est lu puis réécrit.
 struct FichierDonnees {
-    int dossier = -1;         // le dossier qui contient le fichier
+    Descripteur dossier;      // le dossier qui contient le fichier
     std::string nom;          // son nom dans ce dossier
-    int fd = -1;              // le fichier, ouvert en lecture
-    int verrou = -1;          // le même fichier, ouvert en écriture, qui tient le verrou
+    Descripteur fd;           // le fichier, ouvert en lecture
+    Descripteur verrou;       // le même fichier, ouvert en écriture, qui tient le verrou
     bool verrouTenu = false;  // false pour qui ne peut écrire le fichier, ou sans verrous
     struct stat lu {};        // son identité et son état au chargement
     Empreinte empreinte;      // ce qu'il tenait au chargement
 };
+
+// Rend le verrou : une autre exécution peut travailler sur le fichier, celle-ci
+// n'y écrira plus.
+void rendreLeVerrou(FichierDonnees& f);
 
 enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier };
 // Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette

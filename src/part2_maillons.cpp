@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -18,6 +20,13 @@
 #define MAILLONS_UN_PAR_UN 1
 #endif
 #endif
+
+void garderJusquALaFin(const void* chaine) {
+    // Une exécution n'a qu'une population ; quelques places suffisent.
+    static const void* gardees[16];
+    static std::atomic<std::size_t> n = 0;
+    if (const std::size_t i = n++; chaine && i < std::size(gardees)) gardees[i] = chaine;
+}
 
 #ifdef MAILLONS_UN_PAR_UN
 

@@ -17,3 +17,7 @@ void* allouerMaillon(std::size_t taille);
 // s'attendent les uns les autres.
 void preparerMaillons(std::size_t nbFils);
 void rendreMaillon(void* maillon, std::size_t taille) noexcept;
+// Les maillons vivent jusqu'à la fin du processus, qui rend la mémoire d'un
+// coup : une chaîne que personne ne tient plus reste atteignable ici (pour
+// LeakSanitizer, qui sinon la dirait perdue), sans rien coûter.
+void garderJusquALaFin(const void* chaine);

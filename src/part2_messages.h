@@ -73,6 +73,13 @@ std::string pasUnFichier(const std::string& ce);
 // La ligne de la sortie d'erreur d'une réécriture manquée : sa cause, et ce
 // qu'il en est du fichier (entame : son contenu a été changé).
 std::string nonReecrit(const std::string& cause, bool entame);
+// Sur la sortie d'erreur : la cause d'un fichier qui n'a pu être ouvert.
+std::string causeDuFichier(const std::string& cause);
+// Un argument que le programme ne connaît pas.
+std::string argumentInconnu(const std::string& argument);
+// La sortie standard n'a pu être écrite en entier (pourquoi : la cause, ou
+// rien) ; enregistre : le fichier l'a été quand même.
+std::string affichageIncomplet(const std::string& pourquoi, bool enregistre);
 
 }  // namespace message
 

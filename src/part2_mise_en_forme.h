@@ -7,12 +7,9 @@
 // par fil).
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <stop_token>
+#include <algorithm>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "part2.h"
@@ -24,42 +21,41 @@
 // national en prend environ 450).
 constexpr std::size_t OCTETS_PREVUS_PAR_CANDIDAT = 512;
 
-// Les débuts des parties de la chaîne, trouvés par un fil qui la parcourt
-// devant ceux qui mettent en forme : ce parcours d'un seul fil se fait pendant
-// la mise en forme au lieu de la précéder.
-struct Coupe {
-    std::mutex verrou;
-    std::condition_variable avance;
+// Les débuts des parties de la chaîne de l à sa fin. Une découpe notée au
+// chargement les donne sans parcourir la chaîne (qui, triée, est éparpillée
+// en mémoire : un défaut de cache par maillon) ; depuis un candidat du milieu
+// de la chaîne (l'affichage après une modification), la première partie va
+// de lui au début de partie suivant, trouvé en moins de CANDIDATS_PAR_PARTIE
+// maillons. Sans découpe, la chaîne est parcourue une fois ici.
+inline std::vector<ListeCandidat> debutsDesParties(ListeCandidat l, const Decoupe* decoupe) {
     std::vector<ListeCandidat> debuts;
-    bool finie = false;  // la chaîne parcourue jusqu'au bout
-};
-
-inline void couper(Coupe& c, ListeCandidat l, const std::stop_token& arret) {
+    if (!l) return debuts;
+    if (decoupe && !decoupe->debuts.empty()) {
+        const std::vector<ListeCandidat>& connus = decoupe->debuts;
+        if (const auto ici = std::find(connus.begin(), connus.end(), l); ici != connus.end())
+            return std::vector<ListeCandidat>(ici, connus.end());
+        const std::unordered_set<ListeCandidat> parmi(connus.begin(), connus.end());
+        ListeCandidat m = l->suivant;
+        for (std::size_t k = 0; m && k < CANDIDATS_PAR_PARTIE && !parmi.count(m); ++k) m = m->suivant;
+        if (!m || parmi.count(m)) {
+            debuts.push_back(l);
+            if (m) debuts.insert(debuts.end(), std::find(connus.begin(), connus.end(), m), connus.end());
+            return debuts;
+        }
+    }
     std::size_t k = 0;
     for (ListeCandidat m = l; m; m = m->suivant, ++k)
-        if (k % CANDIDATS_PAR_PARTIE == 0) {
-            if (arret.stop_requested()) break;
-            {
-                std::lock_guard garde(c.verrou);
-                c.debuts.push_back(m);
-            }
-            c.avance.notify_all();
-        }
-    {
-        std::lock_guard garde(c.verrou);
-        c.finie = true;
-    }
-    c.avance.notify_all();
+        if (k % CANDIDATS_PAR_PARTIE == 0) debuts.push_back(m);
+    return debuts;
 }
 
 // Les bornes des parties premiere à premiere + n - 1 (moins si la chaîne
 // finit avant) : leurs débuts, puis la fin de la dernière (nullptr au bout
 // de la chaîne). Vide s'il n'y a plus de partie.
-inline std::vector<ListeCandidat> bornes(Coupe& c, std::size_t premiere, std::size_t n) {
-    std::unique_lock garde(c.verrou);
-    c.avance.wait(garde, [&] { return c.finie || c.debuts.size() > premiere + n; });
+inline std::vector<ListeCandidat> bornes(const std::vector<ListeCandidat>& debuts, std::size_t premiere,
+                                         std::size_t n) {
     std::vector<ListeCandidat> b;
-    for (std::size_t i = premiere; i <= premiere + n && i < c.debuts.size(); ++i) b.push_back(c.debuts[i]);
+    for (std::size_t i = premiere; i <= premiere + n && i < debuts.size(); ++i) b.push_back(debuts[i]);
     if (b.size() == n + 1 || b.empty()) return b;
     b.push_back(nullptr);
     return b;
@@ -71,28 +67,17 @@ inline std::vector<ListeCandidat> bornes(Coupe& c, std::size_t premiere, std::si
 // qui rend false pour tout arrêter. Rend false si une tournée l'a fait ; ne
 // fait rien et rend true si la chaîne est trop courte pour être partagée
 // (alors seul lui-même, avec un seul fil). Une découpe connue de la chaîne
-// qui commence en l (decoupe, si elle n'est pas nulle) évite de la parcourir.
+// (decoupe, si elle n'est pas nulle) évite de la parcourir.
 template <class EcrireUn, class Traiter>
 bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee,
                  const Decoupe* decoupe = nullptr) {
     partagee = false;
     if (nbFils <= 1) return true;
-    Coupe coupe;
-    std::jthread coupeur;
-    if (decoupe && !decoupe->debuts.empty() && decoupe->debuts.front() == l) {
-        coupe.debuts = decoupe->debuts;
-        coupe.finie = true;
-    } else {
-        try {
-            coupeur = std::jthread([&](std::stop_token arret) { couper(coupe, l, arret); });
-        } catch (const std::system_error&) {
-            couper(coupe, l, {});
-        }
-    }
+    const std::vector<ListeCandidat> debuts = debutsDesParties(l, decoupe);
     // Deux jeux de parties, et leurs bornes : pendant que les fils mettent en
     // forme la tournée suivante dans l'un, celle-ci est traitée (écrite,
     // comparée) depuis l'autre.
-    std::vector<ListeCandidat> bornesDe[2] = {bornes(coupe, 0, nbFils), {}};
+    std::vector<ListeCandidat> bornesDe[2] = {bornes(debuts, 0, nbFils), {}};
     partagee = bornesDe[0].size() > 2;
     if (!partagee) return true;
     // Réservées ici, les parties sont prises sur la mémoire de ce fil : prises
@@ -111,7 +96,7 @@ bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter tr
     enParallele(taille(0), [&](std::size_t i) { mettreEnForme(0, i); });
     for (std::size_t premiere = 0, jeu = 0; taille(jeu) > 0; premiere += nbFils, jeu ^= 1) {
         const std::size_t autre = jeu ^ 1;
-        bornesDe[autre] = bornes(coupe, premiere + nbFils, nbFils);
+        bornesDe[autre] = bornes(debuts, premiere + nbFils, nbFils);
         const bool continuer = enParallelePendant(
             taille(autre), [&](std::size_t i) { mettreEnForme(autre, i); },
             [&] { return traiter(jeux[jeu], taille(jeu)); });

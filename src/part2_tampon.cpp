@@ -22,3 +22,14 @@ bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille) {
     }
     return c.egal;
 }
+
+int ecrireDansDescripteur(int fd, const char* octets, std::size_t taille) {
+    while (taille > 0) {
+        const ssize_t n = write(fd, octets, taille);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        octets += n;
+        taille -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}

@@ -33,9 +33,16 @@ struct Tampon {
     explicit Tampon(std::FILE* f) : flux(f) {}
     explicit Tampon(Comparaison& c) : flux(nullptr), comparaison(&c) {}
     explicit Tampon(std::string& m) : flux(nullptr), memoire(&m) {}
+    // Écrit directement dans le fichier ouvert fd, par write.
+    static Tampon surDescripteur(int fd) {
+        Tampon t(static_cast<std::FILE*>(nullptr));
+        t.descripteur = fd;
+        return t;
+    }
     std::FILE* flux;
     Comparaison* comparaison = nullptr;
     std::string* memoire = nullptr;  // ou les octets s'ajoutent à une chaîne
+    int descripteur = -1;
     std::size_t n = 0;
     int erreur = 0;
     char octets[1 << 16];
@@ -45,6 +52,8 @@ struct Tampon {
 // seulement, sans fichier : c.fd < 0). Une différence arrête la mise en forme
 // comme une écriture ratée : la suite ne sert plus à rien.
 bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille);
+// Tous les octets écrits dans fd ; 0 ou l'errno de l'échec.
+int ecrireDansDescripteur(int fd, const char* octets, std::size_t taille);
 
 inline void ecrireOctets(Tampon& t, const char* octets, std::size_t taille) {
     if (t.memoire) {
@@ -53,6 +62,10 @@ inline void ecrireOctets(Tampon& t, const char* octets, std::size_t taille) {
     }
     if (t.comparaison) {
         if (!comparerOctets(*t.comparaison, octets, taille) && !t.erreur) t.erreur = ECANCELED;
+        return;
+    }
+    if (t.descripteur >= 0) {
+        if (const int e = ecrireDansDescripteur(t.descripteur, octets, taille); e && !t.erreur) t.erreur = e;
         return;
     }
     if (fwrite_unlocked(octets, 1, taille, t.flux) != taille && !t.erreur) t.erreur = errno ? errno : EIO;

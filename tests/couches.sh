@@ -9,13 +9,13 @@ cd "$1/src"
 declare -A couche=(
   # 0. Les fiches et les notions de texte ; ce qui sert partout : l'équipe de
   #    fils, la réserve de maillons, les messages, les demandes d'arrêt.
-  [part2]=0 [part2_textes]=0 [part2_fils]=0 [part2_maillons]=0 [part2_messages]=0 [part2_signaux]=0
+  [part2]=0 [part2_textes]=0 [part2_descripteur]=0 [part2_fils]=0 [part2_maillons]=0 [part2_messages]=0 [part2_signaux]=0
   # 1. Les chaînes : opérations, tri, découpe.
   [part2_listes]=1 [part2_chaines]=1 [part2_tri]=1 [part2_decoupe]=1
   # 2. Les nombres et les lignes du fichier, l'empreinte de ce qui est lu.
   [part2_nombres]=2 [part2_lignes]=2 [part2_empreinte]=2
   # 3. Le chargement et le fichier sur le disque ; la population chargée.
-  [part2_chargement]=3 [part2_fichier]=3 [part2_population]=3
+  [part2_chargement]=3 [part2_fichier]=3 [part2_nouveau]=3 [part2_sur_place]=3 [part2_population]=3
   # 4. La mise en forme.
   [part2_tampon]=4 [part2_mise_en_forme]=4
   # 5. La sauvegarde, l'affichage et la saisie.

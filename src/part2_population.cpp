@@ -1,0 +1,55 @@
+#include "part2_population.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "part2_chargement.h"
+#include "part2_maillons.h"
+
+Population::~Population() { garderJusquALaFin(candidats); }
+
+namespace {
+
+IssueDuChargement issueDe(Ouverture o) {
+    switch (o) {
+        case Ouverture::Ouvert: return IssueDuChargement::Chargee;
+        case Ouverture::Absent: return IssueDuChargement::Absent;
+        case Ouverture::Illisible: return IssueDuChargement::Illisible;
+        case Ouverture::Occupe: return IssueDuChargement::Occupe;
+        case Ouverture::PasUnFichier: return IssueDuChargement::PasUnFichier;
+    }
+    return IssueDuChargement::Illisible;
+}
+
+}  // namespace
+
+IssueDuChargement chargerPopulation(Population& p, std::string& message) {
+    if (const Ouverture o = ouvrirFichierDonnees(p.fichier, message); o != Ouverture::Ouvert) return issueDe(o);
+    // Le chargement ferme le flux qu'il lit : il en reçoit un à lui, et le
+    // fichier reste ouvert jusqu'à la fin.
+    const int copie = fcntl(p.fichier.fd.get(), F_DUPFD_CLOEXEC, 0);
+    std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
+    if (!flux) {
+        message = cause(errno);
+        if (copie >= 0) (void)close(copie);
+        return IssueDuChargement::Illisible;
+    }
+    p.candidats = Chargementlistecandidat(flux, nullptr, p.nbCandidats, message, &p.decoupe, &p.fichier.empreinte);
+    return message.empty() ? IssueDuChargement::Chargee : IssueDuChargement::Refusee;
+}
+
+void ajouterChoix(MaillonCandidat& m, const Choix& c) {
+    m.candidat.choix = InsertTC(m.candidat.choix, c);
+    ++m.candidat.nbChoix;
+}
+
+void modifierChoix(MaillonChoix& trouve, const Choix& c) { majchoix(&trouve, c); }
+
+bool supprimerChoix(MaillonCandidat& m, const char* departement) {
+    if (!recherchechx(m.candidat.choix, departement)) return false;
+    m.candidat.choix = suppressionchx(m.candidat.choix, departement);
+    --m.candidat.nbChoix;
+    return true;
+}

@@ -1,0 +1,40 @@
+// La population d'une exécution : la chaîne des candidats chargée du fichier
+// de données, leur nombre annoncé, la découpe notée au chargement et le
+// fichier ouvert d'où elle vient, ensemble, tenus par l'exécution. Seuls les
+// choix des candidats changent pendant une exécution (aucun candidat n'est
+// ajouté, retiré ni déplacé) : la découpe reste vraie, et chaque changement
+// passe par les fonctions d'ici, qui tiennent nbChoix à jour.
+#pragma once
+
+#include <string>
+
+#include "part2.h"
+#include "part2_decoupe.h"
+#include "part2_fichier.h"
+
+struct Population {
+    FichierDonnees fichier;
+    ListeCandidat candidats = nullptr;
+    int nbCandidats = 0;
+    Decoupe decoupe;
+
+    Population() = default;
+    Population(const Population&) = delete;
+    Population& operator=(const Population&) = delete;
+    // Les maillons vivent jusqu'à la fin du processus.
+    ~Population();
+};
+
+enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee };
+// Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message
+// reçoit, selon l'issue : la cause (Absent, vide pour un fichier simplement
+// absent ; Illisible), ce qu'est le fichier (PasUnFichier) ou la ligne du
+// refus (Refusee).
+IssueDuChargement chargerPopulation(Population& p, std::string& message);
+
+// Un choix de plus, en tête de la chaîne du candidat.
+void ajouterChoix(MaillonCandidat& m, const Choix& c);
+// Le choix trouvé prend la ville et le département de c, et ses codes.
+void modifierChoix(MaillonChoix& trouve, const Choix& c);
+// Le premier choix de ce département, s'il y en a un ; false sinon.
+bool supprimerChoix(MaillonCandidat& m, const char* departement);
