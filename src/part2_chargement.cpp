@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "part2.h"
@@ -129,29 +130,40 @@ bool lireNotesSimples(LecteurLignes& r, float* notes[4]) {
     return true;
 }
 
-bool ligneNotes(Chargement& ch, float* notes[4]) {
-    if (lireNotesSimples(ch.r, notes)) return true;
-    constexpr const char* attendu = "quatre notes attendues";
-    std::string_view ligne;
-    if (!ligneSuivante(ch, ligne, attendu)) return false;
-    std::string_view reste = ligne;
+// Ce qui ne va pas dans une ligne de notes, dit par quatreNotes.
+struct FauteDeNotes {
+    const char* attendu = nullptr;  // nullptr : pas de faute
+    std::string_view lu;            // la note fautive, ou ce qui suit la quatrième
+};
+
+// Quatre notes séparées de blancs, et rien d'autre sur la ligne : la forme
+// de la ligne des notes, pour le chargement comme pour qui cherche où
+// commence un candidat au milieu du fichier.
+FauteDeNotes quatreNotes(std::string_view reste, float* notes[4]) {
     for (int i = 0; i < 4; ++i) {
         while (!reste.empty() && estBlanc(reste.front())) reste.remove_prefix(1);
         std::size_t n = 0;
         while (n < reste.size() && !estBlanc(reste[n])) ++n;
-        if (n == 0) return refuser(ch, "note attendue", "fin de ligne lue");
-        const std::string_view note = reste.substr(0, n);
-        if (!texteVersNote(note, *notes[i])) {
-            // La faute la plus courante : une note écrite à la française.
-            const bool virgule = note.find(',') != std::string_view::npos;
-            return refuser(ch, "note attendue",
-                           citation(note) + (virgule ? " : le séparateur décimal est le point" : ""));
-        }
+        if (n == 0) return {"note attendue", {}};
+        if (!texteVersNote(reste.substr(0, n), *notes[i])) return {"note attendue", reste.substr(0, n)};
         reste.remove_prefix(n);
     }
     reste = sansBlancs(reste);
-    if (!reste.empty()) return refuser(ch, "fin de ligne après quatre notes attendue", citation(reste));
-    return true;
+    if (!reste.empty()) return {"fin de ligne après quatre notes attendue", reste};
+    return {};
+}
+
+bool ligneNotes(Chargement& ch, float* notes[4]) {
+    if (lireNotesSimples(ch.r, notes)) return true;
+    std::string_view ligne;
+    if (!ligneSuivante(ch, ligne, "quatre notes attendues")) return false;
+    const FauteDeNotes faute = quatreNotes(ligne, notes);
+    if (!faute.attendu) return true;
+    if (faute.lu.empty()) return refuser(ch, faute.attendu, "fin de ligne lue");
+    // La faute la plus courante : une note écrite à la française.
+    const bool virgule =
+        faute.attendu == std::string_view("note attendue") && faute.lu.find(',') != std::string_view::npos;
+    return refuser(ch, faute.attendu, citation(faute.lu) + (virgule ? " : le séparateur décimal est le point" : ""));
 }
 
 // Un mot seul sur sa ligne (nom, ville) : ni vide, ni blanc, 19 octets au plus.
@@ -186,16 +198,37 @@ bool lireC(Chargement& ch, Choix& c) {
            ligneEntier(ch, c.code2, "second code attendu (entier)", false);
 }
 
+// La fiche d'un candidat dans le fichier, ligne par ligne, dans l'ordre où
+// lireCandidat la lit ; ses choix suivent. Un champ de plus se range ici : la
+// lecture et la recherche des débuts de candidats au milieu du fichier
+// suivent.
+enum class Ligne { Numero, Nom, Prenom, Notes, NbChoix };
+constexpr Ligne FICHE[] = {Ligne::Numero, Ligne::Nom, Ligne::Prenom, Ligne::Notes, Ligne::NbChoix};
+// Combien de lignes de la fiche précèdent celle des notes.
+constexpr std::size_t AVANT_LES_NOTES = [] {
+    std::size_t n = 0;
+    while (FICHE[n] != Ligne::Notes) ++n;
+    return n;
+}();
+
+bool lireLigneDeFiche(Chargement& ch, Candidat& c, Ligne l) {
+    float* notes[4] = {&c.moyMaths, &c.moyFrancais, &c.moyAnglais, &c.moySpecialite};
+    switch (l) {
+        case Ligne::Numero: return ligneEntier(ch, c.numero, "numéro de candidat attendu (entier)", false);
+        case Ligne::Nom: return ligneMot(ch, c.nom, "nom attendu (un mot de 1 à 19 octets)");
+        case Ligne::Prenom: return ligneTexte(ch, c.prenom, "prénom attendu (19 octets au plus)");
+        case Ligne::Notes: return ligneNotes(ch, notes);
+        case Ligne::NbChoix: return ligneEntier(ch, c.nbChoix, "nombre de choix attendu (entier positif ou nul)", true);
+    }
+    return false;
+}
+
 // Les choix sont lus dans l'ordre du fichier puis triés par département :
 // l'ordre que donneraient des InsertC successifs, sans en avoir le coût.
 bool lireCandidat(Chargement& ch, Candidat& c) {
-    float* notes[4] = {&c.moyMaths, &c.moyFrancais, &c.moyAnglais, &c.moySpecialite};
     c.choix = nullptr;
-    if (!ligneEntier(ch, c.numero, "numéro de candidat attendu (entier)", false) ||
-        !ligneMot(ch, c.nom, "nom attendu (un mot de 1 à 19 octets)") ||
-        !ligneTexte(ch, c.prenom, "prénom attendu (19 octets au plus)") || !ligneNotes(ch, notes) ||
-        !ligneEntier(ch, c.nbChoix, "nombre de choix attendu (entier positif ou nul)", true))
-        return false;
+    for (const Ligne l : FICHE)
+        if (!lireLigneDeFiche(ch, c, l)) return false;
     ListeChoix* queue = &c.choix;
     for (std::int32_t i = 0; i < c.nbChoix; ++i) {
         // Refusé, le candidat est rendu avec ce qui est déjà dans sa chaîne.
@@ -214,29 +247,48 @@ bool apres(const MaillonCandidat* precedent, const MaillonCandidat* m) {
     return !precedent || std::strcmp(precedent->candidat.nom, m->candidat.nom) <= 0;
 }
 
-// Les candidats dans l'ordre du fichier ; enOrdre dit s'ils y étaient déjà par
-// nom, vu au passage, pendant que chaque nom est encore dans le cache.
-// decoupe reçoit un candidat sur CANDIDATS_PAR_PARTIE, en commençant par le
-// premier, et où il commence dans le fichier.
-bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre, Decoupe& decoupe) {
-    if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true)) return false;
-    // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
-    // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat et
-    // ses choix au même endroit.
-    ListeCandidat* queue = &lus;
-    const MaillonCandidat* precedent = nullptr;
-    enOrdre = true;
-    for (std::int32_t i = 0; i < nb; ++i) {
-        *queue = InsertT(nullptr, Candidat{});
-        if (static_cast<std::size_t>(i) % CANDIDATS_PAR_PARTIE == 0) {
-            decoupe.debuts.push_back(*queue);
-            decoupe.positions.push_back(positionDansLeFichier(ch.r));
+// Une suite de candidats lus l'un après l'autre : leur chaîne dans l'ordre
+// du fichier (refusée, elle garde ce qui a été lu, à rendre), son dernier
+// maillon, leur nombre, s'ils y étaient déjà par nom (vu au passage, pendant
+// que chaque nom est encore dans le cache), et la découpe : un candidat sur
+// CANDIDATS_PAR_PARTIE, en commençant par le premier, et où il commence dans
+// le fichier.
+struct Suite {
+    ListeCandidat tete = nullptr;
+    MaillonCandidat* dernier = nullptr;
+    std::int32_t nb = 0;
+    bool enOrdre = true;
+    Decoupe decoupe;
+};
+
+// Les candidats suivants, tant que encore() : la seule boucle de lecture, pour
+// un fichier lu d'un bout à l'autre comme pour chaque morceau. false au
+// premier refus.
+template <class Encore>
+bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
+    ListeCandidat* queue = s.dernier ? &s.dernier->suivant : &s.tete;
+    while (encore()) {
+        // Le maillon d'un candidat est alloué avant ses choix, qui le suivent
+        // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat
+        // et ses choix au même endroit.
+        MaillonCandidat* m = *queue = InsertT(nullptr, Candidat{});
+        if (static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
+            s.decoupe.debuts.push_back(m);
+            s.decoupe.positions.push_back(positionDansLeFichier(ch.r));
         }
-        if (!lireCandidat(ch, (*queue)->candidat)) return false;
-        enOrdre = enOrdre && apres(precedent, *queue);
-        precedent = *queue;
-        queue = &(*queue)->suivant;
+        ++s.nb;
+        const MaillonCandidat* precedent = s.dernier;
+        s.dernier = m;
+        if (!lireCandidat(ch, m->candidat)) return false;
+        s.enOrdre = s.enOrdre && apres(precedent, m);
+        queue = &m->suivant;
     }
+    return true;
+}
+
+bool lireFichier(Chargement& ch, std::int32_t& nb, Suite& s) {
+    if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true)) return false;
+    if (!lireCandidats(ch, s, [&] { return s.nb < nb; })) return false;
     std::string_view ligne;
     while (lireLigne(ch.r, ligne))
         if (!sansBlancs(ligne).empty()) return refuser(ch, "fin du fichier attendue", citation(ligne));
@@ -249,27 +301,21 @@ bool lireFichier(Chargement& ch, std::int32_t& nb, ListeCandidat& lus, bool& enO
 // Un gros fichier se lit en plusieurs morceaux à la fois. Il faut savoir où
 // commence un candidat au milieu du fichier : sous la forme que le programme
 // écrit, une ligne de notes fait plus de 19 octets, ce qu'aucun texte ne
-// peut, et un candidat commence trois lignes plus haut. Ce début n'est qu'une
-// supposition, vérifiée : le morceau d'avant doit finir exactement là. Le
-// premier morceau commence au vrai premier candidat ; chaque morceau lu sans
-// faute et fini au début supposé du suivant prouve que ce début est vrai. Au
-// moindre doute (une faute, un fichier d'une autre forme, un compte qui ne
-// tombe pas juste), tout est rendu et le fichier est lu d'un bout à l'autre
-// comme d'ordinaire, qui dit exactement ce qui ne va pas.
+// peut, et un candidat commence AVANT_LES_NOTES lignes plus haut. Ce début
+// n'est qu'une supposition, vérifiée : le morceau d'avant doit finir
+// exactement là. Le premier morceau commence au vrai premier candidat ;
+// chaque morceau lu sans faute et fini au début supposé du suivant prouve que
+// ce début est vrai. Au moindre doute (une faute, un fichier d'une autre
+// forme, un compte qui ne tombe pas juste), tout est rendu et le fichier est
+// lu d'un bout à l'autre comme d'ordinaire, qui dit exactement ce qui ne va
+// pas.
 
 // Une ligne qui ne peut être qu'une ligne de notes : plus longue que tout
 // texte, et quatre notes.
 bool ligneDeNotesSure(std::string_view ligne) {
-    if (ligne.size() <= LONGUEUR_MAX_TEXTE) return false;
-    for (int i = 0; i < 4; ++i) {
-        while (!ligne.empty() && estBlanc(ligne.front())) ligne.remove_prefix(1);
-        std::size_t n = 0;
-        while (n < ligne.size() && !estBlanc(ligne[n])) ++n;
-        float note;
-        if (n == 0 || !texteVersNote(ligne.substr(0, n), note)) return false;
-        ligne.remove_prefix(n);
-    }
-    return sansBlancs(ligne).empty();
+    float n[4];
+    float* notes[4] = {&n[0], &n[1], &n[2], &n[3]};
+    return ligne.size() > LONGUEUR_MAX_TEXTE && !quatreNotes(ligne, notes).attendu;
 }
 
 // Le début supposé du premier candidat dont la ligne de notes commence après
@@ -280,50 +326,27 @@ off_t debutSuppose(int fd, off_t depuis) {
     std::string_view ligne;
     // La fin de la ligne où tombe depuis - 1 : la suite commence une ligne.
     if (!lireLigne(r, ligne)) return -1;
-    off_t debuts[4] = {-1, -1, -1, -1};
+    // Les débuts des dernières lignes lues, de quoi remonter de la ligne des
+    // notes au début de la fiche.
+    constexpr std::size_t GARDEES = AVANT_LES_NOTES + 1;
+    off_t debuts[GARDEES] = {};
     for (std::size_t n = 0;; ++n) {
         const off_t debut = positionDansLeFichier(r);
         if (debut - depuis > (off_t{1} << 20) || !lireLigne(r, ligne)) return -1;
-        debuts[n % 4] = debut;
-        if (n >= 3 && ligneDeNotesSure(ligne)) return debuts[(n - 3) % 4];
+        debuts[n % GARDEES] = debut;
+        if (n >= AVANT_LES_NOTES && ligneDeNotesSure(ligne)) return debuts[(n - AVANT_LES_NOTES) % GARDEES];
     }
 }
 
 struct Morceau {
     off_t debut = 0;
     off_t fin = 0;  // le début du morceau suivant, ou la taille du fichier
-    ListeCandidat tete = nullptr;
-    MaillonCandidat* dernier = nullptr;
-    std::int32_t nb = 0;
-    bool juste = false;   // lu sans faute, et fini exactement à fin
-    bool enOrdre = true;  // les noms du morceau dans l'ordre
-    Decoupe decoupe;      // un candidat sur CANDIDATS_PAR_PARTIE
+    Suite suite;
+    bool juste = false;  // lu sans faute, et fini exactement à fin
     EmpreinteEnCours empreinte;
     PlageEmpreinte plage;  // l'empreinte de debut à fin, si le morceau est juste
     std::exception_ptr exception;
 };
-
-void lireCandidatsDuMorceau(Chargement& ch, Morceau& m) {
-    ListeCandidat* queue = &m.tete;
-    while (positionDansLeFichier(ch.r) < m.fin) {
-        *queue = InsertT(nullptr, Candidat{});
-        const MaillonCandidat* precedent = m.dernier;
-        m.dernier = *queue;
-        if (static_cast<std::size_t>(m.nb) % CANDIDATS_PAR_PARTIE == 0) {
-            m.decoupe.debuts.push_back(m.dernier);
-            m.decoupe.positions.push_back(positionDansLeFichier(ch.r));
-        }
-        ++m.nb;
-        if (!lireCandidat(ch, m.dernier->candidat)) return;
-        m.enOrdre = m.enOrdre && apres(precedent, m.dernier);
-        queue = &m.dernier->suivant;
-    }
-    m.juste = positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
-    if (m.juste && ch.r.empreinte) {
-        empreinteJusquIci(ch.r);
-        m.plage = finirEmpreinte(*ch.r.empreinte, m.fin);
-    }
-}
 
 // Le lecteur, pris par le fil qui a lancé celui-ci, lui est rendu : c'est
 // lui qui en libère le tampon.
@@ -331,17 +354,74 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
     std::string refus;
     Chargement ch{std::move(lecteur), refus};
     try {
-        lireCandidatsDuMorceau(ch, m);
+        m.juste = lireCandidats(ch, m.suite, [&] { return positionDansLeFichier(ch.r) < m.fin; }) &&
+                  positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
+        if (m.juste && ch.r.empreinte) {
+            empreinteJusquIci(ch.r);
+            m.plage = finirEmpreinte(*ch.r.empreinte, m.fin);
+        }
     } catch (...) {
         m.exception = std::current_exception();
     }
     lecteur = std::move(ch.r);
 }
 
+// Les morceaux du fichier : le premier au premier candidat (debut), les
+// suivants aux débuts supposés, à peu près également espacés. Quelques lignes
+// lues à chaque endroit : plus vite fait ici que de réveiller les fils.
+std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbFils, off_t debut) {
+    std::vector<off_t> debuts = {debut};
+    for (unsigned i = 1; i < nbFils; ++i)
+        if (const off_t suppose = debutSuppose(fd, taille / nbFils * static_cast<off_t>(i)); suppose > debuts.back())
+            debuts.push_back(suppose);
+    std::vector<Morceau> morceaux(debuts.size());
+    for (std::size_t i = 0; i < debuts.size(); ++i) {
+        morceaux[i].debut = debuts[i];
+        morceaux[i].fin = i + 1 < debuts.size() ? debuts[i + 1] : taille;
+    }
+    return morceaux;
+}
+
+// Les morceaux lus chacun par un fil de l'équipe. Ce que les fils utilisent
+// est pris ici, avant qu'ils ne partent : voir preparerMaillons.
+void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte) {
+    std::vector<LecteurLignes> lecteurs;
+    lecteurs.reserve(morceaux.size());
+    for (Morceau& m : morceaux) {
+        lecteurs.push_back(lecteurSurPlage(fd, m.debut));
+        if (avecEmpreinte) {
+            m.empreinte = commencerEmpreinte(m.debut);
+            lecteurs.back().empreinte = &m.empreinte;
+        }
+        const std::size_t parties = static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2;
+        m.suite.decoupe.debuts.reserve(parties);
+        m.suite.decoupe.positions.reserve(parties);
+    }
+    preparerMaillons(morceaux.size());
+    enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(lecteurs[i], morceaux[i]); });
+}
+
+// Les morceaux reliés dans l'ordre du fichier, pour tout garder ou tout rendre.
+void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
+    ListeCandidat* queue = &s.tete;
+    for (Morceau& m : morceaux) {
+        if (!m.suite.tete) continue;
+        s.enOrdre = s.enOrdre && m.suite.enOrdre && apres(s.dernier, m.suite.tete);
+        s.dernier = m.suite.dernier;
+        s.nb += m.suite.nb;
+        s.decoupe.debuts.insert(s.decoupe.debuts.end(), m.suite.decoupe.debuts.begin(), m.suite.decoupe.debuts.end());
+        s.decoupe.positions.insert(s.decoupe.positions.end(), m.suite.decoupe.positions.begin(),
+                                   m.suite.decoupe.positions.end());
+        *queue = m.suite.tete;
+        queue = &m.suite.dernier->suivant;
+    }
+}
+
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
-// la fois ; false, sans rien garder, au moindre doute.
-bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, ListeCandidat& lus, bool& enOrdre,
-                     Decoupe& lue, Empreinte* empreinte) {
+// la fois ; false, sans rien garder, au moindre doute. morceauxLus reçoit le
+// nombre de morceaux lus à la fois.
+bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Suite& s, Empreinte* empreinte,
+                     std::size_t& morceauxLus) {
     std::string refus;
     Chargement ch{lecteurSurPlage(fd, 0), refus};
     EmpreinteEnCours enTete;
@@ -351,63 +431,17 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
     }
     sauterMarqueDOrdre(ch.r);
     if (!ligneEntier(ch, nb, "", true)) return false;
-    // Quelques lignes lues à chaque endroit : plus vite fait ici que de
-    // réveiller les fils pour cela.
-    std::vector<off_t> debuts = {positionDansLeFichier(ch.r)};
-    for (unsigned i = 1; i < nbFils; ++i)
-        if (const off_t suppose = debutSuppose(fd, taille / nbFils * static_cast<off_t>(i)); suppose > debuts.back())
-            debuts.push_back(suppose);
-    std::vector<Morceau> morceaux(debuts.size());
-    for (std::size_t i = 0; i < debuts.size(); ++i) {
-        morceaux[i].debut = debuts[i];
-        morceaux[i].fin = i + 1 < debuts.size() ? debuts[i + 1] : taille;
-    }
-    // Ce que les fils utilisent est pris ici, avant qu'ils ne partent : voir
-    // preparerMaillons.
-    std::vector<LecteurLignes> lecteurs;
-    lecteurs.reserve(morceaux.size());
-    for (Morceau& m : morceaux) {
-        lecteurs.push_back(lecteurSurPlage(fd, m.debut));
-        if (empreinte) {
-            m.empreinte = commencerEmpreinte(m.debut);
-            lecteurs.back().empreinte = &m.empreinte;
+    std::vector<Morceau> morceaux = couperEnMorceaux(fd, taille, nbFils, positionDansLeFichier(ch.r));
+    lireLesMorceaux(fd, morceaux, empreinte);
+    relierLesMorceaux(morceaux, s);
+    for (const Morceau& m : morceaux)
+        if (m.exception) {
+            libererCandidats(std::exchange(s.tete, nullptr));
+            std::rethrow_exception(m.exception);
         }
-        const std::size_t parties = static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2;
-        m.decoupe.debuts.reserve(parties);
-        m.decoupe.positions.reserve(parties);
-    }
-    preparerMaillons(morceaux.size());
-    enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(lecteurs[i], morceaux[i]); });
-    std::int64_t total = 0;
-    bool juste = true;
-    std::exception_ptr exception;
-    for (const Morceau& m : morceaux) {
-        total += m.nb;
-        juste = juste && m.juste;
-        if (!exception) exception = m.exception;
-    }
-    // Relier les morceaux dans l'ordre du fichier, pour tout garder ou tout rendre.
-    lus = nullptr;
-    ListeCandidat* queue = &lus;
-    const MaillonCandidat* precedent = nullptr;
-    enOrdre = true;
-    for (Morceau& m : morceaux) {
-        if (!m.tete) continue;
-        enOrdre = enOrdre && m.enOrdre && apres(precedent, m.tete);
-        precedent = m.dernier;
-        lue.debuts.insert(lue.debuts.end(), m.decoupe.debuts.begin(), m.decoupe.debuts.end());
-        lue.positions.insert(lue.positions.end(), m.decoupe.positions.begin(), m.decoupe.positions.end());
-        *queue = m.tete;
-        queue = &m.dernier->suivant;
-    }
-    if (exception) {
-        libererCandidats(lus);
-        lus = nullptr;
-        std::rethrow_exception(exception);
-    }
-    if (!juste || total != nb) {
-        libererCandidats(lus);
-        lus = nullptr;
+    const bool juste = std::all_of(morceaux.begin(), morceaux.end(), [](const Morceau& m) { return m.juste; });
+    if (!juste || s.nb != nb) {
+        libererCandidats(std::exchange(s.tete, nullptr));
         return false;
     }
     if (empreinte) {
@@ -415,62 +449,71 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Li
         empreinte->plages = {finirEmpreinte(enTete, morceaux.front().debut)};
         for (const Morceau& m : morceaux) empreinte->plages.push_back(m.plage);
     }
+    morceauxLus = morceaux.size();
+    return true;
+}
+
+// Le fichier lu d'un bout à l'autre par un seul fil.
+bool lireDUnBoutALAutre(std::FILE* flux, std::string& refus, std::int32_t& nb, Suite& s, Empreinte* empreinte) {
+    Chargement ch{lecteurSur(flux), refus};
+    EmpreinteEnCours tout;
+    if (empreinte) {
+        tout = commencerEmpreinte(0);
+        ch.r.empreinte = &tout;
+    }
+    sauterMarqueDOrdre(ch.r);
+    if (!lireFichier(ch, nb, s)) return false;
+    if (empreinte) {
+        empreinteJusquIci(ch.r);
+        empreinte->plages = {finirEmpreinte(tout, positionDansLeFichier(ch.r))};
+    }
     return true;
 }
 
 }  // namespace
 
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
-                              Decoupe* decoupe, Empreinte* empreinte) {
+                              Decoupe* decoupe, Empreinte* empreinte, std::size_t* morceauxLus) {
     if (decoupe) *decoupe = Decoupe{};
+    if (morceauxLus) *morceauxLus = 1;
     refus.clear();
     std::int32_t nb = 0;
-    ListeCandidat lus = nullptr;
+    Suite s;
     bool lu = false;
-    bool enOrdre = false;
-    Decoupe lue;
     // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
     struct stat st;
     const int fd = fileno(flux);
     const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    std::size_t morceaux = 1;
     if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
-            lu = lireEnParallele(fd, st.st_size, nbFils, nb, lus, enOrdre, lue, empreinte);
+            lu = lireEnParallele(fd, st.st_size, nbFils, nb, s, empreinte, morceaux);
         } catch (...) {
             (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
             throw;
         }
     }
     if (!lu) {
-        Chargement ch{lecteurSur(flux), refus};
-        EmpreinteEnCours tout;
-        if (empreinte) {
-            tout = commencerEmpreinte(0);
-            ch.r.empreinte = &tout;
-        }
-        sauterMarqueDOrdre(ch.r);
-        lue = Decoupe{};
-        lu = lireFichier(ch, nb, lus, enOrdre, lue);
-        if (lu && empreinte) {
-            empreinteJusquIci(ch.r);
-            empreinte->plages = {finirEmpreinte(tout, positionDansLeFichier(ch.r))};
-        }
+        s = Suite{};
+        morceaux = 1;
+        lu = lireDUnBoutALAutre(flux, refus, nb, s, empreinte);
     }
     (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
     if (!lu) {
-        libererCandidats(lus);
+        libererCandidats(s.tete);
         return l;
     }
     nbCandidats = nb;
+    if (morceauxLus) *morceauxLus = morceaux;
     // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
     // second parcours de la chaîne pour le vérifier.
-    if (!enOrdre) {
-        lus = trierCandidats(lus, static_cast<std::size_t>(nb), lue.debuts);
-        lue.positions.clear();
+    if (!s.enOrdre) {
+        s.tete = trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe.debuts);
+        s.decoupe.positions.clear();
     }
     // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
-    if (decoupe && !l) *decoupe = std::move(lue);
-    return fusionnerCandidats(l, lus);
+    if (decoupe && !l) *decoupe = std::move(s.decoupe);
+    return fusionnerCandidats(l, s.tete);
 }
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,9 @@
 // dernier (si empreinte n'est pas nul).
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);
-// Le même avec nbFils fils (1 : d'un bout à l'autre).
+// Le même avec nbFils fils (1 : d'un bout à l'autre). morceauxLus, s'il
+// n'est pas nul, reçoit le nombre de morceaux lus à la fois (1 quand le
+// fichier a été lu d'un bout à l'autre).
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
-                              Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);
+                              Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr,
+                              std::size_t* morceauxLus = nullptr);

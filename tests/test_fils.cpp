@@ -118,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Une faute n'importe où (une ligne remplacée, le fichier coupé) : le même
 // refus, à la même ligne, qu'en lisant d'un bout à l'autre.
+
+// Un gros fichier sous la forme que le programme écrit se lit vraiment en
+// autant de morceaux que de fils demandés : un champ ajouté à la fiche sans
+// que la recherche des débuts de candidats ne suive garderait des résultats
+// justes (lus d'un bout à l'autre) mais n'aurait plus rien de parallèle.
+TEST(Parallele, UnGrosFichierDuProgrammeSeLitParMorceaux) {
+    // Écrit par le programme : trié, les notes à deux décimales.
+    const std::string ecrit = charger(genere(50'000, 41), 1).ecrit;
+    const Fichier f(ecrit);
+    for (unsigned fils : NOMBRES_DE_FILS) {
+        int nb = 0;
+        std::string refus;
+        std::size_t morceaux = 0;
+        libererCandidats(
+            chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, nb, refus, fils, nullptr, nullptr, &morceaux));
+        EXPECT_EQ(refus, "");
+        EXPECT_EQ(morceaux, fils) << fils << " fils";
+    }
+}
+
 TEST(Fils, MemeRefusALaMemeLigne) {
     const std::string fichier = genere(1500, 11);
     std::mt19937 g(12);
