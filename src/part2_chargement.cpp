@@ -114,6 +114,7 @@ bool ligneEntier(Chargement& ch, std::int32_t& v, const char* attendu, bool posi
 // La ligne des notes telle que le programme l'écrit (des blancs et des
 // tabulations entre des notes sans signe), lue d'un seul passage ; false,
 // sans rien consommer, pour toute autre forme.
+// Mesuré : docs/mesures.md, « Astuce : formes rapides des lignes courantes ».
 bool lireNotesSimples(LecteurLignes& r, float* notes[4]) {
     const char* p = r.tampon.get() + r.debut;
     const char* fin = r.tampon.get() + r.fin;
@@ -264,6 +265,7 @@ struct Suite {
 // Les candidats suivants, tant que encore() : la seule boucle de lecture, pour
 // un fichier lu d'un bout à l'autre comme pour chaque morceau. false au
 // premier refus.
+// Mesuré : docs/mesures.md, « L'ordre des noms vu pendant la lecture ».
 template <class Encore>
 bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
     ListeCandidat* queue = s.dernier ? &s.dernier->suivant : &s.tete;
@@ -369,6 +371,7 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
 // Les morceaux du fichier : le premier au premier candidat (debut), les
 // suivants aux débuts supposés, à peu près également espacés. Quelques lignes
 // lues à chaque endroit : plus vite fait ici que de réveiller les fils.
+// Mesuré : docs/mesures.md, « Une équipe de fils lancée une fois ».
 std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbFils, off_t debut) {
     std::vector<off_t> debuts = {debut};
     for (unsigned i = 1; i < nbFils; ++i)
@@ -420,6 +423,7 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
 // Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
 // la fois ; false, sans rien garder, au moindre doute. morceauxLus reçoit le
 // nombre de morceaux lus à la fois.
+// Mesuré : docs/mesures.md, « Chargement en parallèle (14 fils) ».
 bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Suite& s, Empreinte* empreinte,
                      std::size_t& morceauxLus) {
     std::string refus;

@@ -1,5 +1,16 @@
 // Où couper une longue chaîne de candidats pour la mettre en forme par
-// plusieurs fils. Sans découpe, un fil doit parcourir toute la chaîne pour
+// plusieurs fils.
+//
+// Les mots du partage, un par notion :
+// - partie : au plus CANDIDATS_PAR_PARTIE candidats qui se suivent dans la
+//   chaîne ; la découpe donne le début de chacune ;
+// - morceau : une plage d'octets du fichier, lue par un fil au chargement ;
+// - tournée : autant de parties mises en forme à la fois que de fils ;
+// - jeu : les parties mises en forme d'une tournée (deux jeux : l'un est
+//   écrit pendant que l'autre se remplit) ;
+// - part : ce que l'équipe de fils donne à faire à l'un d'eux (part2_fils.h) ;
+// - bloc : des octets pris ou déplacés d'un coup (un bloc de maillons, un
+//   bloc lu, un bloc écrit). Sans découpe, un fil doit parcourir toute la chaîne pour
 // trouver les débuts des parties, un défaut de cache par maillon quand le
 // tri l'a éparpillée en mémoire ; le chargement, lui, les connaît sans rien
 // parcourir de plus (les morceaux lus par chaque fil, le tableau du tri).

@@ -25,6 +25,7 @@ inline unsigned filsDisponibles() {
 // autres ; au-delà, une part par demi-mégaoctet (mesuré avant l'équipe de
 // fils : un fichier de 13 Mo se lisait en 31 ms en quinze parts, 51 ms en
 // trois).
+// Mesuré : docs/mesures.md, « Fils lancés tous avant de travailler ».
 inline unsigned filsPourTaille(off_t taille) {
     constexpr off_t SEUL_EN_DESSOUS = off_t{4} << 20;
     constexpr off_t PAR_FIL = off_t{512} << 10;

@@ -85,6 +85,7 @@ inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
     return lireLigneAuBordDuTampon(r, ligne);
 }
 
+// Mesuré : docs/mesures.md, « Astuce : formes rapides des lignes courantes ».
 // Les formes courantes d'une ligne, lues d'un seul passage sur le tampon, sans
 // chercher d'abord la fin de ligne : c'est l'essentiel du coût d'un gros
 // fichier. Une ligne qui n'a pas exactement cette forme, ou qui n'est pas

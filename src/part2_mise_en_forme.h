@@ -27,6 +27,7 @@ constexpr std::size_t OCTETS_PREVUS_PAR_CANDIDAT = 512;
 // de la chaîne (l'affichage après une modification), la première partie va
 // de lui au début de partie suivant, trouvé en moins de CANDIDATS_PAR_PARTIE
 // maillons. Sans découpe, la chaîne est parcourue une fois ici.
+// Mesuré : docs/mesures.md, « Découpe notée au chargement ».
 inline std::vector<ListeCandidat> debutsDesParties(ListeCandidat l, const Decoupe* decoupe) {
     std::vector<ListeCandidat> debuts;
     if (!l) return debuts;
@@ -68,6 +69,7 @@ inline std::vector<ListeCandidat> bornes(const std::vector<ListeCandidat>& debut
 // fait rien et rend true si la chaîne est trop courte pour être partagée
 // (alors seul lui-même, avec un seul fil). Une découpe connue de la chaîne
 // (decoupe, si elle n'est pas nulle) évite de la parcourir.
+// Mesuré : docs/mesures.md, « Mise en forme de la tournée suivante pendant ».
 template <class EcrireUn, class Traiter>
 bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee,
                  const Decoupe* decoupe = nullptr) {

@@ -51,6 +51,7 @@ bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
 // quand chacune y est telle quelle et finit là où commence la suivante (la
 // dernière, à la fin du fichier), la première commençant juste après
 // l'en-tête.
+// Mesuré : docs/mesures.md, « Comparaison au fichier en parallèle ».
 bool partiesEnPlace(const Population& p, off_t finEnTete) {
     const Decoupe& d = p.decoupe;
     const std::size_t parties = d.debuts.size();
@@ -79,6 +80,7 @@ bool partiesEnPlace(const Population& p, off_t finEnTete) {
 // chaque partie y commence), et ses parties sont comparées à leur place ; ou
 // le fichier n'était pas dans l'ordre des noms, et la chaîne triée qui le
 // réécrira n'y met pas les mêmes candidats aux mêmes endroits : il diffère.
+// Mesuré : docs/mesures.md, « Rien n'est réécrit quand les octets seraient les mêmes ».
 bool dejaEnregistre(const Population& p) {
     Comparaison c{p.fichier.fd.get()};
     Tampon t(c);
@@ -250,6 +252,7 @@ Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const
 // plutôt qu'à l'équipe : il attend le disque (fsync) pendant que l'équipe met
 // l'affichage en forme, et une équipe d'un seul fil (deux cœurs) l'aurait
 // pour lui seul.
+// Mesuré : docs/mesures.md, « Après un ajout, la population affichée pendant ».
 bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages,
                                   bool& affichageSansMemoire) {
     Enregistrement e = Enregistrement::Echec;

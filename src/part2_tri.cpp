@@ -23,6 +23,7 @@ namespace {
 // des textes dans leurs maillons, éparpillés en mémoire ; 24 octets par clé
 // plutôt que 32 pour tenir le texte entier, la mémoire du premier tri d'un
 // gros fichier en dépend.
+// Mesuré : docs/mesures.md, « Clés du tri de 24 octets ».
 template <class Maillon>
 struct Cle {
     std::uint64_t debut;
@@ -71,7 +72,7 @@ std::size_t longueur(const auto* l) {
 constexpr std::size_t CLES_PAR_FIL = 65536;
 
 // La chaîne des maillons des clés, dans l'ordre des clés ; sur un long
-// tableau, chaque fil relie sa tranche (des écritures éparpillées en
+// tableau, chaque fil en relie une part (des écritures éparpillées en
 // mémoire, qui gagnent à se faire à plusieurs).
 template <class Maillon>
 Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
@@ -79,14 +80,14 @@ Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
     // Les choix d'un candidat passent ici un par un : ne pas demander les
     // cœurs au système pour si peu.
     const std::size_t nbFils = n < 2 * CLES_PAR_FIL ? 1 : std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
-    const auto relierTranche = [&](std::size_t debut, std::size_t fin) {
+    const auto relierPart = [&](std::size_t debut, std::size_t fin) {
         for (std::size_t i = debut; i < fin; ++i) cles[i].maillon->suivant = cles[i + 1].maillon;
     };
     if (nbFils < 2) {
-        relierTranche(0, n - 1);
+        relierPart(0, n - 1);
     } else {
         enParallele(nbFils, [&](std::size_t f) {
-            relierTranche((n - 1) / nbFils * f, f + 1 == nbFils ? n - 1 : (n - 1) / nbFils * (f + 1));
+            relierPart((n - 1) / nbFils * f, f + 1 == nbFils ? n - 1 : (n - 1) / nbFils * (f + 1));
         });
     }
     cles[n - 1].maillon->suivant = nullptr;
@@ -99,6 +100,7 @@ Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
 // fois. Une fusion garde d'abord les égaux du morceau de gauche : le résultat
 // est celui de std::stable_sort sur tout le tableau, quel que soit le nombre
 // de fils, et la mémoire en plus la même (la moitié du tableau au plus).
+// Mesuré : docs/mesures.md, « Tri stable des noms par morceaux ».
 template <class Maillon>
 void trierCles(Cle<Maillon>* cles, std::size_t n) {
     const std::size_t morceaux = std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
@@ -124,6 +126,7 @@ void trierCles(Cle<Maillon>* cles, std::size_t n) {
 // connaît, reçoit le nombre de clés prises. Quand debuts la coupe en parties
 // (le premier étant l), chaque fil prend les clés de quelques parties : il
 // les compte d'abord, pour savoir où les ranger.
+// Mesuré : docs/mesures.md, « Clés du tri prises par plusieurs fils ».
 template <class Maillon>
 std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const std::vector<Maillon*>& debuts) {
     const std::size_t parties = debuts.size();
@@ -172,6 +175,7 @@ Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = 
 // un petit tableau de clés, sans allocation.
 constexpr std::size_t LONGUEUR_COURTE = 32;
 
+// Mesuré : docs/mesures.md, « Clés de tri qui tiennent le nom entier ».
 template <class Maillon>
 Maillon* trierCourte(Maillon* l, std::size_t n) {
     Cle<Maillon> cles[LONGUEUR_COURTE];
@@ -192,6 +196,7 @@ bool dansLOrdre(const Maillon* a, const Maillon* b) {
 
 // Une chaîne déjà dans l'ordre (un fichier que le programme a écrit) n'a pas
 // à être triée : un passage suffit à le voir.
+// Mesuré : docs/mesures.md, « Une chaîne déjà dans l'ordre n'est pas triée ».
 template <class Maillon>
 bool dejaTriee(const Maillon* l) {
     for (; l && l->suivant; l = l->suivant)
