@@ -70,8 +70,8 @@ bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne);
 // La ligne suivante, sans sa fin de ligne (\n ou \r\n ; la dernière ligne
 // peut ne pas en avoir). false à la fin du fichier, après une erreur de
 // lecture (erreur est alors posé) ou devant une ligne trop longue
-// (tropLongue) : une ligne amputée n'est jamais rendue. Appelée pour chacune des millions de lignes d'un gros
-// fichier : le cas courant est ici, en ligne.
+// (tropLongue) : une ligne amputée n'est jamais rendue. Appelée pour chacune
+// des millions de lignes d'un gros fichier : le cas courant est ici, en ligne.
 inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
     const char* debut = r.tampon.get() + r.debut;
     if (const void* nl = std::memchr(debut, '\n', r.fin - r.debut)) {

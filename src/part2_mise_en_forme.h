@@ -67,8 +67,9 @@ inline std::vector<ListeCandidat> bornes(const std::vector<ListeCandidat>& debut
 // tournée de parties faites est donnée, dans l'ordre, à traiter(parties, n),
 // qui rend false pour tout arrêter. Rend false si une tournée l'a fait ; ne
 // fait rien et rend true si la chaîne est trop courte pour être partagée
-// (alors seul lui-même, avec un seul fil). Une découpe connue de la chaîne
-// (decoupe, si elle n'est pas nulle) évite de la parcourir.
+// (partagee reste false : à l'appelant de la mettre en forme d'un seul fil).
+// Une découpe connue de la chaîne (decoupe, si elle n'est pas nulle) évite
+// de la parcourir.
 // Mesuré : docs/mesures.md, « Mise en forme de la tournée suivante pendant ».
 template <class EcrireUn, class Traiter>
 bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee,

@@ -14,6 +14,9 @@
 
 namespace fs = std::filesystem;
 
+// Le menu principal tel qu'il s'affiche au début de chaque dialogue.
+inline const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
+
 struct Resultat {
     int statut;  // code de sortie, ou 128 + signal
     std::string sortie;

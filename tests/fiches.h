@@ -1,6 +1,8 @@
 // Fiches et chaînes de test, et capture de ce qu'une fonction écrit dans un flux.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,19 @@
 #include "part2_chaines.h"
 #include "part2_chargement.h"
 #include "part2_tri.h"
+
+// Chaque occurrence de de remplacée par par.
+inline std::string remplacerTout(std::string s, const std::string& de, const std::string& par) {
+    for (std::size_t i = 0; (i = s.find(de, i)) != std::string::npos; i += par.size()) s.replace(i, de.size(), par);
+    return s;
+}
+
+// La première occurrence de de, qui doit y être, remplacée par par.
+inline std::string remplacerUne(std::string s, const std::string& de, const std::string& par) {
+    const std::size_t i = s.find(de);
+    EXPECT_NE(i, std::string::npos) << de;
+    return i == std::string::npos ? s : s.replace(i, de.size(), par);
+}
 
 inline Candidat candidat(const char* nom, int numero, const char* prenom = "Prénom") {
     Candidat c{};

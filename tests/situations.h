@@ -19,7 +19,6 @@
 namespace situations {
 
 const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero";
-const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
 const std::string ajout = "1\n1\nDubois\nBrest\nArt\n";
 const std::string modifieAilleurs =
     "part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";

@@ -93,21 +93,16 @@ TEST_P(VarianteAdmise, MemeContenuQueLeFichierCanonique) {
     libererCandidats(canonique.l);
 }
 
-std::string remplacer(std::string s, const std::string& de, const std::string& par) {
-    for (std::size_t i = 0; (i = s.find(de, i)) != std::string::npos; i += par.size()) s.replace(i, de.size(), par);
-    return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, VarianteAdmise,
-                         testing::Values(Variante{"FinsDeLigneWindows", remplacer(fichier, "\n", "\r\n")},
-                                         Variante{"SansDerniereFinDeLigne", fichier.substr(0, fichier.size() - 1)},
-                                         Variante{"LignesBlanchesALaFin", fichier + "\n \t\n\r\n"},
-                                         Variante{"BlancsAutourDesNombres", remplacer(fichier, "\n7\n", "\n 7 \t\n")},
-                                         Variante{"SignePlusEtZerosEnTete", remplacer(fichier, "\n-4\n", "\n-0004\n")},
-                                         Variante{
-                                             "NotesSansPartieEntiereOuDecimale",
-                                             remplacer(fichier, "0\t 20\t 10.00\t 9.5", "0.\t +20\t 10\t 9.5000")}),
-                         [](const auto& info) { return std::string(info.param.nom); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VarianteAdmise,
+    testing::Values(Variante{"FinsDeLigneWindows", remplacerTout(fichier, "\n", "\r\n")},
+                    Variante{"SansDerniereFinDeLigne", fichier.substr(0, fichier.size() - 1)},
+                    Variante{"LignesBlanchesALaFin", fichier + "\n \t\n\r\n"},
+                    Variante{"BlancsAutourDesNombres", remplacerTout(fichier, "\n7\n", "\n 7 \t\n")},
+                    Variante{"SignePlusEtZerosEnTete", remplacerTout(fichier, "\n-4\n", "\n-0004\n")},
+                    Variante{"NotesSansPartieEntiereOuDecimale",
+                             remplacerTout(fichier, "0\t 20\t 10.00\t 9.5", "0.\t +20\t 10\t 9.5000")}),
+    [](const auto& info) { return std::string(info.param.nom); });
 
 // Une note va au float le plus proche du texte, sans détour par un double.
 TEST(Chargement, NotesAuFloatLePlusProche) {

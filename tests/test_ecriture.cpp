@@ -20,7 +20,6 @@
 namespace {
 
 const fs::path exemple = fs::path(SCENARIOS) / "exemple_quitter";
-const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
 
 // Limites de taille de fichier, en octets : l'écriture échoue dès le premier
 // octet, au milieu, ou au tout dernier octet du nouveau fichier (une limite
@@ -116,12 +115,6 @@ struct CasReecriture {
 
 void PrintTo(const CasReecriture& c, std::ostream* os) { *os << c.nom; }
 
-std::string remplacer(std::string s, const std::string& de, const std::string& par) {
-    const std::size_t i = s.find(de);
-    EXPECT_NE(i, std::string::npos) << de;
-    return i == std::string::npos ? s : s.replace(i, de.size(), par);
-}
-
 class Reecriture : public testing::TestWithParam<CasReecriture> {};
 
 TEST_P(Reecriture, SeulementSiUnOctetChange) {
@@ -157,17 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       true},
         CasReecriture{"NoteAUneDecimale",
-                      [](std::string s) { return remplacer(s, "16.25\t 15.00\t", "16.25\t 15.0\t"); }, true},
-        CasReecriture{"FinDeLigneWindows", [](std::string s) { return remplacer(s, "\n", "\r\n"); }, true},
+                      [](std::string s) { return remplacerUne(s, "16.25\t 15.00\t", "16.25\t 15.0\t"); }, true},
+        CasReecriture{"FinDeLigneWindows", [](std::string s) { return remplacerUne(s, "\n", "\r\n"); }, true},
         CasReecriture{"MarqueDOrdre", [](std::string s) { return "\xEF\xBB\xBF" + s; }, true},
         CasReecriture{"LigneVideAlaFin", [](std::string s) { return s + "\n"; }, true},
         CasReecriture{"SansDerniereFinDeLigne", [](std::string s) { return s.substr(0, s.size() - 1); }, true},
-        CasReecriture{"BlancApresUnNombre", [](std::string s) { return remplacer(s, "10\n1\n", "10\n1 \n"); }, true},
+        CasReecriture{"BlancApresUnNombre", [](std::string s) { return remplacerUne(s, "10\n1\n", "10\n1 \n"); }, true},
         CasReecriture{"ZeroEnTete", [](std::string s) { return "0" + s; }, true},
         CasReecriture{"DeuxChoixDansLeDesordre",
                       [](std::string s) {
-                          return remplacer(s, "Bordeaux\nChimie\n2\n1\nToulouse\nPhysique\n1\n3\n",
-                                           "Toulouse\nPhysique\n1\n3\nBordeaux\nChimie\n2\n1\n");
+                          return remplacerUne(s, "Bordeaux\nChimie\n2\n1\nToulouse\nPhysique\n1\n3\n",
+                                              "Toulouse\nPhysique\n1\n3\nBordeaux\nChimie\n2\n1\n");
                       },
                       true}),
     [](const testing::TestParamInfo<CasReecriture>& i) { return std::string(i.param.nom); });

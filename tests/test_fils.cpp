@@ -74,11 +74,6 @@ void memeQuUnFil(const std::string& contenu, const std::string& quoi) {
     }
 }
 
-std::string remplacerTout(std::string s, const std::string& de, const std::string& par) {
-    for (std::size_t i = 0; (i = s.find(de, i)) != std::string::npos; i += par.size()) s.replace(i, de.size(), par);
-    return s;
-}
-
 struct CasFichier {
     const char* nom;
     std::function<std::string()> contenu;

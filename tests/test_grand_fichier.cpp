@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string menuEtQuitter = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n3";
+const std::string menuEtQuitter = menu + "3";
 
 std::size_t longueur(ListeCandidat l) {
     std::size_t n = 0;

@@ -147,28 +147,31 @@ std::vector<std::string> nomsAuHasard(std::size_t n, unsigned graine) {
 
 class TriStable : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(TriStable, MemeOrdreQueDesInsertionsSuccessives) {
-    const std::vector<std::string> noms = nomsAuHasard(GetParam(), 7);
+// Les noms, dans l'ordre du fichier, triés d'un coup (candidats et choix)
+// comme les rangeraient des insertions successives.
+void memeOrdreQueDesInsertions(const std::vector<std::string>& fichier, const std::string& quoi) {
     ListeCandidat parInsertions = nullptr, enFichier = nullptr;
     ListeChoix choixParInsertions = nullptr, choixEnFichier = nullptr;
-    for (std::size_t i = noms.size(); i-- > 0;) {
-        const int numero = static_cast<int>(i);
-        enFichier = InsertT(enFichier, candidat(noms[i].c_str(), numero));
-        choixEnFichier = InsertTC(choixEnFichier, choix("V", noms[i].c_str(), numero));
+    for (std::size_t i = fichier.size(); i-- > 0;) {
+        enFichier = InsertT(enFichier, candidat(fichier[i].c_str(), static_cast<int>(i)));
+        choixEnFichier = InsertTC(choixEnFichier, choix("V", fichier[i].c_str(), static_cast<int>(i)));
     }
-    for (std::size_t i = 0; i < noms.size(); ++i) {
-        const int numero = static_cast<int>(i);
-        parInsertions = Insert(parInsertions, candidat(noms[i].c_str(), numero));
-        choixParInsertions = InsertC(choixParInsertions, choix("V", noms[i].c_str(), numero));
+    for (std::size_t i = 0; i < fichier.size(); ++i) {
+        parInsertions = Insert(parInsertions, candidat(fichier[i].c_str(), static_cast<int>(i)));
+        choixParInsertions = InsertC(choixParInsertions, choix("V", fichier[i].c_str(), static_cast<int>(i)));
     }
     ListeCandidat trie = trierCandidats(enFichier);
     ListeChoix choixTries = trierChoix(choixEnFichier);
-    EXPECT_EQ(ordre(trie), ordre(parInsertions));
-    EXPECT_EQ(ordre(choixTries), ordre(choixParInsertions));
+    EXPECT_EQ(ordre(trie), ordre(parInsertions)) << quoi;
+    EXPECT_EQ(ordre(choixTries), ordre(choixParInsertions)) << quoi;
     libererCandidats(trie);
     libererCandidats(parInsertions);
     libererChoix(choixTries);
     libererChoix(choixParInsertions);
+}
+
+TEST_P(TriStable, MemeOrdreQueDesInsertionsSuccessives) {
+    memeOrdreQueDesInsertions(nomsAuHasard(GetParam(), 7), std::to_string(GetParam()) + " noms");
 }
 
 // Court : tri par insertions ; long : tri d'un tableau de clés.
@@ -185,24 +188,7 @@ TEST(TriStable, DejaDansLOrdreOuPresque) {
             std::vector<std::string> fichier = noms;
             if (deplace == 0) std::rotate(fichier.begin(), fichier.begin() + 1, fichier.end());
             if (deplace == 1) std::rotate(fichier.rbegin(), fichier.rbegin() + 1, fichier.rend());
-            ListeCandidat parInsertions = nullptr, enFichier = nullptr;
-            ListeChoix choixParInsertions = nullptr, choixEnFichier = nullptr;
-            for (std::size_t i = fichier.size(); i-- > 0;) {
-                enFichier = InsertT(enFichier, candidat(fichier[i].c_str(), static_cast<int>(i)));
-                choixEnFichier = InsertTC(choixEnFichier, choix("V", fichier[i].c_str(), static_cast<int>(i)));
-            }
-            for (std::size_t i = 0; i < fichier.size(); ++i) {
-                parInsertions = Insert(parInsertions, candidat(fichier[i].c_str(), static_cast<int>(i)));
-                choixParInsertions = InsertC(choixParInsertions, choix("V", fichier[i].c_str(), static_cast<int>(i)));
-            }
-            ListeCandidat trie = trierCandidats(enFichier);
-            ListeChoix choixTries = trierChoix(choixEnFichier);
-            EXPECT_EQ(ordre(trie), ordre(parInsertions)) << n << " " << deplace;
-            EXPECT_EQ(ordre(choixTries), ordre(choixParInsertions)) << n << " " << deplace;
-            libererCandidats(trie);
-            libererCandidats(parInsertions);
-            libererChoix(choixTries);
-            libererChoix(choixParInsertions);
+            memeOrdreQueDesInsertions(fichier, std::to_string(n) + " " + std::to_string(deplace));
         }
     }
 }

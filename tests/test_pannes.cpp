@@ -21,7 +21,6 @@
 namespace {
 
 const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero" / "part2.don";
-const std::string menu = "Menu :\n(1) Gestion Candidature\n(2) Affichage Candidature\n";
 
 // Le fichier tel que le programme le réécrit quand on ne change rien.
 std::string reecrit(const std::string& contenu) {
