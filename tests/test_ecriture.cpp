@@ -165,6 +165,28 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const testing::TestParamInfo<CasReecriture>& i) { return std::string(i.param.nom); });
 
+// Un fichier sans candidat : « 0 » seul, déjà en forme, n'est pas réécrit ;
+// ce qui suit l'en-tête ou lui manque le fait réécrire en « 0 » seul.
+TEST(Reecriture, SansCandidat) {
+    const struct {
+        const char* fichier;
+        bool reecrit;
+    } cas[] = {{"0\n", false}, {"0\n\n", true}, {"0", true}, {"00\n", true}};
+    for (const auto& c : cas) {
+        const fs::path d = dossierNeuf();
+        ecrire(d / "part2.don", c.fichier);
+        struct stat avant, apres;
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+
+        ASSERT_EQ(executer(d, "3\n").statut, 0) << c.fichier;
+
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+        EXPECT_EQ(lire(d / "part2.don"), "0\n") << c.fichier;
+        const bool memeFichier = apres.st_ino == avant.st_ino && apres.st_mtim.tv_nsec == avant.st_mtim.tv_nsec;
+        EXPECT_EQ(memeFichier, !c.reecrit) << c.fichier;
+    }
+}
+
 }  // namespace
 
 namespace {
