@@ -249,10 +249,11 @@ Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const
 // L'affichage de toute la population se fait pendant que le nouveau fichier,
 // écrit dans un autre fil, se synchronise sur le disque : dès que le contenu
 // est écrit, sans disputer les cœurs à sa mise en forme. Ce fil-là est à lui
-// plutôt qu'à l'équipe : il attend le disque (fsync) pendant que l'équipe met
-// l'affichage en forme, et une équipe d'un seul fil (deux cœurs) l'aurait
-// pour lui seul.
+// plutôt qu'à l'équipe : sur deux cœurs, l'équipe n'a qu'un fil, qu'il
+// prendrait, et il mettrait seul le nouveau fichier en forme (mesuré : 1,16
+// fois plus lent sur deux cœurs, pareil sur tous).
 // Mesuré : docs/mesures.md, « Après un ajout, la population affichée pendant ».
+// Mesuré : docs/mesures.md, « Le fil qui écrit le nouveau fichier pris dans l'équipe ».
 bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages,
                                   bool& affichageSansMemoire) {
     Enregistrement e = Enregistrement::Echec;
