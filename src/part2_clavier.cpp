@@ -9,6 +9,9 @@
 
 namespace {
 
+std::FILE* entreeDuDialogue = nullptr;
+bool motsEntreGuillemets = false;
+
 bool estChiffre(int c) { return c >= '0' && c <= '9'; }
 
 // Le premier caractère qui n'est pas un blanc, EOF à la fin de l'entrée. La
@@ -26,7 +29,23 @@ void rendre(int c, std::FILE* entree) {
     if (c != EOF) ungetc(c, entree);
 }
 
+// Un mot entre guillemets : jusqu'au guillemet qui le ferme, ou à la fin de
+// la ligne s'il n'y en a pas.
+int lireEntreGuillemets(std::FILE* entree, std::string& mot) {
+    int c = getc_unlocked(entree);
+    for (; c != EOF && c != '"' && c != '\n'; c = getc_unlocked(entree))
+        if (mot.size() < TAILLE_TEXTE) mot += static_cast<char>(c);
+    return c == '"' ? getc_unlocked(entree) : c;
+}
+
 }  // namespace
+
+std::FILE* clavier() { return entreeDuDialogue ? entreeDuDialogue : stdin; }
+
+void lireDepuis(std::FILE* entree, bool guillemets) {
+    entreeDuDialogue = entree;
+    motsEntreGuillemets = guillemets;
+}
 
 Lecture lireEntier(std::FILE* entree, int& valeur) {
     int c = premierCaractere(entree);
@@ -58,6 +77,10 @@ bool lireMot(std::FILE* entree, std::string& mot) {
     mot.clear();
     int c = premierCaractere(entree);
     if (c == EOF) return false;
+    if (c == '"' && motsEntreGuillemets) {
+        rendre(lireEntreGuillemets(entree, mot), entree);
+        return true;
+    }
     // Un mot de plus de 19 octets ne correspond à rien et est redemandé :
     // garder son vingtième octet suffit à le savoir, quelle que soit la
     // longueur de ce qui est tapé ou envoyé.
@@ -69,11 +92,19 @@ bool lireMot(std::FILE* entree, std::string& mot) {
 
 namespace {
 
-// Un mot qui ne tient pas dans son champ est refusé, jamais coupé.
-bool lireTexte(char (&champ)[TAILLE_TEXTE]) {
+// Un mot qui ne tient pas dans son champ est refusé, jamais coupé ; un mot
+// qui doit rester un mot (la ville, lue comme un mot dans le fichier) ne
+// prend pas de blanc, même entre guillemets.
+bool lireTexte(char (&champ)[TAILLE_TEXTE], bool unSeulMot) {
     std::string mot;
     for (;;) {
-        if (!lireMot(stdin, mot)) return false;
+        if (!lireMot(clavier(), mot)) return false;
+        bool blanc = mot.empty();
+        for (char c : mot) blanc = blanc || separeLesMots(static_cast<unsigned char>(c));
+        if (unSeulMot && blanc) {
+            dire(message::VILLE_EN_UN_MOT);
+            continue;
+        }
         if (copierTexte(champ, mot)) return true;
         dire(message::SAISIE_TROP_LONGUE);
     }
@@ -84,8 +115,8 @@ bool lireTexte(char (&champ)[TAILLE_TEXTE]) {
 std::optional<Choix> lirechx() {
     Choix c{};
     dire(message::VILLE_DEMANDEE);
-    if (!lireTexte(c.ville)) return std::nullopt;
+    if (!lireTexte(c.ville, true)) return std::nullopt;
     dire(message::DEPARTEMENT_DEMANDE);
-    if (!lireTexte(c.departement)) return std::nullopt;
+    if (!lireTexte(c.departement, false)) return std::nullopt;
     return c;
 }

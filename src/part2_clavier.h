@@ -9,6 +9,13 @@
 
 #include "part2.h"
 
+// L'entrée du dialogue : l'entrée standard, ou au terminal le flux que
+// remplit l'édition de ligne (part2_terminal.h).
+std::FILE* clavier();
+// Les réponses viennent désormais de entree ; avec guillemets, un texte entre
+// guillemets droits ("Génie civil") est un seul mot, blancs compris.
+void lireDepuis(std::FILE* entree, bool guillemets);
+
 enum class Lecture { Lue, Invalide, Fin };
 // Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
 // pas un nombre, ou un nombre hors de 32 bits, est consommé et rend Invalide.

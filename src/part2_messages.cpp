@@ -1,6 +1,7 @@
 #include "part2_messages.h"
 
 #include <cstdio>
+#include <string_view>
 
 std::string message::pasUnFichier(const std::string& ce) {
     return "part2.don n'est pas un fichier de données : c'est " + ce + ", qui n'a pas été lu\n";
@@ -23,6 +24,33 @@ std::string message::affichageIncomplet(const std::string& pourquoi, bool enregi
            (pourquoi.empty() ? "" : " (" + pourquoi + ")") + (enregistre ? " ; part2.don a bien été enregistré" : "");
 }
 
-void dire(const char* texte) { (void)std::fputs(texte, stdout); }
-void dire(const std::string& texte) { (void)std::fwrite(texte.data(), 1, texte.size(), stdout); }
+namespace {
+
+std::string derniereLigne;
+std::string question;
+
+void retenir(std::string_view texte) {
+    question.append(texte);
+    const std::size_t fin = texte.rfind('\n');
+    if (fin == std::string_view::npos)
+        derniereLigne.append(texte);
+    else
+        derniereLigne.assign(texte.substr(fin + 1));
+}
+
+}  // namespace
+
+void dire(const char* texte) {
+    retenir(texte);
+    (void)std::fputs(texte, stdout);
+}
+
+void dire(const std::string& texte) {
+    retenir(texte);
+    (void)std::fwrite(texte.data(), 1, texte.size(), stdout);
+}
+
+const std::string& derniereLigneDite() { return derniereLigne; }
+const std::string& questionEnCours() { return question; }
+void oublierLaQuestion() { question.clear(); }
 void signaler(const std::string& texte) { (void)std::fprintf(stderr, "candidatures : %s\n", texte.c_str()); }

@@ -37,6 +37,8 @@ constexpr const char* PAS_DE_CANDIDAT = "Pas de candidat\n";
 constexpr const char* VILLE_DEMANDEE = "Saisir le choix de la ville \n";
 constexpr const char* DEPARTEMENT_DEMANDE = "Saisir le choix du departement d'étude\n";
 constexpr const char* SAISIE_TROP_LONGUE = "saisie trop longue (19 octets au plus) veuillez saisir à nouveau\n";
+// Au terminal seulement, où une réponse entre guillemets peut tenir des blancs.
+constexpr const char* VILLE_EN_UN_MOT = "une ville s'écrit en un seul mot veuillez saisir à nouveau\n";
 
 // L'aide de --help ; la ligne de --version, qui porte la version du projet,
 // est dans tpart2.cpp.
@@ -86,5 +88,12 @@ std::string affichageIncomplet(const std::string& pourquoi, bool enregistre);
 // À l'écran.
 void dire(const char* texte);
 void dire(const std::string& texte);
+// Ce que dire() a mis à l'écran depuis sa dernière fin de ligne : la question
+// en cours, quand elle ne finit pas sa ligne.
+const std::string& derniereLigneDite();
+// Tout ce que dire() a mis à l'écran depuis oublierLaQuestion() : la question
+// en cours, entière, à remontrer après une interruption.
+const std::string& questionEnCours();
+void oublierLaQuestion();
 // Une ligne sur la sortie d'erreur, au nom du programme : « candidatures : texte ».
 void signaler(const std::string& texte);

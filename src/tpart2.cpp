@@ -19,6 +19,7 @@
 #include "part2_messages.h"
 #include "part2_population.h"
 #include "part2_sauvegarde.h"
+#include "part2_terminal.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ MaillonCandidat* demanderCandidat(ListeCandidat l) {
     dire(message::NOM_DEMANDE);
     std::string nom;
     for (;;) {
-        if (!lireMot(stdin, nom)) return nullptr;
+        if (!lireMot(clavier(), nom)) return nullptr;
         if (MaillonCandidat* m = recherchenom(l, nom.c_str())) return m;
         dire(message::NOM_INCONNU);
     }
@@ -78,7 +79,7 @@ bool demanderModification(Population& p, Reponses& r) {
     }
     dire(message::DEPARTEMENT_A_MODIFIER);
     for (;;) {
-        if (!lireMot(stdin, r.departement)) return false;
+        if (!lireMot(clavier(), r.departement)) return false;
         if ((r.choix = recherchechx(r.candidat->candidat.choix, r.departement.c_str()))) break;
         dire(message::DEPARTEMENT_INCONNU);
     }
@@ -92,7 +93,7 @@ AAfficher faireModification(Population&, Reponses& r) {
 
 bool demanderSuppression(Population&, Reponses& r) {
     dire(message::DEPARTEMENT_A_SUPPRIMER);
-    return lireMot(stdin, r.departement);
+    return lireMot(clavier(), r.departement);
 }
 
 AAfficher faireSuppression(Population&, Reponses& r) {
@@ -112,7 +113,7 @@ constexpr Operation MENU_GESTION[] = {
 bool demanderGestion(Population& p, Reponses& r) {
     dire(message::MENU_GESTION);
     int reponse = 0;
-    if (lireEntier(stdin, reponse) != Lecture::Lue) return false;
+    if (lireEntier(clavier(), reponse) != Lecture::Lue) return false;
     for (const Operation& o : MENU_GESTION)
         if (o.reponse == reponse) r.gestion = &o;
     if (!r.gestion) return false;
@@ -128,9 +129,9 @@ AAfficher faireGestion(Population& p, Reponses& r) { return r.gestion->faire(p, 
 
 bool demanderListe(Population&, Reponses& r) {
     dire(message::VILLE_A_LISTER);
-    if (!lireMot(stdin, r.ville)) return false;
+    if (!lireMot(clavier(), r.ville)) return false;
     dire(message::DEPARTEMENT_A_LISTER);
-    return lireMot(stdin, r.departement);
+    return lireMot(clavier(), r.departement);
 }
 
 AAfficher faireListe(Population& p, Reponses& r) {
@@ -151,7 +152,7 @@ constexpr int QUITTER = 3;
 const Operation* choisirAuMenu() {
     dire(message::MENU);
     int reponse = 0;
-    Lecture lu = lireEntier(stdin, reponse);
+    Lecture lu = lireEntier(clavier(), reponse);
     if (lu == Lecture::Lue) dire(std::to_string(reponse));
     for (;;) {
         if (lu == Lecture::Fin) return nullptr;
@@ -159,7 +160,7 @@ const Operation* choisirAuMenu() {
         for (const Operation& o : MENU)
             if (lu == Lecture::Lue && o.reponse == reponse) return &o;
         dire(message::ERREUR_DE_SAISIE);
-        lu = lireEntier(stdin, reponse);
+        lu = lireEntier(clavier(), reponse);
     }
 }
 
@@ -207,8 +208,10 @@ int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
 }
 
 int main(int argc, char** argv) {
-    if (const int statut = traiterArguments(argc, argv); statut >= 0) return statut;
+    const LigneDeCommande ligne = traiterArguments(argc, argv);
+    if (ligne.statut >= 0) return ligne.statut;
     preparerLesArrets();
+    if (!ligne.simple && auTerminal()) (void)passerAuTerminal();
     // Une ligne vidée à la fois ralentirait l'affichage d'un million de
     // candidats : la sortie n'est vidée qu'avant chaque lecture au clavier.
     static char tampon[1 << 16];

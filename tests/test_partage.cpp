@@ -585,7 +585,15 @@ TEST(Saisie, UnMotDeDeuxGigaoctetsNePrendPasDeMemoire) {
     const std::string debut = "1\n1\n";
     ASSERT_EQ(write(p.entree, debut.data(), debut.size()), static_cast<ssize_t>(debut.size()));
     const std::string bloc(1 << 20, 'z');
-    for (int i = 0; i < 2048; ++i)
+    // Sous ThreadSanitizer, chaque octet lu est vérifié : deux gigaoctets y
+    // prendraient plusieurs minutes ; 256 Mio suffisent à voir un mot gardé
+    // entier (la limite est de 64 Mio de plus).
+#ifdef CANDIDATURES_TSAN
+    const int megaoctets = 256;
+#else
+    const int megaoctets = 2048;
+#endif
+    for (int i = 0; i < megaoctets; ++i)
         for (std::size_t ecrit = 0; ecrit < bloc.size();) {
             const ssize_t n = write(p.entree, bloc.data() + ecrit, bloc.size() - ecrit);
             ASSERT_GT(n, 0) << std::strerror(errno);

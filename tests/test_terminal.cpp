@@ -39,10 +39,39 @@ struct Terminal {
 
     static inline const std::string FIN = "fin du programme, statut ";
 
-    Terminal(const fs::path& dossier) {
-        const std::string commande = std::string(PROGRAMME) + "; echo \"" + FIN + "$?\"; sleep 300";
+    // Le programme lancé dans dossier, avec ce qui précède sa commande
+    // (« TERM=dumb », des options après) ; avecControle : dans un bash
+    // interactif, qui sait arrêter et reprendre un travail (Ctrl-Z, fg).
+    explicit Terminal(const fs::path& dossier, const std::string& options = "", const std::string& avant = "",
+                      bool avecControle = false) {
+        const std::string programme = avant + " " + std::string(PROGRAMME) + " " + options;
+        const std::string commande = programme + "; echo \"" + FIN + "$?\"; sleep 300";
+        const std::string shell =
+            avecControle ? "env PS1='prêt> ' bash --norc --noprofile -i" : "sh -c " + entreApostrophes(commande);
         lancer(tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) + " " +
-               entreApostrophes("sh -c " + entreApostrophes(commande)));
+               entreApostrophes(shell));
+        if (avecControle) {
+            (void)attendre(INVITE);
+            taper(programme);
+        }
+    }
+
+    // Dans le bash interactif : son invite, qui revient quand le programme
+    // est fini ou arrêté.
+    static inline const std::string INVITE = "prêt> ";
+    std::size_t invites() {
+        const std::string e = ecran();
+        std::size_t n = 0;
+        for (std::size_t i = e.find(INVITE); i != std::string::npos; i = e.find(INVITE, i + 1)) ++n;
+        return n;
+    }
+    // Le programme fini, son statut demandé au shell.
+    bool termineAuShell(int statut) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (invites() < 2 && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        taper("echo \"" + FIN + "$?\"");
+        return attendre(FIN + std::to_string(statut) + "\n");
     }
     ~Terminal() { lancer(tmux + " kill-server 2>/dev/null"); }
 
@@ -68,7 +97,14 @@ struct Terminal {
     // La fin du programme et son statut, écrits à l'écran par le shell qui
     // l'a lancé : tmux, sur une machine chargée, peut voir le terminal fermé
     // sans jamais recueillir le statut.
-    bool termine() { return attendre(FIN + "0\n"); }
+    bool termine(int statut = 0) { return attendre(FIN + std::to_string(statut) + "\n"); }
+
+    // Des touches (« Left », « C-d »…), sans Entrée.
+    void touches(const std::string& noms) { lancer(tmux + " send-keys -t essai " + noms); }
+    // Du texte tel quel, sans Entrée.
+    void ecrireSansEntree(const std::string& texte) {
+        lancer(tmux + " send-keys -t essai -l " + entreApostrophes(texte));
+    }
 };
 
 TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
@@ -93,6 +129,155 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
     ASSERT_TRUE(t.termine()) << t.ecran();
     EXPECT_NE(t.ecran().find("Brest \nArt \n0 \n0 \n"), std::string::npos) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("2\nBrest\nArt\n0\n0\nNice\nChimie\n"), std::string::npos);
+}
+
+bool sansTmux() { return std::system("command -v tmux >/dev/null 2>&1") != 0; }
+
+const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero" / "part2.don";
+
+// Combien de fois texte est à l'écran.
+std::size_t fois(const std::string& ecran, const std::string& texte) {
+    std::size_t n = 0;
+    for (std::size_t i = ecran.find(texte); i != std::string::npos; i = ecran.find(texte, i + 1)) ++n;
+    return n;
+}
+
+// Au terminal, les réponses s'éditent (une faute corrigée aux flèches) et un
+// texte entre guillemets est une seule réponse, blancs compris ; une ville,
+// un mot dans le fichier, n'en prend pas.
+TEST(AuTerminal, EditionDeLigneEtReponsesEntreGuillemets) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion, d / "part2.don");
+    {
+        Terminal t(d);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taper("1 1");
+        ASSERT_TRUE(t.attendre("Veuillez renseigner votre nom d'étudiant")) << t.ecran();
+        t.ecrireSansEntree("Dubios");
+        t.touches("Left Left BSpace Right");
+        t.taper("i");
+        ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+        t.taper("\"Le Havre\"");
+        ASSERT_TRUE(t.attendre("une ville s'écrit en un seul mot veuillez saisir à nouveau")) << t.ecran();
+        t.taper("Brest");
+        ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+        t.taper("\"Art plastique\"");
+        ASSERT_TRUE(t.termine()) << t.ecran();
+    }
+    EXPECT_NE(lire(d / "part2.don").find("\nBrest\nArt plastique\n0\n0\n"), std::string::npos);
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("2 Brest \"Art plastique\"");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_NE(t.ecran().find("Dubois\n"), std::string::npos) << t.ecran();
+}
+
+// Ctrl-D sur une réponse commencée ne l'envoie pas : « Lyo » n'est pas pris
+// pour la ville, la réponse se corrige et le dialogue continue.
+TEST(AuTerminal, CtrlDSurUneReponseCommenceeNeLEnvoiePas) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion, d / "part2.don");
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("2");
+    ASSERT_TRUE(t.attendre("se trouve le departement d'étude")) << t.ecran();
+    t.ecrireSansEntree("Lyo");
+    t.touches("C-d C-d C-u");
+    t.taper("Nice");
+    ASSERT_TRUE(t.attendre("dont vous souhaitez afficher les candidats")) << t.ecran();
+    t.taper("Chimie");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_EQ(t.ecran().find("Pas de candidat"), std::string::npos) << t.ecran();
+    EXPECT_NE(t.ecran().find("Dubois\n"), std::string::npos) << t.ecran();
+}
+
+// Ctrl-C à chaque question : l'exécution s'arrête sur-le-champ, statut 130,
+// le fichier intact.
+TEST(AuTerminal, CtrlCAChaqueQuestion) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash absent";
+    const std::string avant = lire(gestion);
+    const struct {
+        const char* reponses;
+        const char* question;
+    } cas[] = {
+        {"", "(2) Affichage Candidature"},
+        {"1", "(3) Supprimer une Candidature"},
+        {"1 1", "Veuillez renseigner votre nom d'étudiant"},
+        {"1 1 Dubois", "Saisir le choix de la ville"},
+        {"1 1 Dubois Brest", "Saisir le choix du departement d'étude"},
+        {"1 2 Dubois", "Entrer le nom du departement de l candidature concernée"},
+        {"1 3 Dubois", "Entrer le nom du departement que vous souhaitez supprimer"},
+        {"2", "se trouve le departement d'étude"},
+        {"2 Nice", "dont vous souhaitez afficher les candidats"},
+    };
+    for (const auto& c : cas) {
+        const fs::path d = dossierNeuf();
+        fs::copy_file(gestion, d / "part2.don");
+        // Un shell qui tient les travaux : Ctrl-C n'arrête que le programme.
+        Terminal t(d, "", "", true);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        if (*c.reponses) t.taper(c.reponses);
+        ASSERT_TRUE(t.attendre(c.question)) << c.reponses << "\n" << t.ecran();
+        t.touches("C-c");
+        ASSERT_TRUE(t.termineAuShell(130)) << c.reponses << "\n" << t.ecran();
+        EXPECT_TRUE(lire(d / "part2.don") == avant) << c.reponses;
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\n") << c.reponses;
+    }
+}
+
+// Ctrl-Z puis fg : la question et ce qui était tapé reviennent à l'écran, et
+// la réponse se termine là où elle en était.
+TEST(AuTerminal, CtrlZPuisFgRemontreLaQuestion) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion, d / "part2.don");
+    Terminal t(d, "", "", true);
+    const std::string question = "Entrer le nom de la ville dans laquelle se trouve le departement d'étude";
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("2");
+    ASSERT_TRUE(t.attendre(question)) << t.ecran();
+    t.ecrireSansEntree("Ni");
+    t.touches("C-z");
+    ASSERT_TRUE(t.attendre("Stopped")) << t.ecran();
+    t.taper("fg");
+    ASSERT_TRUE(t.attendre("> fg\n")) << t.ecran();
+    ASSERT_TRUE(t.attendre(question + "\nNi")) << t.ecran();
+    EXPECT_EQ(fois(t.ecran(), question), 2u) << t.ecran();
+    t.taper("ce");
+    ASSERT_TRUE(t.attendre("dont vous souhaitez afficher les candidats")) << t.ecran();
+    t.taper("Chimie");
+    ASSERT_TRUE(t.attendre("Dubois\n")) << t.ecran();
+    // Deux invites : celle du lancement, celle de l'arrêt ; la troisième à la fin.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (t.invites() < 3 && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.taper("echo \"" + Terminal::FIN + "$?\"");
+    ASSERT_TRUE(t.attendre(Terminal::FIN + "0\n")) << t.ecran();
+}
+
+// --simple, ou TERM=dumb : le dialogue des scripts, même au terminal. Rien
+// n'édite la ligne : la flèche s'écrit telle quelle (^[[D) dans la réponse.
+TEST(AuTerminal, SimpleOuTermDumbSansEditionDeLigne) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    for (const auto& [options, avant] : {std::pair<std::string, std::string>{"--simple", ""}, {"", "TERM=dumb"}}) {
+        const fs::path d = dossierNeuf();
+        fs::copy_file(gestion, d / "part2.don");
+        Terminal t(d, options, avant);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taper("1 1");
+        ASSERT_TRUE(t.attendre("Veuillez renseigner votre nom d'étudiant")) << t.ecran();
+        t.ecrireSansEntree("Dubois");
+        t.touches("Left");
+        t.taper("");
+        ASSERT_TRUE(t.attendre("nom inconnu veuillez saisir à nouveau")) << options << avant << "\n" << t.ecran();
+        EXPECT_NE(t.ecran().find("^[[D"), std::string::npos) << t.ecran();
+        t.touches("C-d");
+        ASSERT_TRUE(t.termine()) << t.ecran();
+    }
 }
 
 }  // namespace
