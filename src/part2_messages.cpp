@@ -13,6 +13,11 @@ std::string message::nonReecrit(const std::string& cause, bool entame) {
                    : " ; le fichier est intact");
 }
 
+std::string message::homonymes(std::size_t n, const std::string& nom, bool parPosition) {
+    return std::to_string(n) + " étudiants s'appellent " + nom +
+           (parPosition ? " (deux ont le même numéro : tapez la position)" : " : tapez le numéro du vôtre") + "\n";
+}
+
 std::string message::causeDuFichier(const std::string& cause) { return "part2.don : " + cause; }
 
 std::string message::argumentInconnu(const std::string& argument) {

@@ -37,8 +37,17 @@ constexpr const char* PAS_DE_CANDIDAT = "Pas de candidat\n";
 constexpr const char* VILLE_DEMANDEE = "Saisir le choix de la ville \n";
 constexpr const char* DEPARTEMENT_DEMANDE = "Saisir le choix du departement d'étude\n";
 constexpr const char* SAISIE_TROP_LONGUE = "saisie trop longue (19 octets au plus) veuillez saisir à nouveau\n";
-// Au terminal seulement, où une réponse entre guillemets peut tenir des blancs.
+// Au terminal seulement : ce que le mode terminal ajoute au dialogue, sans
+// rien changer à ses questions.
 constexpr const char* VILLE_EN_UN_MOT = "une ville s'écrit en un seul mot veuillez saisir à nouveau\n";
+constexpr const char* NUMERO_DEMANDE = "Numéro de l'étudiant : ";
+constexpr const char* POSITION_DEMANDEE = "Position de l'étudiant dans la liste : ";
+constexpr const char* SES_CHOIX = "Ses choix :\n";
+constexpr const char* AUCUN_CHOIX = "Aucun choix pour l'instant\n";
+constexpr const char* ERREUR_DE_GESTION = "Erreur de saisie veuillez refaire votre choix ! \n";
+constexpr const char* NOMS_PROCHES = "Noms proches :";
+// n étudiants portent ce nom ; parPosition : deux ont le même numéro.
+std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 
 // L'aide de --help ; la ligne de --version, qui porte la version du projet,
 // est dans tpart2.cpp.

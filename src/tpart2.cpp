@@ -15,6 +15,7 @@
 #include "part2_affichage.h"
 #include "part2_arguments.h"
 #include "part2_arrets.h"
+#include "part2_au_terminal.h"
 #include "part2_clavier.h"
 #include "part2_messages.h"
 #include "part2_population.h"
@@ -53,7 +54,8 @@ MaillonCandidat* demanderCandidat(ListeCandidat l) {
     std::string nom;
     for (;;) {
         if (!lireMot(clavier(), nom)) return nullptr;
-        if (MaillonCandidat* m = recherchenom(l, nom.c_str())) return m;
+        if (MaillonCandidat* m = recherchenom(l, nom.c_str()))
+            return enModeTerminal() ? choisirParmiLesHomonymes(m) : m;
         dire(message::NOM_INCONNU);
     }
 }
@@ -77,10 +79,12 @@ bool demanderModification(Population& p, Reponses& r) {
         dire(message::AUCUNE_CANDIDATURE);
         return false;
     }
+    if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
     dire(message::DEPARTEMENT_A_MODIFIER);
     for (;;) {
         if (!lireMot(clavier(), r.departement)) return false;
         if ((r.choix = recherchechx(r.candidat->candidat.choix, r.departement.c_str()))) break;
+        if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
         dire(message::DEPARTEMENT_INCONNU);
     }
     return demanderAjout(p, r);
@@ -92,6 +96,7 @@ AAfficher faireModification(Population&, Reponses& r) {
 }
 
 bool demanderSuppression(Population&, Reponses& r) {
+    if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
     dire(message::DEPARTEMENT_A_SUPPRIMER);
     return lireMot(clavier(), r.departement);
 }
@@ -112,10 +117,17 @@ constexpr Operation MENU_GESTION[] = {
 // Une opération de gestion : laquelle, le candidat, puis ses questions.
 bool demanderGestion(Population& p, Reponses& r) {
     dire(message::MENU_GESTION);
-    int reponse = 0;
-    if (lireEntier(clavier(), reponse) != Lecture::Lue) return false;
-    for (const Operation& o : MENU_GESTION)
-        if (o.reponse == reponse) r.gestion = &o;
+    for (;;) {
+        int reponse = 0;
+        const Lecture lu = lireEntier(clavier(), reponse);
+        if (lu == Lecture::Fin) return false;
+        for (const Operation& o : MENU_GESTION)
+            if (lu == Lecture::Lue && o.reponse == reponse) r.gestion = &o;
+        // Au terminal, une réponse hors du menu est redemandée, comme au menu
+        // principal ; pour les scripts, elle termine l'opération.
+        if (r.gestion || !enModeTerminal()) break;
+        dire(message::ERREUR_DE_GESTION + std::string(message::MENU_GESTION));
+    }
     if (!r.gestion) return false;
     // Sans candidat, aucun nom ne peut être trouvé : on ne le demande pas.
     if (!p.candidats) {
@@ -211,7 +223,7 @@ int main(int argc, char** argv) {
     const LigneDeCommande ligne = traiterArguments(argc, argv);
     if (ligne.statut >= 0) return ligne.statut;
     preparerLesArrets();
-    if (!ligne.simple && auTerminal()) (void)passerAuTerminal();
+    retenirLeModeTerminal(!ligne.simple && auTerminal() && passerAuTerminal());
     // Une ligne vidée à la fois ralentirait l'affichage d'un million de
     // candidats : la sortie n'est vidée qu'avant chaque lecture au clavier.
     static char tampon[1 << 16];

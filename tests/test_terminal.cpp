@@ -280,4 +280,62 @@ TEST(AuTerminal, SimpleOuTermDumbSansEditionDeLigne) {
     }
 }
 
+// Trois Zola, le fichier sous la forme que le programme écrit ; numeros : les
+// numéros des trois.
+std::string troisZola(int a, int b, int c) {
+    std::string f = "4\n1\nAbel\nAnne\n10.00\t 10.00\t 10.00\t 10.00\n0\n";
+    const char* prenoms[] = {"Émile", "Jeanne", "Paul"};
+    const int numeros[] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+        f += std::to_string(numeros[i]) + "\nZola\n" + prenoms[i] + "\n1" + std::to_string(i) +
+             ".00\t 12.00\t 13.00\t 14.00\n1\nParis\nDroit\n1\n1\n";
+    return f;
+}
+
+// Le troisième de trois homonymes atteint par son numéro, ou par sa position
+// quand deux ont le même numéro ; ses choix montrés avant d'en supprimer un ;
+// une réponse hors du menu de gestion redemandée.
+TEST(AuTerminal, LeTroisiemeDeTroisHomonymes) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    for (const bool memeNumero : {false, true}) {
+        const fs::path d = dossierNeuf();
+        ecrire(d / "part2.don", troisZola(21, memeNumero ? 21 : 22, 23));
+        Terminal t(d);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taper("1 7");
+        ASSERT_TRUE(t.attendre("Erreur de saisie veuillez refaire votre choix ! \nMenu : ")) << t.ecran();
+        t.taper("1 Zola");
+        ASSERT_TRUE(t.attendre("3 étudiants s'appellent Zola")) << t.ecran();
+        const std::string repere = memeNumero ? "  3  " : "  23  ";
+        EXPECT_NE(t.ecran().find(repere + "Paul  12.00 12.00 13.00 14.00  Paris Droit"), std::string::npos)
+            << t.ecran();
+        if (memeNumero) {
+            ASSERT_TRUE(t.attendre("Position de l'étudiant dans la liste : ")) << t.ecran();
+            t.taper("9");
+            t.taper("3");
+        } else {
+            ASSERT_TRUE(t.attendre("Numéro de l'étudiant : ")) << t.ecran();
+            t.taper("99");
+            t.taper("23");
+        }
+        ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+        t.taper("Brest Art");
+        ASSERT_TRUE(t.termine()) << t.ecran();
+        const std::string f = lire(d / "part2.don");
+        EXPECT_NE(f.find("23\nZola\nPaul\n12.00\t 12.00\t 13.00\t 14.00\n2\nBrest\nArt\n0\n0\nParis\nDroit\n"),
+                  std::string::npos)
+            << f;
+    }
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", troisZola(21, 22, 23));
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1 3 Zola 22");
+    ASSERT_TRUE(t.attendre("Ses choix :\n  Paris  Droit\nEntrer le nom du departement que vous souhaitez supprimer"))
+        << t.ecran();
+    t.taper("Droit");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find("22\nZola\nJeanne\n11.00\t 12.00\t 13.00\t 14.00\n0\n"), std::string::npos);
+}
+
 }  // namespace

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "part2_au_terminal.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "part2_clavier.h"
+#include "part2_messages.h"
+#include "part2_nombres.h"
+
+namespace {
+
+bool modeTerminal = false;
+
+std::string note(float v) {
+    char octets[PLACE_VALEUR];
+    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
+}
+
+// Une ligne par homonyme : ce qui permet de les distinguer.
+std::string ligneDHomonyme(const std::string& repere, const Candidat& c) {
+    std::string l = "  " + repere + "  " + c.prenom + "  " + note(c.moyMaths) + " " + note(c.moyFrancais) + " " +
+                    note(c.moyAnglais) + " " + note(c.moySpecialite);
+    if (c.choix) l += std::string("  ") + c.choix->choix.ville + " " + c.choix->choix.departement;
+    return l + "\n";
+}
+
+}  // namespace
+
+bool enModeTerminal() { return modeTerminal; }
+void retenirLeModeTerminal(bool terminal) { modeTerminal = terminal; }
+
+MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier) {
+    std::vector<MaillonCandidat*> homonymes;
+    for (MaillonCandidat* m = premier; m && std::strcmp(m->candidat.nom, premier->candidat.nom) == 0; m = m->suivant)
+        homonymes.push_back(m);
+    if (homonymes.size() < 2) return premier;
+    std::set<int> numeros;
+    for (const MaillonCandidat* m : homonymes) numeros.insert(m->candidat.numero);
+    const bool parPosition = numeros.size() < homonymes.size();
+    dire(message::homonymes(homonymes.size(), premier->candidat.nom, parPosition));
+    for (std::size_t i = 0; i < homonymes.size(); ++i) {
+        const Candidat& c = homonymes[i]->candidat;
+        dire(ligneDHomonyme(parPosition ? std::to_string(i + 1) : std::to_string(c.numero), c));
+    }
+    for (;;) {
+        dire(parPosition ? message::POSITION_DEMANDEE : message::NUMERO_DEMANDE);
+        int reponse = 0;
+        const Lecture lu = lireEntier(clavier(), reponse);
+        if (lu == Lecture::Fin) return nullptr;
+        if (lu == Lecture::Lue && parPosition && reponse >= 1 && static_cast<std::size_t>(reponse) <= homonymes.size())
+            return homonymes[static_cast<std::size_t>(reponse) - 1];
+        if (lu == Lecture::Lue && !parPosition)
+            for (MaillonCandidat* m : homonymes)
+                if (m->candidat.numero == reponse) return m;
+    }
+}
+
+void montrerLesChoix(const Candidat& c) {
+    dire(c.choix ? message::SES_CHOIX : message::AUCUN_CHOIX);
+    for (ListeChoix l = c.choix; l; l = l->suivant)
+        dire(std::string("  ") + l->choix.ville + "  " + l->choix.departement + "\n");
+}
