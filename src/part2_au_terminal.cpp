@@ -63,3 +63,10 @@ void montrerLesChoix(const Candidat& c) {
     for (ListeChoix l = c.choix; l; l = l->suivant)
         dire(std::string("  ") + l->choix.ville + "  " + l->choix.departement + "\n");
 }
+
+void montrerLesNomsProches(const std::vector<std::string>& noms) {
+    if (noms.empty()) return;
+    std::string l = message::NOMS_PROCHES;
+    for (const std::string& n : noms) l += " " + n;
+    dire(l + "\n");
+}

@@ -4,6 +4,9 @@
 // Jamais en mode simple : les scripts gardent chaque octet.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "part2.h"
 
 // Le terminal est en mode terminal (part2_terminal.h a pu passer les
@@ -16,6 +19,9 @@ void retenirLeModeTerminal(bool terminal);
 // l'utilisateur tape le numéro de celui qu'il veut, ou sa position quand deux
 // ont le même numéro. nullptr à la fin de l'entrée.
 MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier);
+
+// Les noms proches d'un nom inconnu, s'il y en a.
+void montrerLesNomsProches(const std::vector<std::string>& noms);
 
 // Les choix du candidat, montrés avant qu'on les change.
 void montrerLesChoix(const Candidat& c);

@@ -10,6 +10,7 @@
 namespace {
 
 std::FILE* entreeDuDialogue = nullptr;
+Question enCours = Question::Autre;
 bool motsEntreGuillemets = false;
 
 bool estChiffre(int c) { return c >= '0' && c <= '9'; }
@@ -39,6 +40,9 @@ int lireEntreGuillemets(std::FILE* entree, std::string& mot) {
 }
 
 }  // namespace
+
+Question questionEnCours() { return enCours; }
+void poserLaQuestion(Question q) { enCours = q; }
 
 std::FILE* clavier() { return entreeDuDialogue ? entreeDuDialogue : stdin; }
 
@@ -115,8 +119,10 @@ bool lireTexte(char (&champ)[TAILLE_TEXTE], bool unSeulMot) {
 std::optional<Choix> lirechx() {
     Choix c{};
     dire(message::VILLE_DEMANDEE);
+    poserLaQuestion(Question::Ville);
     if (!lireTexte(c.ville, true)) return std::nullopt;
     dire(message::DEPARTEMENT_DEMANDE);
+    poserLaQuestion(Question::Departement);
     if (!lireTexte(c.departement, false)) return std::nullopt;
     return c;
 }

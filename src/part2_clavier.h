@@ -16,6 +16,12 @@ std::FILE* clavier();
 // guillemets droits ("Génie civil") est un seul mot, blancs compris.
 void lireDepuis(std::FILE* entree, bool guillemets);
 
+// Ce que demande la question en cours : de quoi compléter la réponse au
+// terminal.
+enum class Question { Autre, Nom, Ville, Departement };
+Question questionEnCours();
+void poserLaQuestion(Question q);
+
 enum class Lecture { Lue, Invalide, Fin };
 // Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
 // pas un nombre, ou un nombre hors de 32 bits, est consommé et rend Invalide.

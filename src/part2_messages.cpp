@@ -56,6 +56,6 @@ void dire(const std::string& texte) {
 }
 
 const std::string& derniereLigneDite() { return derniereLigne; }
-const std::string& questionEnCours() { return question; }
+const std::string& texteDeLaQuestion() { return question; }
 void oublierLaQuestion() { question.clear(); }
 void signaler(const std::string& texte) { (void)std::fprintf(stderr, "candidatures : %s\n", texte.c_str()); }

@@ -102,7 +102,7 @@ void dire(const std::string& texte);
 const std::string& derniereLigneDite();
 // Tout ce que dire() a mis à l'écran depuis oublierLaQuestion() : la question
 // en cours, entière, à remontrer après une interruption.
-const std::string& questionEnCours();
+const std::string& texteDeLaQuestion();
 void oublierLaQuestion();
 // Une ligne sur la sortie d'erreur, au nom du programme : « candidatures : texte ».
 void signaler(const std::string& texte);

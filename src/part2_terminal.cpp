@@ -12,8 +12,15 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <utility>
+
 #include "part2_clavier.h"
+#include "part2_fils.h"
 #include "part2_messages.h"
+#include "part2_pliage.h"
 
 namespace {
 
@@ -30,7 +37,7 @@ void surReprise(int) { repris = 1; }
 int revenirALaQuestion() {
     if (!repris) return 0;
     repris = 0;
-    const std::string& q = questionEnCours();
+    const std::string& q = texteDeLaQuestion();
     (void)std::fputs("\n", rl_outstream);
     (void)std::fwrite(q.data(), 1, q.size() - derniereLigneDite().size(), rl_outstream);
     rl_on_new_line_with_prompt();
@@ -62,7 +69,125 @@ ssize_t lireUneLigne(void*, char* octets, std::size_t taille) {
     return static_cast<ssize_t>(n);
 }
 
+// --- La complétion ---
+
+struct Donnees {
+    ListeCandidat population = nullptr;
+    const Decoupe* decoupe = nullptr;
+    const Candidat* etudiant = nullptr;
+};
+Donnees donnees;
+
+// Les valeurs distinctes d'une sorte, pliées et triées : (plié, tel quel).
+using Index = std::vector<std::pair<std::string, std::string>>;
+Index noms, villes, departements;
+bool indexFaits = false;
+
+Index trier(const std::set<std::string>& valeurs) {
+    Index i;
+    for (const std::string& v : valeurs) i.emplace_back(plier(v), v);
+    std::sort(i.begin(), i.end());
+    return i;
+}
+
+// Les noms, villes et départements distincts, partie par partie sur l'équipe
+// de fils, réunis ensuite.
+void faireLesIndex() {
+    if (indexFaits) return;
+    indexFaits = true;
+    std::vector<ListeCandidat> debuts = {donnees.population};
+    if (donnees.decoupe && !donnees.decoupe->debuts.empty()) debuts = donnees.decoupe->debuts;
+    std::mutex verrou;
+    std::set<std::string> n, v, d;
+    enParallele(debuts.size(), [&](std::size_t p) {
+        std::set<std::string> pn, pv, pd;
+        const ListeCandidat fin = p + 1 < debuts.size() ? debuts[p + 1] : nullptr;
+        for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) {
+            pn.emplace(m->candidat.nom);
+            for (ListeChoix c = m->candidat.choix; c; c = c->suivant) {
+                pv.emplace(c->choix.ville);
+                pd.emplace(c->choix.departement);
+            }
+        }
+        const std::lock_guard garde(verrou);
+        n.merge(pn);
+        v.merge(pv);
+        d.merge(pd);
+    });
+    noms = trier(n);
+    villes = trier(v);
+    departements = trier(d);
+}
+
+// Ce qui se propose à la question en cours.
+Index indexEnCours() {
+    faireLesIndex();
+    switch (questionEnCours()) {
+        case Question::Nom: return noms;
+        case Question::Ville: return villes;
+        case Question::Departement:
+            if (donnees.etudiant) {
+                std::set<std::string> siens;
+                for (ListeChoix c = donnees.etudiant->choix; c; c = c->suivant) siens.emplace(c->choix.departement);
+                return trier(siens);
+            }
+            return departements;
+        case Question::Autre: break;
+    }
+    return {};
+}
+
+// Une réponse qui tient un blanc se complète entre guillemets.
+std::string commeReponse(const std::string& v, bool guillemetOuvert) {
+    if (guillemetOuvert) return v;
+    return v.find(' ') == std::string::npos ? v : "\"" + v + "\"";
+}
+
+std::vector<std::string> proposees;
+
+char* proposer(const char*, int etat) {
+    if (static_cast<std::size_t>(etat) >= proposees.size()) return nullptr;
+    return strdup(proposees[static_cast<std::size_t>(etat)].c_str());
+}
+
+// Les valeurs qui commencent par ce qui est tapé, casse et accents ignorés.
+char** completer(const char* texte, int, int) {
+    rl_attempted_completion_over = 1;
+    const std::string debut = plier(texte);
+    const bool guillemet = rl_completion_quote_character == '"';
+    proposees.clear();
+    for (const auto& [plie, tel] : indexEnCours())
+        if (plie.compare(0, debut.size(), debut) == 0) proposees.push_back(commeReponse(tel, guillemet));
+    if (proposees.empty()) return nullptr;
+    // readline attend d'abord ce que toutes ont en commun, puis chacune.
+    std::string commun = proposees.front();
+    for (const std::string& p : proposees) {
+        std::size_t k = 0;
+        while (k < commun.size() && k < p.size() && commun[k] == p[k]) ++k;
+        commun.resize(k);
+    }
+    if (proposees.size() > 1 && plier(commun).size() < debut.size()) commun = texte;
+    proposees.insert(proposees.begin(), commun);
+    return rl_completion_matches(texte, proposer);
+}
+
 }  // namespace
+
+void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candidat* etudiant) {
+    if (donnees.population != population) indexFaits = false;
+    donnees = {population, decoupe, etudiant};
+}
+
+std::vector<std::string> nomsProches(const std::string& tape) {
+    faireLesIndex();
+    const std::string plie = plier(tape);
+    std::vector<std::string> proches;
+    for (const auto& [p, tel] : noms)
+        if (p == plie && proches.size() < 10) proches.push_back(tel);
+    for (const auto& [p, tel] : noms)
+        if (p != plie && p.compare(0, plie.size(), plie) == 0 && proches.size() < 10) proches.push_back(tel);
+    return proches;
+}
 
 bool auTerminal() {
     const char* term = std::getenv("TERM");
@@ -76,8 +201,10 @@ bool passerAuTerminal() {
     rl_readline_name = "candidatures";
     rl_instream = stdin;
     rl_outstream = stdout;
-    // Ni complétion de noms de fichiers, ni tabulation dans une réponse.
-    rl_bind_key('\t', [](int, int) { return 0; });
+    // Tab complète à partir des données, jamais des noms de fichiers.
+    rl_attempted_completion_function = completer;
+    rl_completer_quote_characters = "\"";
+    rl_completer_word_break_characters = const_cast<char*>(" \t\n");
     rl_signal_event_hook = revenirALaQuestion;
     // Sans SA_RESTART : la lecture du terminal est interrompue, et readline
     // appelle revenirALaQuestion.

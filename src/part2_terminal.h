@@ -7,8 +7,24 @@
 // ni readline, ni locale, ni séquence d'échappement.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "part2.h"
+#include "part2_decoupe.h"
+
 // L'entrée et la sortie standard sont des terminaux, et TERM n'est pas dumb.
 bool auTerminal();
 // Passe les réponses par readline ; false si le flux n'a pu être fait (le
 // dialogue reste alors celui des scripts).
 bool passerAuTerminal();
+
+// De quoi compléter les réponses (Tab) : les noms, villes et départements de
+// la population (sa découpe partage le travail entre les fils) ; etudiant,
+// s'il n'est pas nul, donne ses propres départements à la question du
+// département à modifier ou à supprimer.
+void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candidat* etudiant);
+
+// Jusqu'à dix noms de la population proches de tape : les mêmes sans casse ni
+// accents, puis ceux qui commencent par tape ainsi plié.
+std::vector<std::string> nomsProches(const std::string& tape);

@@ -51,11 +51,13 @@ struct Operation {
 // porte ; rien à la fin de l'entrée.
 MaillonCandidat* demanderCandidat(ListeCandidat l) {
     dire(message::NOM_DEMANDE);
+    poserLaQuestion(Question::Nom);
     std::string nom;
     for (;;) {
         if (!lireMot(clavier(), nom)) return nullptr;
         if (MaillonCandidat* m = recherchenom(l, nom.c_str()))
             return enModeTerminal() ? choisirParmiLesHomonymes(m) : m;
+        if (enModeTerminal()) montrerLesNomsProches(nomsProches(nom));
         dire(message::NOM_INCONNU);
     }
 }
@@ -81,12 +83,15 @@ bool demanderModification(Population& p, Reponses& r) {
     }
     if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
     dire(message::DEPARTEMENT_A_MODIFIER);
+    poserLaQuestion(Question::Departement);
+    completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
     for (;;) {
         if (!lireMot(clavier(), r.departement)) return false;
         if ((r.choix = recherchechx(r.candidat->candidat.choix, r.departement.c_str()))) break;
         if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
         dire(message::DEPARTEMENT_INCONNU);
     }
+    completerAvec(p.candidats, &p.decoupe, nullptr);
     return demanderAjout(p, r);
 }
 
@@ -95,9 +100,11 @@ AAfficher faireModification(Population&, Reponses& r) {
     return {AAfficher::Quoi::Population, r.candidat, {}, {}};
 }
 
-bool demanderSuppression(Population&, Reponses& r) {
+bool demanderSuppression(Population& p, Reponses& r) {
     if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
     dire(message::DEPARTEMENT_A_SUPPRIMER);
+    poserLaQuestion(Question::Departement);
+    completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
     return lireMot(clavier(), r.departement);
 }
 
@@ -141,8 +148,10 @@ AAfficher faireGestion(Population& p, Reponses& r) { return r.gestion->faire(p, 
 
 bool demanderListe(Population&, Reponses& r) {
     dire(message::VILLE_A_LISTER);
+    poserLaQuestion(Question::Ville);
     if (!lireMot(clavier(), r.ville)) return false;
     dire(message::DEPARTEMENT_A_LISTER);
+    poserLaQuestion(Question::Departement);
     return lireMot(clavier(), r.departement);
 }
 
@@ -216,6 +225,7 @@ int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
             return STATUT_ECHEC;
         case IssueDuChargement::Chargee: break;
     }
+    if (enModeTerminal()) completerAvec(p.candidats, &p.decoupe, nullptr);
     return dialoguer(p, enregistre, affichageSansMemoire);
 }
 

@@ -9,7 +9,7 @@ cd "$1/src"
 declare -A couche=(
   # 0. Les fiches et les notions de texte ; ce qui sert partout : l'équipe de
   #    fils, la réserve de maillons, les messages, les demandes d'arrêt.
-  [part2]=0 [part2_textes]=0 [part2_descripteur]=0 [part2_fils]=0 [part2_maillons]=0 [part2_messages]=0 [part2_signaux]=0
+  [part2]=0 [part2_textes]=0 [part2_pliage]=0 [part2_descripteur]=0 [part2_fils]=0 [part2_maillons]=0 [part2_messages]=0 [part2_signaux]=0
   # 1. Les chaînes : opérations, tri, découpe.
   [part2_listes]=1 [part2_chaines]=1 [part2_tri]=1 [part2_decoupe]=1
   # 2. Les nombres et les lignes du fichier, l'empreinte de ce qui est lu.

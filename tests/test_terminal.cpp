@@ -338,4 +338,50 @@ TEST(AuTerminal, LeTroisiemeDeTroisHomonymes) {
     EXPECT_NE(lire(d / "part2.don").find("22\nZola\nJeanne\n11.00\t 12.00\t 13.00\t 14.00\n0\n"), std::string::npos);
 }
 
+// Tab complète à partir des données, sans casse ni accents : « elu » donne
+// « Éluard » à la question du nom, « gé » donne « "Génie civil" » (entre
+// guillemets, il a un blanc) à celle du département ; un nom inconnu tapé en
+// minuscules reçoit les noms proches avant le message du système.
+TEST(AuTerminal, CompletionEtNomsProches) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don", d / "part2.don");
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1 1 martin");
+    ASSERT_TRUE(t.attendre("Noms proches : Martin\nnom inconnu veuillez saisir à nouveau")) << t.ecran();
+    t.ecrireSansEntree("elu");
+    t.touches("Tab");
+    ASSERT_TRUE(t.attendre("\nÉluard ")) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+    t.taper("Brest");
+    ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+    t.ecrireSansEntree("gé");
+    t.touches("Tab");
+    ASSERT_TRUE(t.attendre("\"Génie civil\"")) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find("Éluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n2\nBrest\nGénie civil\n0\n0\n"),
+              std::string::npos)
+        << lire(d / "part2.don");
+}
+
+// Au terminal, la langue de l'utilisateur ne change rien aux notes : elles
+// s'écrivent avec un point dans le fichier, même sous une locale française.
+TEST(AuTerminal, LesNotesGardentLePointSousUneLocaleFrancaise) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    if (std::system("locale -a 2>/dev/null | grep -qi '^fr_FR.utf8$'") != 0)
+        GTEST_SKIP() << "la locale fr_FR.UTF-8 n'est pas installée ici";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion, d / "part2.don");
+    Terminal t(d, "", "LC_ALL=fr_FR.UTF-8");
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1 1 Dubois Brest Art");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_EQ(f.find(','), std::string::npos) << f;
+    EXPECT_NE(f.find("\nBrest\nArt\n0\n0\n"), std::string::npos) << f;
+}
+
 }  // namespace
