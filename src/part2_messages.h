@@ -52,14 +52,20 @@ std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 // L'aide de --help ; la ligne de --version, qui porte la version du projet,
 // est dans tpart2.cpp.
 constexpr const char* USAGE =
-    "usage : candidatures\n"
+    "usage : candidatures [--simple]\n"
     "        candidatures --help | -h | --version\n"
     "\n"
     "Tient les candidatures des étudiants dans le fichier part2.don du dossier\n"
     "courant : le programme le lit, pose ses questions sur l'entrée standard,\n"
     "fait une opération (ajouter, modifier ou supprimer un choix d'un étudiant,\n"
     "ou afficher les candidats d'une ville et d'un département), réécrit le\n"
-    "fichier et se termine. Lancé avec un argument, il ne touche pas au fichier.\n"
+    "fichier et se termine. Lancé avec --help ou --version, il ne touche pas au\n"
+    "fichier.\n"
+    "\n"
+    "Au terminal, les réponses s'éditent (flèches, Ctrl-A/E/W/U), Tab complète\n"
+    "noms, villes et départements, \"Génie civil\" entre guillemets est une seule\n"
+    "réponse, et des homonymes se choisissent par leur numéro.\n"
+    "  --simple     le dialogue des scripts, même au terminal\n"
     "\n"
     "Codes de sortie :\n"
     "  0            fin normale, y compris sans fichier part2.don\n"

@@ -59,8 +59,8 @@ TEST_P(Arguments, LeFichierNEstPasMemeOuvert) {
 
 INSTANTIATE_TEST_SUITE_P(
     LigneDeCommande, Arguments,
-    testing::Values(CasArguments{"Aide", {"--help"}, 0, "usage : candidatures\n", ""},
-                    CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures\n", ""},
+    testing::Values(CasArguments{"Aide", {"--help"}, 0, "usage : candidatures [--simple]\n", ""},
+                    CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures [--simple]\n", ""},
                     CasArguments{"Version", {"--version"}, 0, "candidatures " CANDIDATURES_VERSION "\n", ""},
                     CasArguments{"OptionInconnue", {"--liste"}, 2, "", inconnu("--liste")},
                     CasArguments{"ArgumentEnTrop", {"part2.don"}, 2, "", inconnu("part2.don")},
