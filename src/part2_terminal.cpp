@@ -13,8 +13,9 @@
 #include <string>
 
 #include <algorithm>
-#include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "part2_clavier.h"
@@ -91,32 +92,33 @@ Index trier(const std::set<std::string>& valeurs) {
 }
 
 // Les noms, villes et départements distincts, partie par partie sur l'équipe
-// de fils, réunis ensuite.
+// de fils (des vues sur les champs des maillons, sans copie), réunis ensuite
+// en copies, peu nombreuses.
 void faireLesIndex() {
     if (indexFaits) return;
     indexFaits = true;
     std::vector<ListeCandidat> debuts = {donnees.population};
     if (donnees.decoupe && !donnees.decoupe->debuts.empty()) debuts = donnees.decoupe->debuts;
-    std::mutex verrou;
-    std::set<std::string> n, v, d;
+    using Vues = std::unordered_set<std::string_view>;
+    std::vector<Vues> n(debuts.size()), v(debuts.size()), d(debuts.size());
     enParallele(debuts.size(), [&](std::size_t p) {
-        std::set<std::string> pn, pv, pd;
         const ListeCandidat fin = p + 1 < debuts.size() ? debuts[p + 1] : nullptr;
         for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) {
-            pn.emplace(m->candidat.nom);
+            n[p].emplace(m->candidat.nom);
             for (ListeChoix c = m->candidat.choix; c; c = c->suivant) {
-                pv.emplace(c->choix.ville);
-                pd.emplace(c->choix.departement);
+                v[p].emplace(c->choix.ville);
+                d[p].emplace(c->choix.departement);
             }
         }
-        const std::lock_guard garde(verrou);
-        n.merge(pn);
-        v.merge(pv);
-        d.merge(pd);
     });
-    noms = trier(n);
-    villes = trier(v);
-    departements = trier(d);
+    const auto reunir = [](const std::vector<Vues>& parties) {
+        std::set<std::string> tous;
+        for (const Vues& p : parties) tous.insert(p.begin(), p.end());
+        return trier(tous);
+    };
+    noms = reunir(n);
+    villes = reunir(v);
+    departements = reunir(d);
 }
 
 // Ce qui se propose à la question en cours.
