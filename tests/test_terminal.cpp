@@ -35,7 +35,10 @@ void lancer(const std::string& commande) {
 
 // Un serveur tmux à part, arrêté à la fin de l'essai quoi qu'il arrive.
 struct Terminal {
-    std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid());
+    // Un serveur par terminal : celui d'avant, arrêté, peut encore tenir son
+    // nom quelques instants sur une machine chargée.
+    static inline int suivant = 0;
+    std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid()) + "-" + std::to_string(suivant++);
 
     static inline const std::string FIN = "fin du programme, statut ";
 
