@@ -97,7 +97,9 @@ TEST(Verrou, DeuxDossiersQuiTiennentLeMemeFichier) {
         for (int i = 0; i < 2; ++i) {
             villes[i] = "V" + std::to_string(tour) + (i ? "b" : "a");
             const std::string entree = "1 1 Dubois " + villes[i] + " Art\n";
-            ASSERT_EQ(write(p[i].entree, entree.data(), entree.size()), static_cast<ssize_t>(entree.size()));
+            // Refusée d'emblée (l'autre tient le fichier), une exécution se
+            // termine sans lire son entrée : l'écriture peut alors échouer.
+            (void)write(p[i].entree, entree.data(), entree.size());
         }
         for (int i = 0; i < 2; ++i) {
             const Resultat r = attendre(p[i], "");
