@@ -73,6 +73,9 @@ struct Terminal {
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (invites() < 2 && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Un octet tapé pendant que le terminal change de mains peut se perdre :
+        // Ctrl-U d'abord, qui ne coûte rien s'il se perd.
+        touches("C-u");
         taper("echo \"" + FIN + "$?\"");
         return attendre(FIN + std::to_string(statut) + "\n");
     }
@@ -199,6 +202,10 @@ TEST(AuTerminal, CtrlDSurUneReponseCommenceeNeLEnvoiePas) {
 // Ctrl-C à chaque question : l'exécution s'arrête sur-le-champ, statut 130,
 // le fichier intact.
 TEST(AuTerminal, CtrlCAChaqueQuestion) {
+#ifdef CANDIDATURES_TSAN
+    GTEST_SKIP() << "sous ThreadSanitizer, les signaux sont retenus jusqu'à ses propres points d'arrêt : l'arrêt et "
+                    "l'interruption par readline n'y sont pas ceux d'un utilisateur";
+#endif
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash absent";
     const std::string avant = lire(gestion);
@@ -234,6 +241,10 @@ TEST(AuTerminal, CtrlCAChaqueQuestion) {
 // Ctrl-Z puis fg : la question et ce qui était tapé reviennent à l'écran, et
 // la réponse se termine là où elle en était.
 TEST(AuTerminal, CtrlZPuisFgRemontreLaQuestion) {
+#ifdef CANDIDATURES_TSAN
+    GTEST_SKIP() << "sous ThreadSanitizer, les signaux sont retenus jusqu'à ses propres points d'arrêt : l'arrêt et "
+                    "l'interruption par readline n'y sont pas ceux d'un utilisateur";
+#endif
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash absent";
     const fs::path d = dossierNeuf();
@@ -258,6 +269,7 @@ TEST(AuTerminal, CtrlZPuisFgRemontreLaQuestion) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (t.invites() < 3 && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.touches("C-u");
     t.taper("echo \"" + Terminal::FIN + "$?\"");
     ASSERT_TRUE(t.attendre(Terminal::FIN + "0\n")) << t.ecran();
 }
