@@ -13,31 +13,28 @@
 
 namespace {
 
-struct Etat {
-    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> etat{XXH3_createState(), &XXH3_freeState};
-};
-
-// 0, ou l'errno de la lecture ratée ; une plage plus courte que prévu (le
-// fichier a raccourci) est une plage différente.
-int empreinteDePlage(int fd, const PlageEmpreinte& p, XXH128_hash_t& h, bool& courte) {
-    Etat e;
-    if (!e.etat || XXH3_128bits_reset(e.etat.get()) != XXH_OK) return ENOMEM;
-    constexpr std::size_t BLOC = 1 << 20;
-    const auto tampon = std::make_unique_for_overwrite<char[]>(BLOC);
-    courte = false;
-    for (off_t position = p.debut; position < p.fin;) {
-        const std::size_t voulu = static_cast<std::size_t>(std::min<off_t>(p.fin - position, BLOC));
-        const ssize_t n = pread(fd, tampon.get(), voulu, position);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) {
-            courte = true;
-            return 0;
+// L'empreinte de la plage telle que le fichier la tient maintenant, dans
+// relue ; 0, ou l'errno de la lecture ratée. Une plage plus courte que prévu
+// (le fichier a raccourci) est une plage différente (courte).
+int empreinteDePlage(int fd, const PlageEmpreinte& p, PlageEmpreinte& relue, bool& courte) {
+    try {
+        EmpreinteEnCours e = commencerEmpreinte(p.debut);
+        constexpr std::size_t BLOC = 1 << 20;
+        const auto tampon = std::make_unique_for_overwrite<char[]>(BLOC);
+        courte = false;
+        for (off_t position = p.debut; position < p.fin;) {
+            const std::size_t voulu = static_cast<std::size_t>(std::min<off_t>(p.fin - position, BLOC));
+            const ssize_t n = pread(fd, tampon.get(), voulu, position);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return courte = true, 0;
+            ajouterAEmpreinte(e, tampon.get(), static_cast<std::size_t>(n));
+            position += n;
         }
-        (void)XXH3_128bits_update(e.etat.get(), tampon.get(), static_cast<std::size_t>(n));
-        position += n;
+        relue = finirEmpreinte(e, p.fin);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
     }
-    h = XXH3_128bits_digest(e.etat.get());
     return 0;
 }
 
@@ -50,14 +47,14 @@ Contenu comparerEmpreinte(int fd, off_t taille, const Empreinte& e, int& erreur)
     enParallele(e.plages.size(), [&](std::size_t i) {
         if (different.load(std::memory_order_relaxed) || rate.load(std::memory_order_relaxed)) return;
         const PlageEmpreinte& p = e.plages[i];
-        XXH128_hash_t h{};
+        PlageEmpreinte relue;
         bool courte = false;
-        if (const int err = empreinteDePlage(fd, p, h, courte)) {
+        if (const int err = empreinteDePlage(fd, p, relue, courte)) {
             int aucune = 0;
             (void)rate.compare_exchange_strong(aucune, err);
             return;
         }
-        if (courte || h.high64 != p.haut || h.low64 != p.bas) different.store(true, std::memory_order_relaxed);
+        if (courte || relue.haut != p.haut || relue.bas != p.bas) different.store(true, std::memory_order_relaxed);
     });
     if (rate.load()) {
         erreur = rate.load();

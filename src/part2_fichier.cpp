@@ -197,7 +197,7 @@ std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
         pourquoi = liens > 0 && e != LIEN_REFUSE ? "lien symbolique qui ne mène à aucun fichier : " + cause(e)
                    : liens == 0 && e == ENOENT   ? ""
                                                  : cause(e);
-        return e != LIEN_REFUSE && rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
+        return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
     }
     // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
     // pourrait bloquer, le lire ne jamais finir.
@@ -273,7 +273,7 @@ Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur)
     struct stat st;
     int liens = 0;
     if (!resoudreNom(dossier, nom, st, liens)) {
-        if (errno != LIEN_REFUSE && rienSousCeNom(errno)) return Verification::Change;
+        if (rienSousCeNom(errno)) return Verification::Change;
         erreur = errno;
         return Verification::Erreur;
     }

@@ -33,9 +33,11 @@ namespace {
 
 std::string derniereLigne;
 std::string question;
+bool questionsRetenues = false;
 
 void retenir(std::string_view texte) {
-    question.append(texte);
+    // Seul le terminal remontre la question ; ailleurs, rien ne l'oublierait.
+    if (questionsRetenues) question.append(texte);
     const std::size_t fin = texte.rfind('\n');
     if (fin == std::string_view::npos)
         derniereLigne.append(texte);
@@ -58,4 +60,5 @@ void dire(const std::string& texte) {
 const std::string& derniereLigneDite() { return derniereLigne; }
 const std::string& texteDeLaQuestion() { return question; }
 void oublierLaQuestion() { question.clear(); }
+void retenirLesQuestions() { questionsRetenues = true; }
 void signaler(const std::string& texte) { (void)std::fprintf(stderr, "candidatures : %s\n", texte.c_str()); }

@@ -110,5 +110,7 @@ const std::string& derniereLigneDite();
 // en cours, entière, à remontrer après une interruption.
 const std::string& texteDeLaQuestion();
 void oublierLaQuestion();
+// Au terminal seulement : texteDeLaQuestion() est tenu à partir d'ici.
+void retenirLesQuestions();
 // Une ligne sur la sortie d'erreur, au nom du programme : « candidatures : texte ».
 void signaler(const std::string& texte);

@@ -200,6 +200,7 @@ bool passerAuTerminal() {
     // Seul le jeu de caractères vient de l'environnement (readline en a besoin
     // pour l'UTF-8) : les notes s'écrivent et se lisent toujours avec un point.
     (void)std::setlocale(LC_CTYPE, "");
+    retenirLesQuestions();
     rl_readline_name = "candidatures";
     rl_instream = stdin;
     rl_outstream = stdout;

@@ -53,6 +53,16 @@ inline bool bloqueSurSaSortie(pid_t pid) {
 
 inline bool root() { return geteuid() == 0; }
 
+// Ce qui reste de place sur le disque de chemin, pris par ce fichier.
+inline void remplirLeDisque(const fs::path& chemin) {
+    std::FILE* f = std::fopen(chemin.c_str(), "w");
+    const std::string bloc(4096, 'x');
+    while (std::fwrite(bloc.data(), 1, bloc.size(), f) == bloc.size() && std::fflush(f) == 0) {
+    }
+    (void)std::fclose(f);  // le disque est plein : son échec est voulu
+    sync();
+}
+
 // Un autre utilisateur que root, dans des dossiers et sur des fichiers
 // d'autres propriétaires.
 constexpr uid_t UTILISATEUR = 4242, AUTRE = 4343;

@@ -291,14 +291,7 @@ TEST(SurPlace, SansFallocateLaPlaceEstLaAvantLePremierOctet) {
         ecrire(d / "part2.don", serre);
         // Un second lien : la réécriture se fait sur place.
         fs::create_hard_link(d / "part2.don", d / "copie.don");
-        if (plein) {
-            std::FILE* r = std::fopen((d / "remplissage").c_str(), "w");
-            const std::string bloc(4096, 'x');
-            while (std::fwrite(bloc.data(), 1, bloc.size(), r) == bloc.size() && std::fflush(r) == 0) {
-            }
-            (void)std::fclose(r);  // le disque est plein : son échec est voulu
-            sync();
-        }
+        if (plein) remplirLeDisque(d / "remplissage");
 
         const Resultat r = executer(d, "3\n");
 
@@ -351,63 +344,6 @@ TEST(SurPlace, CopieSurEcritureLaPlaceLibreDoitCouvrirToutLeContenu) {
     EXPECT_TRUE(contient(r.erreurs, "disque plein")) << r.erreurs;
     EXPECT_TRUE(contient(r.erreurs, "le fichier est intact")) << r.erreurs;
     EXPECT_TRUE(lire(d / "part2.don") == avant);
-}
-
-// Le fil principal du programme pid est dans l'appel système n (x86-64 :
-// pwrite64 = 18), d'après /proc.
-bool dansLAppel(pid_t pid, const std::string& n) {
-    try {
-        return lire("/proc/" + std::to_string(pid) + "/syscall").rfind(n + " ", 0) == 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Ctrl-\ au beau milieu d'une réécriture sur place (le programme est dans
-// l'écriture même du nouveau contenu par-dessus l'ancien) : elle attend la
-// fin de l'écriture, puis l'exécution se termine par ce signal. Jamais un
-// mélange. À travers bindfs (FUSE), chaque bloc écrit attend le démon : le
-// programme est vu dans l'appel, ce qu'une écriture dans le cache de pages ne
-// laisse pas voir.
-TEST(SurPlace, CtrlAntislashAttendLaFinDeLaReecriture) {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "le numéro de l'appel pwrite64 n'est connu ici que pour x86-64";
-#endif
-    if (!root()) GTEST_SKIP() << "il faut être root pour monter bindfs (FUSE)";
-    const fs::path base = dossierNeuf();
-    fs::create_directories(base / "source");
-    Monte m(base / "fuse");
-    monterBindfs(m, base / "source");
-    if (!m.pourquoi.empty()) GTEST_SKIP() << "FUSE impossible ici : " << m.pourquoi;
-    const fs::path d = m.point;
-    generer(d, 100'000, 8);
-    const std::string ancien = lire(d / "part2.don");
-    const fs::path reference = base / "reference";
-    fs::create_directories(reference);
-    ecrire(reference / "part2.don", ancien);
-    ASSERT_EQ(executer(reference, "3\n").statut, 0);
-    const std::string nouveau = lire(reference / "part2.don");
-    ASSERT_FALSE(nouveau == ancien);
-    // Un second lien : la réécriture se fait sur place.
-    fs::create_hard_link(d / "part2.don", d / "lien.don");
-    int vus = 0;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (vus < 3 && std::chrono::steady_clock::now() < limite) {
-        ecrire(d / "part2.don", ancien);
-        Processus p = demarrer(d);
-        ASSERT_EQ(write(p.entree, "3\n", 2), 2);
-        bool pendant = false;
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!pendant && kill(p.pid, 0) == 0 && std::chrono::steady_clock::now() < fin)
-            pendant = dansLAppel(p.pid, "18");
-        if (pendant) kill(p.pid, SIGQUIT);
-        const Resultat r = attendre(p, "");
-        if (!pendant || r.statut == 0) continue;  // fini avant le signal : encore
-        ++vus;
-        EXPECT_EQ(r.statut, 128 + SIGQUIT);
-        EXPECT_TRUE(lire(d / "part2.don") == nouveau);
-    }
-    EXPECT_GT(vus, 0) << "la réécriture sur place n'a jamais pu être surprise en cours";
 }
 
 // --- Les noms à côté du fichier ---

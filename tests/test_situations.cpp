@@ -538,14 +538,7 @@ TEST(Montage, DisquePlein) {
         GTEST_SKIP() << "montage refusé sur cette machine : " << std::strerror(errno);
     generer(d, 1'000, 2);
     const std::string avant = lire(d / "part2.don");
-    // Ce qui reste de place est pris.
-    {
-        std::FILE* f = std::fopen((d / "remplissage").c_str(), "w");
-        std::string bloc(4096, 'x');
-        while (std::fwrite(bloc.data(), 1, bloc.size(), f) == bloc.size() && std::fflush(f) == 0) {
-        }
-        (void)std::fclose(f);  // le disque est plein : son échec est voulu
-    }
+    remplirLeDisque(d / "remplissage");
 
     const Resultat r = executer(d, "3\n");
 

@@ -33,6 +33,13 @@ void lancer(const std::string& commande) {
     if (std::system(commande.c_str()) != 0) std::fprintf(stderr, "échec de : %s\n", commande.c_str());
 }
 
+// Combien de fois texte est à l'écran.
+std::size_t fois(const std::string& ecran, const std::string& texte) {
+    std::size_t n = 0;
+    for (std::size_t i = ecran.find(texte); i != std::string::npos; i = ecran.find(texte, i + 1)) ++n;
+    return n;
+}
+
 // Un serveur tmux à part, arrêté à la fin de l'essai quoi qu'il arrive.
 struct Terminal {
     // Un serveur par terminal : celui d'avant, arrêté, peut encore tenir son
@@ -62,12 +69,7 @@ struct Terminal {
     // Dans le bash interactif : son invite, qui revient quand le programme
     // est fini ou arrêté.
     static inline const std::string INVITE = "prêt> ";
-    std::size_t invites() {
-        const std::string e = ecran();
-        std::size_t n = 0;
-        for (std::size_t i = e.find(INVITE); i != std::string::npos; i = e.find(INVITE, i + 1)) ++n;
-        return n;
-    }
+    std::size_t invites() { return fois(ecran(), INVITE); }
     // Le programme fini, son statut demandé au shell.
     bool termineAuShell(int statut) {
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -140,13 +142,6 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
 bool sansTmux() { return std::system("command -v tmux >/dev/null 2>&1") != 0; }
 
 const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero" / "part2.don";
-
-// Combien de fois texte est à l'écran.
-std::size_t fois(const std::string& ecran, const std::string& texte) {
-    std::size_t n = 0;
-    for (std::size_t i = ecran.find(texte); i != std::string::npos; i = ecran.find(texte, i + 1)) ++n;
-    return n;
-}
 
 // Au terminal, les réponses s'éditent (une faute corrigée aux flèches) et un
 // texte entre guillemets est une seule réponse, blancs compris ; une ville,
