@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "au_terminal.h"
 #include "generation.h"
 #include "part2.h"
 #include "part2_chargement.h"
@@ -230,6 +232,33 @@ void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu
     for (auto _ : etat) compter(etat, n, lancer(enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons);
 }
 
+// Le programme mesuré au terminal : celui de cette construction, ou un autre
+// (PROGRAMME_MESURE, une version d'avant un changement) pour comparer.
+const char* programmeMesure() {
+    const char* autre = std::getenv("PROGRAMME_MESURE");
+    return autre && *autre ? autre : PROGRAMME;
+}
+
+// Au terminal : le temps jusqu'au menu, ou celui qu'attend un Tab à la
+// question du nom, le menu lu pendant attente secondes (ou aussitôt répondu).
+enum class TempsMesure { Menu, PremierTab, TabSuivant };
+
+void AuTerminal(benchmark::State& etat, long n, TempsMesure quoi, double attente) {
+    const Jeu& j = jeux.at(n);
+    const fs::path essai = dossier / "essai";
+    fs::create_directories(essai);
+    fs::copy_file(j.enOrdre, essai / "part2.don", fs::copy_options::overwrite_existing);
+    // Le début du nom, coupé entre deux caractères.
+    std::size_t fin = std::min<std::size_t>(3, j.nom.size());
+    while (fin < j.nom.size() && (static_cast<unsigned char>(j.nom[fin]) & 0xC0) == 0x80) ++fin;
+    for (auto _ : etat) {
+        const TempsAuTerminal t = mesurerAuTerminal(programmeMesure(), essai.string(), j.nom.substr(0, fin), attente);
+        etat.SetIterationTime(quoi == TempsMesure::Menu         ? t.menu
+                              : quoi == TempsMesure::PremierTab ? t.premierTab
+                                                                : t.tabSuivant);
+    }
+}
+
 // Le fichier tel que le programme le laisse : c'est celui que trouvent toutes
 // les exécutions après la première.
 void mettreEnOrdre(Jeu& j, long n) {
@@ -314,6 +343,17 @@ int main(int argc, char** argv) {
                     Operation(e, n, c.dialogue, c.enOrdre, coeurs);
                 }));
             }
+        const struct {
+            const char* nom;
+            TempsMesure quoi;
+            double attente;
+        } auTerminal[] = {{"terminal_menu", TempsMesure::Menu, 0},
+                          {"terminal_premier_tab_menu_lu_1s", TempsMesure::PremierTab, 1},
+                          {"terminal_premier_tab_aussitot", TempsMesure::PremierTab, 0},
+                          {"terminal_tab_suivant", TempsMesure::TabSuivant, 1}};
+        for (const auto& c : auTerminal)
+            regler(benchmark::RegisterBenchmark((std::string(c.nom) + suffixe).c_str(),
+                                                [n, c](benchmark::State& e) { AuTerminal(e, n, c.quoi, c.attente); }));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 #include "part2.h"
 #include "part2_messages.h"
 #include "part2_mise_en_forme.h"
+#include "part2_pagination.h"
 #include "part2_tampon.h"
 
 #include <new>
@@ -85,21 +86,36 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, s
     });
 }
 
-bool afficher(const AAfficher& a, const Decoupe& decoupe) {
+namespace {
+
+bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe) {
     switch (a.quoi) {
         case AAfficher::Quoi::Rien: break;
         case AAfficher::Quoi::NouvelleListe:
-            dire(message::NOUVELLE_LISTE);
-            AffCandidatEtChoix(a.candidat->candidat);
+            if (sortie == stdout)
+                dire(message::NOUVELLE_LISTE);
+            else
+                (void)std::fputs(message::NOUVELLE_LISTE, sortie);
+            AffCandidatEtChoix(a.candidat->candidat, sortie);
             break;
-        case AAfficher::Quoi::Candidats: AffCandid(a.candidat, a.ville.c_str(), a.departement.c_str()); break;
+        case AAfficher::Quoi::Candidats: AffCandid(a.candidat, a.ville.c_str(), a.departement.c_str(), sortie); break;
         // Affichée pendant que le fichier s'enregistre : la mémoire qui manque
         // ne doit pas coûter l'enregistrement.
-        case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, decoupe);
+        case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, decoupe, sortie);
             } catch (const std::bad_alloc&) {
                 return false;
             }
             break;
     }
     return true;
+}
+
+}  // namespace
+
+bool afficher(const AAfficher& a, const Decoupe& decoupe) {
+    if (!a.pagine) return afficherDans(stdout, a, decoupe);
+    SortiePaginee sortie;
+    const bool entier = afficherDans(sortie.flux(), a, decoupe);
+    *a.pagine = sortie.fermer();
+    return entier;
 }

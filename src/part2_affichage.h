@@ -31,6 +31,9 @@ struct AAfficher {
     Quoi quoi = Quoi::Rien;
     MaillonCandidat* candidat = nullptr;
     std::string ville, departement;
+    // Au terminal : l'affichage passe par le pager s'il dépasse l'écran, et
+    // *pagine dit s'il y est passé.
+    bool* pagine = nullptr;
 };
 // L'affichage a, decoupe étant celle de la chaîne ; false si la mémoire a
 // manqué pour afficher la population (l'affichage est alors incomplet ;

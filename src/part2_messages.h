@@ -46,6 +46,9 @@ constexpr const char* SES_CHOIX = "Ses choix :\n";
 constexpr const char* AUCUN_CHOIX = "Aucun choix pour l'instant\n";
 constexpr const char* ERREUR_DE_GESTION = "Erreur de saisie veuillez refaire votre choix ! \n";
 constexpr const char* NOMS_PROCHES = "Noms proches :";
+// Après le pager : le travail fait, en dernier à l'écran.
+constexpr const char* CANDIDAT_TRAITE = "Le candidat, tel qu'il est maintenant :\n";
+constexpr const char* FICHIER_ENREGISTRE = "part2.don est enregistré.\n";
 // n étudiants portent ce nom ; parPosition : deux ont le même numéro.
 std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 

@@ -297,7 +297,9 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
 
 bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages,
           bool& affichageSansMemoire) {
-    if (a.quoi == AAfficher::Quoi::Population)
+    // Au terminal, l'affichage peut attendre l'utilisateur dans son pager :
+    // l'enregistrement ne l'attend pas.
+    if (a.quoi == AAfficher::Quoi::Population || a.pagine)
         return enregistrerPendantLAffichage(p, a, avantLesMessages, affichageSansMemoire);
     // Un court affichage est à l'écran avant la sauvegarde, pendant laquelle
     // un arrêt demandé attend.

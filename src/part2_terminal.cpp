@@ -13,6 +13,8 @@
 #include <string>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -91,38 +93,61 @@ Index trier(const std::set<std::string>& valeurs) {
     return i;
 }
 
+using Vues = std::unordered_set<std::string_view>;
+
+// Les valeurs distinctes d'une partie de la chaîne : des vues sur les champs
+// des maillons, sans copie.
+struct Partie {
+    Vues noms, villes, departements;
+};
+
+void collecter(ListeCandidat debut, ListeCandidat fin, Partie& p) {
+    for (ListeCandidat m = debut; m != fin; m = m->suivant) {
+        p.noms.emplace(m->candidat.nom);
+        for (ListeChoix c = m->candidat.choix; c; c = c->suivant) {
+            p.villes.emplace(c->choix.ville);
+            p.departements.emplace(c->choix.departement);
+        }
+    }
+}
+
+Index reunir(const std::vector<Partie>& parties, Vues Partie::*sorte) {
+    std::set<std::string> tous;
+    for (const Partie& p : parties) tous.insert((p.*sorte).begin(), (p.*sorte).end());
+    return trier(tous);
+}
+
 // Les noms, villes et départements distincts, partie par partie sur l'équipe
-// de fils (des vues sur les champs des maillons, sans copie), réunis ensuite
-// en copies, peu nombreuses.
-void faireLesIndex() {
-    if (indexFaits) return;
+// de fils, réunis par le fil qui finit la dernière partie ; pendant() est
+// fait pendant ce temps par celui qui appelle, puis il aide à finir.
+void faireLesIndex(const std::function<void()>& pendant) {
+    if (indexFaits) return pendant();
     indexFaits = true;
     std::vector<ListeCandidat> debuts = {donnees.population};
     if (donnees.decoupe && !donnees.decoupe->debuts.empty()) debuts = donnees.decoupe->debuts;
-    using Vues = std::unordered_set<std::string_view>;
-    std::vector<Vues> n(debuts.size()), v(debuts.size()), d(debuts.size());
-    enParallele(debuts.size(), [&](std::size_t p) {
-        const ListeCandidat fin = p + 1 < debuts.size() ? debuts[p + 1] : nullptr;
-        for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) {
-            n[p].emplace(m->candidat.nom);
-            for (ListeChoix c = m->candidat.choix; c; c = c->suivant) {
-                v[p].emplace(c->choix.ville);
-                d[p].emplace(c->choix.departement);
-            }
-        }
-    });
-    const auto reunir = [](const std::vector<Vues>& parties) {
-        std::set<std::string> tous;
-        for (const Vues& p : parties) tous.insert(p.begin(), p.end());
-        return trier(tous);
+    std::vector<Partie> parties(debuts.size());
+    std::atomic<std::size_t> restantes = debuts.size();
+    const auto parPartie = [&](std::size_t p) {
+        collecter(debuts[p], p + 1 < debuts.size() ? debuts[p + 1] : nullptr, parties[p]);
+        if (--restantes > 0) return;
+        noms = reunir(parties, &Partie::noms);
+        villes = reunir(parties, &Partie::villes);
+        departements = reunir(parties, &Partie::departements);
     };
-    noms = reunir(n);
-    villes = reunir(v);
-    departements = reunir(d);
+    enParallelePendant(debuts.size(), parPartie, [&] {
+        pendant();
+        return true;
+    });
+}
+
+void faireLesIndex() {
+    faireLesIndex([] {});
 }
 
 // Ce qui se propose à la question en cours.
 Index indexEnCours() {
+    // Au menu, rien à compléter : les tables se font peut-être en ce moment.
+    if (questionEnCours() == Question::Autre) return {};
     faireLesIndex();
     switch (questionEnCours()) {
         case Question::Nom: return noms;
@@ -179,6 +204,8 @@ void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candi
     if (donnees.population != population) indexFaits = false;
     donnees = {population, decoupe, etudiant};
 }
+
+void indexerPendant(const std::function<void()>& premiereQuestion) { faireLesIndex(premiereQuestion); }
 
 std::vector<std::string> nomsProches(const std::string& tape) {
     faireLesIndex();

@@ -7,6 +7,7 @@
 // ni readline, ni locale, ni séquence d'échappement.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ bool passerAuTerminal();
 // s'il n'est pas nul, donne ses propres départements à la question du
 // département à modifier ou à supprimer.
 void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candidat* etudiant);
+
+// Fait les tables de la complétion sur l'équipe de fils pendant que
+// premiereQuestion() attend la réponse (une question sans complétion, le
+// menu) : le premier Tab n'a plus à les attendre.
+void indexerPendant(const std::function<void()>& premiereQuestion);
 
 // Jusqu'à dix noms de la population proches de tape : les mêmes sans casse ni
 // accents, puis ceux qui commencent par tape ainsi plié.

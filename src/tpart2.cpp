@@ -185,24 +185,44 @@ const Operation* choisirAuMenu() {
     }
 }
 
+// Après un long affichage passé par le pager, le candidat ajouté ou modifié
+// revient seul à l'écran, suivi de ce qu'a donné l'enregistrement : le
+// résultat du travail est la dernière chose à l'écran.
+void montrerLeTravailFait(const AAfficher& a, const Reponses& r) {
+    if (a.quoi != AAfficher::Quoi::Population || !r.candidat) return;
+    dire(message::CANDIDAT_TRAITE);
+    AffCandidatEtChoix(r.candidat->candidat);
+}
+
+// La première question ; au terminal, les tables de la complétion se font
+// pendant qu'elle attend la réponse.
+const Operation* premiereQuestion() {
+    if (!enModeTerminal()) return choisirAuMenu();
+    const Operation* o = nullptr;
+    indexerPendant([&] { o = choisirAuMenu(); });
+    return o;
+}
+
 // Le dialogue, sa population chargée : l'opération, puis la sauvegarde.
 int dialoguer(Population& p, bool& enregistre, bool& affichageSansMemoire) {
     AAfficher aAfficher;
-    if (const Operation* o = choisirAuMenu()) {
-        Reponses r;
-        if (o->demander(p, r)) {
-            operationDue();
-            aAfficher = o->faire(p, r);
-        }
+    Reponses r;
+    if (const Operation* o = premiereQuestion(); o && o->demander(p, r)) {
+        operationDue();
+        aAfficher = o->faire(p, r);
     }
     operationDue();
+    bool pagine = false;
+    if (enModeTerminal()) aAfficher.pagine = &pagine;
     enregistre = Save(
         p, aAfficher,
-        [] {
+        [&] {
             retrouverLaSortie();
+            if (pagine) montrerLeTravailFait(aAfficher, r);
             (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
         },
         affichageSansMemoire);
+    if (enregistre && pagine) dire(message::FICHIER_ENREGISTRE);
     return enregistre ? 0 : STATUT_ECHEC;
 }
 

@@ -19,7 +19,7 @@ declare -A couche=(
   # 4. La mise en forme.
   [part2_tampon]=4 [part2_mise_en_forme]=4
   # 5. La sauvegarde, l'affichage et la saisie.
-  [part2_sauvegarde]=5 [part2_affichage]=5 [part2_clavier]=5 [part2_terminal]=5
+  [part2_sauvegarde]=5 [part2_affichage]=5 [part2_clavier]=5 [part2_terminal]=5 [part2_pagination]=5
   # 6. Le dialogue.
   [tpart2]=6 [part2_dialogue]=6 [part2_operations]=6 [part2_arrets]=6 [part2_arguments]=6 [part2_au_terminal]=6
 )

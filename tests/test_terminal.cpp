@@ -50,11 +50,13 @@ struct Terminal {
     static inline const std::string FIN = "fin du programme, statut ";
 
     // Le programme lancé dans dossier, avec ce qui précède sa commande
-    // (« TERM=dumb », des options après) ; avecControle : dans un bash
+    // (« TERM=dumb », « PAGER=… », des options après) ; avecControle : dans un bash
     // interactif, qui sait arrêter et reprendre un travail (Ctrl-Z, fg).
     explicit Terminal(const fs::path& dossier, const std::string& options = "", const std::string& avant = "",
                       bool avecControle = false) {
-        const std::string programme = avant + " " + std::string(PROGRAMME) + " " + options;
+        // Sans pager, sauf pour les essais du pager (avant en donne un) : ce
+        // qu'affichent les autres reste à l'écran.
+        const std::string programme = "PAGER=cat " + avant + " " + std::string(PROGRAMME) + " " + options;
         const std::string commande = programme + "; echo \"" + FIN + "$?\"; sleep 300";
         const std::string shell =
             avecControle ? "env PS1='prêt> ' bash --norc --noprofile -i" : "sh -c " + entreApostrophes(commande);

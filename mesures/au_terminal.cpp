@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "au_terminal.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+// Ce que le programme écrit au terminal, lu jusqu'à ce que l'attendu y soit.
+struct Ecran {
+    int maitre;
+    std::string lu;
+
+    // Lit jusqu'à voir attendu après la position depuis ; rend l'instant où il
+    // est apparu. Une minute au plus : une machine chargée peut être lente.
+    Horloge::time_point attendre(const std::string& attendu, std::size_t depuis) {
+        const auto limite = Horloge::now() + std::chrono::minutes(1);
+        while (lu.find(attendu, depuis) == std::string::npos) {
+            if (Horloge::now() > limite) throw std::runtime_error("au terminal, jamais vu : " + attendu);
+            pollfd p{maitre, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char bloc[4096];
+            const ssize_t n = read(maitre, bloc, sizeof bloc);
+            if (n <= 0) throw std::runtime_error("au terminal, le programme est parti avant : " + attendu);
+            lu.append(bloc, static_cast<std::size_t>(n));
+        }
+        return Horloge::now();
+    }
+
+    // Le temps entre l'envoi de touches et la première chose écrite ensuite.
+    double reponseA(const std::string& touches) {
+        const std::size_t avant = lu.size();
+        const auto envoi = Horloge::now();
+        if (write(maitre, touches.data(), touches.size()) != static_cast<ssize_t>(touches.size()))
+            throw std::runtime_error("au terminal, touches non envoyées");
+        const auto limite = envoi + std::chrono::minutes(1);
+        while (lu.size() == avant) {
+            if (Horloge::now() > limite) throw std::runtime_error("au terminal, aucune réponse à un Tab");
+            pollfd p{maitre, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char bloc[4096];
+            const ssize_t n = read(maitre, bloc, sizeof bloc);
+            if (n <= 0) throw std::runtime_error("au terminal, le programme est parti avant un Tab");
+            lu.append(bloc, static_cast<std::size_t>(n));
+        }
+        return std::chrono::duration<double>(Horloge::now() - envoi).count();
+    }
+
+    void taper(const std::string& touches, const std::string& attendu) {
+        const std::size_t avant = lu.size();
+        if (write(maitre, touches.data(), touches.size()) != static_cast<ssize_t>(touches.size()))
+            throw std::runtime_error("au terminal, touches non envoyées");
+        attendre(attendu, avant);
+    }
+};
+
+}  // namespace
+
+TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& dossier, const std::string& debutDuNom,
+                                  double attenteAuMenu) {
+    winsize taille{};
+    taille.ws_row = 24;
+    taille.ws_col = 80;
+    int maitre = -1;
+    const auto debut = Horloge::now();
+    const pid_t pid = forkpty(&maitre, nullptr, nullptr, &taille);
+    if (pid < 0) throw std::runtime_error("forkpty");
+    if (pid == 0) {
+        if (chdir(dossier.c_str()) != 0) _exit(120);
+        setenv("TERM", "xterm", 1);
+        setenv("INPUTRC", "/dev/null", 1);
+        execl(programme, programme, static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    Ecran e{maitre, {}};
+    TempsAuTerminal t{};
+    try {
+        t.menu = std::chrono::duration<double>(e.attendre("(2) Affichage Candidature", 0) - debut).count();
+        std::this_thread::sleep_for(std::chrono::duration<double>(attenteAuMenu));
+        e.taper("1\r", "Supprimer une Candidature");
+        e.taper("1\r", "nom d'étudiant");
+        e.taper(debutDuNom, debutDuNom);
+        t.premierTab = e.reponseA("\t");
+        t.tabSuivant = e.reponseA("\t");
+    } catch (...) {
+        (void)kill(pid, SIGKILL);
+        (void)waitpid(pid, nullptr, 0);
+        (void)close(maitre);
+        throw;
+    }
+    (void)write(maitre, "\x03", 1);
+    int etat = 0;
+    (void)waitpid(pid, &etat, 0);
+    (void)close(maitre);
+    return t;
+}

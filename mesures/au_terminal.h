@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Le programme au terminal, mesuré de l'extérieur par un pseudo-terminal :
+// le temps jusqu'au menu, puis celui qu'un Tab attend à la question du nom.
+#pragma once
+
+#include <string>
+
+struct TempsAuTerminal {
+    double menu;        // du lancement au menu à l'écran
+    double premierTab;  // du premier Tab à la réponse de readline
+    double tabSuivant;  // d'un deuxième Tab (la liste des noms proposés) à sa réponse
+};
+
+// Lance programme dans dossier (où part2.don est prêt), attend le menu, puis
+// attendAuMenu secondes (le temps de le lire) avant de répondre ; tape
+// debutDuNom à la question du nom, puis Tab deux fois. L'exécution finit par
+// Ctrl-C : rien n'est écrit.
+TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& dossier, const std::string& debutDuNom,
+                                  double attenteAuMenu);
