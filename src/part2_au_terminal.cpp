@@ -9,6 +9,7 @@
 #include "part2_clavier.h"
 #include "part2_messages.h"
 #include "part2_nombres.h"
+#include "part2_pagination.h"
 
 namespace {
 
@@ -40,10 +41,18 @@ MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier) {
     std::set<int> numeros;
     for (const MaillonCandidat* m : homonymes) numeros.insert(m->candidat.numero);
     const bool parPosition = numeros.size() < homonymes.size();
-    dire(message::homonymes(homonymes.size(), premier->candidat.nom, parPosition));
-    for (std::size_t i = 0; i < homonymes.size(); ++i) {
-        const Candidat& c = homonymes[i]->candidat;
-        dire(ligneDHomonyme(parPosition ? std::to_string(i + 1) : std::to_string(c.numero), c));
+    {
+        // Une longue liste passe par le pager ; une courte est dite, et revient
+        // avec la question après Ctrl-Z puis fg.
+        SortiePaginee liste;
+        const std::string titre = message::homonymes(homonymes.size(), premier->candidat.nom, parPosition);
+        (void)std::fputs(titre.c_str(), liste.flux());
+        for (std::size_t i = 0; i < homonymes.size(); ++i) {
+            const Candidat& c = homonymes[i]->candidat;
+            const std::string l = ligneDHomonyme(parPosition ? std::to_string(i + 1) : std::to_string(c.numero), c);
+            (void)std::fputs(l.c_str(), liste.flux());
+        }
+        liste.fermer([](const std::string& court) { dire(court); });
     }
     for (;;) {
         dire(parPosition ? message::POSITION_DEMANDEE : message::NUMERO_DEMANDE);

@@ -173,12 +173,15 @@ bool SortiePaginee::lancerLePager() {
     return true;
 }
 
-bool SortiePaginee::fermer() {
+bool SortiePaginee::fermer(void (*court)(const std::string&)) {
     if (!flux_) return false;
     (void)std::fclose(flux_);  // ce qui reste passe par ecrire
     flux_ = nullptr;
     if (pager < 0) {
-        (void)std::fwrite(garde.data(), 1, garde.size(), stdout);
+        if (court)
+            court(garde);
+        else
+            (void)std::fwrite(garde.data(), 1, garde.size(), stdout);
         garde.clear();
         return false;
     }

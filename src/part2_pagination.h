@@ -23,9 +23,9 @@ public:
     // quitté le pager, l'écriture échoue (EPIPE) : la suite n'irait nulle part.
     std::FILE* flux() { return flux_ ? flux_ : stdout; }
 
-    // Affiche ce qui a été gardé, ou ferme le pager et attend que
-    // l'utilisateur l'ait quitté. true si le pager a servi.
-    bool fermer();
+    // Affiche ce qui a été gardé (par court, s'il est donné), ou ferme le
+    // pager et attend que l'utilisateur l'ait quitté. true si le pager a servi.
+    bool fermer(void (*court)(const std::string&) = nullptr);
 
 private:
     static ssize_t ecrire(void* moi, const char* octets, std::size_t taille);

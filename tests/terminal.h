@@ -1,0 +1,120 @@
+// Un vrai terminal pour les essais : un serveur tmux, ses touches et son écran.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "execution.h"
+
+inline bool sansTmux() { return std::system("command -v tmux >/dev/null 2>&1") != 0; }
+
+inline std::string sortieDe(const std::string& commande) {
+    std::string s;
+    if (std::FILE* p = popen(commande.c_str(), "r")) {
+        char bloc[4096];
+        for (std::size_t n; (n = std::fread(bloc, 1, sizeof bloc, p)) > 0;) s.append(bloc, n);
+        pclose(p);
+    }
+    return s;
+}
+
+inline std::string entreApostrophes(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+// Une commande tmux ; son échec se voit à l'écran que l'essai attend.
+inline void lancer(const std::string& commande) {
+    if (std::system(commande.c_str()) != 0) std::fprintf(stderr, "échec de : %s\n", commande.c_str());
+}
+
+// Combien de fois texte est à l'écran.
+inline std::size_t fois(const std::string& ecran, const std::string& texte) {
+    std::size_t n = 0;
+    for (std::size_t i = ecran.find(texte); i != std::string::npos; i = ecran.find(texte, i + 1)) ++n;
+    return n;
+}
+
+// Un serveur tmux à part, arrêté à la fin de l'essai quoi qu'il arrive.
+struct Terminal {
+    // Un serveur par terminal : celui d'avant, arrêté, peut encore tenir son
+    // nom quelques instants sur une machine chargée.
+    static inline int suivant = 0;
+    std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid()) + "-" + std::to_string(suivant++);
+
+    static inline const std::string FIN = "fin du programme, statut ";
+
+    // Le programme lancé dans dossier, avec ce qui précède sa commande
+    // (« TERM=dumb », « PAGER=… », des options après) ; avecControle : dans un bash
+    // interactif, qui sait arrêter et reprendre un travail (Ctrl-Z, fg).
+    explicit Terminal(const fs::path& dossier, const std::string& options = "", const std::string& avant = "",
+                      bool avecControle = false) {
+        // Sans pager, sauf pour les essais du pager (avant en donne un) : ce
+        // qu'affichent les autres reste à l'écran.
+        const std::string programme = "PAGER=cat " + avant + " " + std::string(PROGRAMME) + " " + options;
+        const std::string commande = programme + "; echo \"" + FIN + "$?\"; sleep 300";
+        const std::string shell =
+            avecControle ? "env PS1='prêt> ' bash --norc --noprofile -i" : "sh -c " + entreApostrophes(commande);
+        lancer(tmux + " new-session -d -x 120 -y 60 -s essai -c " + entreApostrophes(dossier.string()) + " " +
+               entreApostrophes(shell));
+        if (avecControle) {
+            (void)attendre(INVITE);
+            taper(programme);
+        }
+    }
+
+    // Dans le bash interactif : son invite, qui revient quand le programme
+    // est fini ou arrêté.
+    static inline const std::string INVITE = "prêt> ";
+    std::size_t invites() { return fois(ecran(), INVITE); }
+    // Le programme fini, son statut demandé au shell.
+    bool termineAuShell(int statut) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (invites() < 2 && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Un octet tapé pendant que le terminal change de mains peut se perdre :
+        // Ctrl-U d'abord, qui ne coûte rien s'il se perd.
+        touches("C-u");
+        taper("echo \"" + FIN + "$?\"");
+        return attendre(FIN + std::to_string(statut) + "\n");
+    }
+    ~Terminal() { lancer(tmux + " kill-server 2>/dev/null"); }
+
+    std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
+
+    // Attend que l'écran montre texte ; le programme ne reçoit rien d'ici là.
+    // Le délai est large et compté en temps, non en regards : sur une machine
+    // chargée, lancer tmux pour chaque regard peut prendre longtemps, et un
+    // fsync attendre plusieurs secondes.
+    bool attendre(const std::string& texte) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < limite) {
+            if (ecran().find(texte) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void taper(const std::string& reponse) {
+        lancer(tmux + " send-keys -t essai -l " + entreApostrophes(reponse) + " \\; send-keys -t essai Enter");
+    }
+
+    // La fin du programme et son statut, écrits à l'écran par le shell qui
+    // l'a lancé : tmux, sur une machine chargée, peut voir le terminal fermé
+    // sans jamais recueillir le statut.
+    bool termine(int statut = 0) { return attendre(FIN + std::to_string(statut) + "\n"); }
+
+    // Des touches (« Left », « C-d »…), sans Entrée.
+    void touches(const std::string& noms) { lancer(tmux + " send-keys -t essai " + noms); }
+    // Du texte tel quel, sans Entrée.
+    void ecrireSansEntree(const std::string& texte) {
+        lancer(tmux + " send-keys -t essai -l " + entreApostrophes(texte));
+    }
+};
+

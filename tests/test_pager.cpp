@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Au terminal, un long affichage passe par le pager de l'utilisateur : le
+// fichier est enregistré et le verrou rendu pendant qu'il lit, quoi qu'il
+// fasse du pager, et le candidat traité revient à l'écran ensuite.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "execution.h"
+#include "terminal.h"
+
+namespace {
+
+// Assez de candidats pour dépasser l'écran et le tampon d'un tube (64 Kio) :
+// le pager qui part tôt laisse le programme écrire dans un tube fermé.
+std::string longuePopulation(int n) {
+    std::string f = std::to_string(n) + "\n";
+    for (int i = 1; i <= n; ++i) {
+        char nom[16];
+        std::snprintf(nom, sizeof nom, "Nom%04d", i);
+        f += std::to_string(i) + "\n" + nom + "\nAnne\n10.00\t 11.00\t 12.00\t 13.00\n1\nParis\nDroit\n1\n1\n";
+    }
+    return f;
+}
+
+// Un pager d'essai, qui garde ce qu'il reçoit dans recu : « aussitot » en lit
+// un peu puis s'en va ; « ouvert » lit tout, puis reste ouvert jusqu'à ce que
+// le fichier fermer apparaisse. Ctrl-C et Ctrl-\ sont à lui, comme à less.
+std::string pagerDEssai(const fs::path& d, const std::string& comment) {
+    ecrire(d / "pager.sh",
+           "trap '' INT QUIT\n"
+           "case \"$1\" in\n"
+           "  aussitot) head -c 200 > \"$2/recu\"; echo 'PAGER PARTI' ;;\n"
+           "  ouvert) cat > \"$2/recu\"; echo 'PAGER OUVERT'\n"
+           "    while [ ! -e \"$2/fermer\" ]; do sleep 0.05; done ;;\n"
+           "esac\n");
+    return "PAGER=\"sh " + (d / "pager.sh").string() + " " + comment + " " + d.string() + "\"";
+}
+
+// Attend qu'un fichier apparaisse, deux minutes au plus.
+bool apparait(const fs::path& f) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(f) && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(f);
+}
+
+const std::string AJOUT = "1\n1\nNom0001\nBrest\nArt\n";
+const std::string AJOUTE = "1\nNom0001\nAnne\n10.00\t 11.00\t 12.00\t 13.00\n2\nBrest\nArt\n0\n0\nParis\nDroit\n1\n1\n";
+// À l'écran après le pager : le candidat seul, puis l'enregistrement.
+const std::string A_LA_FIN = "Le candidat, tel qu'il est maintenant :\n1\nNom0001\nAnne\n10.00   11.00   12.00   "
+                             "13.00\n2\nBrest \nArt \n0 \n0 \nParis \nDroit \n1 \n1 \npart2.don est enregistré.\n";
+
+// Ce que le dialogue des scripts affiche pour la même opération : le pager
+// en reçoit la fin, la population. Dans un sous-dossier de celui de l'essai.
+std::string affichageDesScripts(const fs::path& essai, const std::string& fichier, const std::string& entree) {
+    const fs::path d = essai / "scripts";
+    fs::create_directories(d);
+    ecrire(d / "part2.don", fichier);
+    return executer(d, entree).sortie;
+}
+
+TEST(Pager, QuitteAussitotLeFichierEstEnregistre) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    const std::string fichier = longuePopulation(3000);
+    ecrire(d / "part2.don", fichier);
+    Terminal t(d, "", pagerDEssai(d, "aussitot"));
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1 1 Nom0001 Brest Art");
+    ASSERT_TRUE(t.attendre("PAGER PARTI")) << t.ecran();
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    EXPECT_NE(t.ecran().find(A_LA_FIN + Terminal::FIN), std::string::npos) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find(AJOUTE), std::string::npos);
+    const std::string recu = lire(d / "recu");
+    const std::string attendu = affichageDesScripts(d, fichier, AJOUT);
+    const std::size_t debut = attendu.find("1\nNom0001\n");
+    ASSERT_NE(debut, std::string::npos) << attendu.substr(0, 500);
+    EXPECT_EQ(recu, attendu.substr(debut, 200));
+}
+
+// Pendant que l'utilisateur lit, le fichier est déjà enregistré et une autre
+// exécution peut le prendre ; Ctrl-C et Ctrl-\ sont au pager, pas au
+// programme (lancé d'un shell interactif, qui les ignore lui-même).
+TEST(Pager, ResteOuvertPendantQuUneAutreExecutionTravaille) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    const std::string fichier = longuePopulation(300);
+    ecrire(d / "part2.don", fichier);
+    Terminal t(d, "", pagerDEssai(d, "ouvert"), true);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1 1 Nom0001 Brest Art");
+    ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find(AJOUTE), std::string::npos);
+    const Resultat autre = executer(d, "1\n1\nNom0002\nLyon\nArt\n");
+    EXPECT_EQ(autre.statut, 0) << autre.sortie << autre.erreurs;
+    t.touches("C-c");
+    t.touches("C-\\\\");
+    ecrire(d / "fermer", "");
+    ASSERT_TRUE(t.termineAuShell(0)) << t.ecran();
+    EXPECT_NE(t.ecran().find(A_LA_FIN + Terminal::INVITE), std::string::npos) << t.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find(AJOUTE), std::string::npos) << f.substr(0, 400);
+    EXPECT_NE(f.find("2\nNom0002\nAnne\n10.00\t 11.00\t 12.00\t 13.00\n2\nLyon\nArt\n"), std::string::npos);
+    const std::string attendu = affichageDesScripts(d, fichier, AJOUT);
+    EXPECT_EQ(attendu.substr(attendu.find("1\nNom0001\n")), lire(d / "recu"));
+}
+
+// Le terminal fermé pendant que le pager est ouvert : le fichier reste
+// enregistré, et l'exécution finit par le signal du terminal fermé (129).
+// Comme au terminal d'un utilisateur, c'est le shell interactif qui reçoit
+// SIGHUP et le renvoie à ses travaux ; entre les deux, un shell attend la fin
+// du programme malgré SIGHUP (un piège, que le programme n'hérite pas), puis
+// écrit son statut dans un fichier.
+TEST(Pager, TerminalFermePendantQuIlEstOuvert) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", longuePopulation(300));
+    const fs::path statut = d / "statut";
+    {
+        // sh -c 'trap : HUP; PAGER=… candidatures ; echo $? > statut'
+        Terminal t(d, "; echo $? > " + statut.string() + "'", "sh -c 'trap : HUP; " + pagerDEssai(d, "ouvert"), true);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taper("1 1 Nom0001 Brest Art");
+        ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
+    }
+    ASSERT_TRUE(apparait(statut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // le temps d'écrire la ligne entière
+    EXPECT_EQ(lire(statut), "129\n");
+    EXPECT_NE(lire(d / "part2.don").find(AJOUTE), std::string::npos);
+}
+
+}  // namespace
