@@ -141,7 +141,9 @@ enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
 // Le verrou appartient à la description de fichier ouverte (OFD) : il tient
 // tant que ce descripteur est ouvert, quoi que le processus ouvre ou ferme
 // d'autre sur le même fichier.
-Prise verrouiller(FichierDonnees& f, int& erreur) {
+// Tenu par une autre exécution : avec attendre, on le lui dit, puis on attend
+// qu'elle le rende (Ctrl-C y met fin, comme à toute question).
+Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre) {
     f.verrou.reset(openat(f.dossier.get(), f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!f.verrou) {
         // Qui ne peut écrire le fichier ne peut ni le réécrire ni bloquer
@@ -158,6 +160,12 @@ Prise verrouiller(FichierDonnees& f, int& erreur) {
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
     if (fcntl(f.verrou.get(), F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
+    if ((errno == EAGAIN || errno == EACCES) && attendre) {
+        attendre(st);
+        while (fcntl(f.verrou.get(), F_OFD_SETLKW, &verrou) != 0)
+            if (errno != EINTR) return erreur = errno, Prise::Erreur;
+        return Prise::Tenu;
+    }
     if (errno == EAGAIN || errno == EACCES) return Prise::Occupe;
     // Un système de fichiers sans verrous : on fait sans.
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return Prise::SansVerrou;
@@ -208,7 +216,7 @@ std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
     return std::nullopt;
 }
 
-Essai essayer(FichierDonnees& f, std::string& pourquoi) {
+Essai essayer(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
     toutFermer(f);
     if (const std::optional<Ouverture> refus = trouver(f, pourquoi)) return {*refus};
     f.fd.reset(openat(f.dossier.get(), f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -221,7 +229,7 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi) {
     if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
     if (!S_ISREG(f.lu.st_mode)) return pourquoi = sorteDeFichier(f.lu.st_mode), Essai{Ouverture::PasUnFichier};
     int erreur = 0;
-    const Prise prise = verrouiller(f, erreur);
+    const Prise prise = verrouiller(f, erreur, attendre);
     if (prise == Prise::Occupe) return {Ouverture::Occupe};
     if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
     f.verrouTenu = prise == Prise::Tenu;
@@ -237,9 +245,11 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi) {
 
 }  // namespace
 
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi) {
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
     for (int essai = 0;; ++essai) {
-        const Essai e = essayer(f, pourquoi);
+        // Après une attente, le nom mène souvent à un autre fichier : celui
+        // que l'autre exécution a mis à la place ; il est ouvert à son tour.
+        const Essai e = essayer(f, pourquoi, attendre);
         if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "part2.h"
@@ -29,19 +30,23 @@ struct FichierDonnees {
 void rendreLeVerrou(FichierDonnees& f);
 
 enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier };
+// Ce qui est fait avant d'attendre le verrou qu'une autre exécution tient
+// sur ce fichier.
+using AvantDAttendre = std::function<void(const struct stat& fichier)>;
 // Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
 // exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
 // dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
 // fichier est là mais ne peut être ouvert (pourquoi dit la cause).
 // PasUnFichier : pourquoi dit ce que c'est (un tube nommé, un dossier…), qui
-// n'a pas été lu. Occupe : une autre exécution le tient.
+// n'a pas été lu. Occupe : une autre exécution le tient, et attendre est
+// vide ; sinon, attendre est fait, puis l'exécution attend qu'elle le rende.
 //
 // Le verrou est un verrou d'écriture sur le fichier lui-même (F_OFD_SETLK),
 // quel que soit le chemin qui y mène : deux liens physiques, un lien
 // symbolique, un dossier qu'on ne peut lire mènent au même verrou. Seul qui
 // peut écrire le fichier le prend ; qui ne peut que le lire ne bloque
 // personne.
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi);
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre = {});
 
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.

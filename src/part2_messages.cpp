@@ -18,6 +18,13 @@ std::string message::homonymes(std::size_t n, const std::string& nom, bool parPo
            (parPosition ? " (deux ont le même numéro : tapez la position)" : " : tapez le numéro du vôtre") + "\n";
 }
 
+std::string message::enAttente(const std::string& utilisateur, const std::string& depuis) {
+    std::string qui = utilisateur;
+    if (!depuis.empty()) qui += (qui.empty() ? "depuis " : ", depuis ") + depuis;
+    return "part2.don est tenu par une autre exécution" + (qui.empty() ? "" : " (" + qui + ")") +
+           ".\nEn attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
+}
+
 std::string message::causeDuFichier(const std::string& cause) { return "part2.don : " + cause; }
 
 std::string message::argumentInconnu(const std::string& argument) {

@@ -49,6 +49,10 @@ constexpr const char* NOMS_PROCHES = "Noms proches :";
 // Après le pager : le travail fait, en dernier à l'écran.
 constexpr const char* CANDIDAT_TRAITE = "Le candidat, tel qu'il est maintenant :\n";
 constexpr const char* FICHIER_ENREGISTRE = "part2.don est enregistré.\n";
+// Une autre exécution tient le fichier : de qui et depuis quand, quand le
+// système le dit.
+std::string enAttente(const std::string& utilisateur, const std::string& depuis);
+constexpr const char* FICHIER_LIBRE = "part2.don est libre : on continue.\n";
 // n étudiants portent ce nom ; parPosition : deux ont le même numéro.
 std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 

@@ -12,7 +12,7 @@
 #include <string>
 
 class SortiePaginee {
-public:
+   public:
     SortiePaginee();
     ~SortiePaginee();
     SortiePaginee(const SortiePaginee&) = delete;
@@ -27,7 +27,7 @@ public:
     // pager et attend que l'utilisateur l'ait quitté. true si le pager a servi.
     bool fermer(void (*court)(const std::string&) = nullptr);
 
-private:
+   private:
     static ssize_t ecrire(void* moi, const char* octets, std::size_t taille);
     bool lancerLePager();
     void compter(const char* octets, std::size_t taille);
@@ -35,8 +35,9 @@ private:
     std::FILE* flux_ = nullptr;
     std::string garde;  // ce qui tient encore dans l'écran
     int lignes = 0, colonne = 0, hauteur = 24, largeur = 80;
-    int tube = -1;       // vers le pager, une fois lancé
+    int tube = -1;  // vers le pager, une fois lancé
     pid_t pager = -1;
     bool direct = false;  // pas de pager : tout va à la sortie standard
-    struct sigaction interruption {}, abandon {};
+    struct sigaction interruption {
+    }, abandon{};
 };

@@ -25,8 +25,9 @@ IssueDuChargement issueDe(Ouverture o) {
 
 }  // namespace
 
-IssueDuChargement chargerPopulation(Population& p, std::string& message) {
-    if (const Ouverture o = ouvrirFichierDonnees(p.fichier, message); o != Ouverture::Ouvert) return issueDe(o);
+IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre) {
+    if (const Ouverture o = ouvrirFichierDonnees(p.fichier, message, attendre); o != Ouverture::Ouvert)
+        return issueDe(o);
     // Le chargement ferme le flux qu'il lit : il en reçoit un à lui, et le
     // fichier reste ouvert jusqu'à la fin.
     const int copie = fcntl(p.fichier.fd.get(), F_DUPFD_CLOEXEC, 0);

@@ -29,8 +29,9 @@ enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier,
 // Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message
 // reçoit, selon l'issue : la cause (Absent, vide pour un fichier simplement
 // absent ; Illisible), ce qu'est le fichier (PasUnFichier) ou la ligne du
-// refus (Refusee).
-IssueDuChargement chargerPopulation(Population& p, std::string& message);
+// refus (Refusee). Avec attendre, un fichier qu'une autre exécution tient
+// est attendu (ouvrirFichierDonnees) plutôt que refusé.
+IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre = {});
 
 // Un choix de plus, en tête de la chaîne du candidat.
 void ajouterChoix(MaillonCandidat& m, const Choix& c);

@@ -18,6 +18,7 @@
 #include "part2_au_terminal.h"
 #include "part2_clavier.h"
 #include "part2_messages.h"
+#include "part2_occupant.h"
 #include "part2_population.h"
 #include "part2_sauvegarde.h"
 #include "part2_terminal.h"
@@ -230,7 +231,18 @@ int dialoguer(Population& p, bool& enregistre, bool& affichageSansMemoire) {
 
 int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
     std::string pourquoi;
-    switch (chargerPopulation(p, pourquoi)) {
+    // Au terminal, un fichier qu'une autre exécution tient est attendu, à la
+    // vue de l'utilisateur ; dans un script, il est refusé aussitôt.
+    bool attendu = false;
+    AvantDAttendre attendre;
+    if (enModeTerminal())
+        attendre = [&](const struct stat& fichier) {
+            const Occupant o = occupantDu(fichier);
+            dire(message::enAttente(o.utilisateur, o.depuis));
+            (void)std::fflush(stdout);
+            attendu = true;
+        };
+    switch (chargerPopulation(p, pourquoi, attendre)) {
         case IssueDuChargement::Occupe: dire(message::FICHIER_OCCUPE); return STATUT_ECHEC;
         case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return STATUT_ECHEC;
         case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return STATUT_ECHEC;
@@ -245,6 +257,7 @@ int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
             return STATUT_ECHEC;
         case IssueDuChargement::Chargee: break;
     }
+    if (attendu) dire(message::FICHIER_LIBRE);
     if (enModeTerminal()) completerAvec(p.candidats, &p.decoupe, nullptr);
     return dialoguer(p, enregistre, affichageSansMemoire);
 }

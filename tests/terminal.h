@@ -117,4 +117,3 @@ struct Terminal {
         lancer(tmux + " send-keys -t essai -l " + entreApostrophes(texte));
     }
 };
-

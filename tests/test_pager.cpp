@@ -50,8 +50,9 @@ bool apparait(const fs::path& f) {
 const std::string AJOUT = "1\n1\nNom0001\nBrest\nArt\n";
 const std::string AJOUTE = "1\nNom0001\nAnne\n10.00\t 11.00\t 12.00\t 13.00\n2\nBrest\nArt\n0\n0\nParis\nDroit\n1\n1\n";
 // À l'écran après le pager : le candidat seul, puis l'enregistrement.
-const std::string A_LA_FIN = "Le candidat, tel qu'il est maintenant :\n1\nNom0001\nAnne\n10.00   11.00   12.00   "
-                             "13.00\n2\nBrest \nArt \n0 \n0 \nParis \nDroit \n1 \n1 \npart2.don est enregistré.\n";
+const std::string A_LA_FIN =
+    "Le candidat, tel qu'il est maintenant :\n1\nNom0001\nAnne\n10.00   11.00   12.00   "
+    "13.00\n2\nBrest \nArt \n0 \n0 \nParis \nDroit \n1 \n1 \npart2.don est enregistré.\n";
 
 // Ce que le dialogue des scripts affiche pour la même opération : le pager
 // en reçoit la fin, la population. Dans un sous-dossier de celui de l'essai.
@@ -93,7 +94,8 @@ TEST(Pager, ResteOuvertPendantQuUneAutreExecutionTravaille) {
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
     t.taper("1 1 Nom0001 Brest Art");
     ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
-    EXPECT_NE(lire(d / "part2.don").find(AJOUTE), std::string::npos);
+    // L'enregistrement s'achève (fsync, renommage) sans attendre le pager.
+    ASSERT_TRUE(attendreQue([&] { return lire(d / "part2.don").find(AJOUTE) != std::string::npos; }, 120));
     const Resultat autre = executer(d, "1\n1\nNom0002\nLyon\nArt\n");
     EXPECT_EQ(autre.statut, 0) << autre.sortie << autre.erreurs;
     t.touches("C-c");

@@ -2,6 +2,7 @@
 // programme n'attende la réponse, y compris la dernière ligne du menu de
 // gestion, qui n'a pas de fin de ligne.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,7 +35,6 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
     EXPECT_NE(t.ecran().find("Brest \nArt \n0 \n0 \n"), std::string::npos) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("2\nBrest\nArt\n0\n0\nNice\nChimie\n"), std::string::npos);
 }
-
 
 const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero" / "part2.don";
 
@@ -287,6 +287,47 @@ TEST(AuTerminal, LesNotesGardentLePointSousUneLocaleFrancaise) {
     const std::string f = lire(d / "part2.don");
     EXPECT_EQ(f.find(','), std::string::npos) << f;
     EXPECT_NE(f.find("\nBrest\nArt\n0\n0\n"), std::string::npos) << f;
+}
+
+// Au terminal, un fichier qu'une autre exécution tient est attendu : qui le
+// tient et depuis quand sont dits, puis, quand elle a fini, le dialogue
+// continue sur le fichier qu'elle a laissé. Ctrl-C met fin à l'attente,
+// sans rien écrire.
+TEST(AuTerminal, AttendLaFinDUneAutreExecution) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion, d / "part2.don");
+    const passwd* moi = getpwuid(geteuid());
+    ASSERT_NE(moi, nullptr);
+    Processus premiere = demarrer(d);
+    ASSERT_TRUE(lireJusqua(premiere, "(2) Affichage Candidature"));
+    {
+        Terminal t(d);
+        ASSERT_TRUE(
+            t.attendre("part2.don est tenu par une autre exécution (" + std::string(moi->pw_name) + ", depuis "))
+            << t.ecran();
+        ASSERT_TRUE(t.attendre("En attente qu'elle le rende… (Ctrl-C pour abandonner)")) << t.ecran();
+        EXPECT_EQ(t.ecran().find("Menu :"), std::string::npos) << t.ecran();
+        const Resultat r = attendre(premiere, "1\n1\nDubois\nLyon\nArt\n");
+        EXPECT_EQ(r.statut, 0) << r.erreurs;
+        ASSERT_TRUE(t.attendre("part2.don est libre : on continue.\nMenu :")) << t.ecran();
+        t.taper("1 1 Dubois Brest Art");
+        ASSERT_TRUE(t.termine()) << t.ecran();
+    }
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("\nBrest\nArt\n0\n0\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("\nLyon\nArt\n0\n0\n"), std::string::npos) << f;
+
+    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash absent";
+    Processus tenante = demarrer(d);
+    ASSERT_TRUE(lireJusqua(tenante, "(2) Affichage Candidature"));
+    // Un shell qui tient les travaux : Ctrl-C n'arrête que le programme.
+    Terminal t(d, "", "", true);
+    ASSERT_TRUE(t.attendre("En attente qu'elle le rende")) << t.ecran();
+    t.touches("C-c");
+    ASSERT_TRUE(t.termineAuShell(130)) << t.ecran();
+    EXPECT_EQ(attendre(tenante, "3\n").statut, 0);
+    EXPECT_EQ(lire(d / "part2.don"), f);
 }
 
 }  // namespace
