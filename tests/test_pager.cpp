@@ -134,4 +134,29 @@ TEST(Pager, TerminalFermePendantQuIlEstOuvert) {
     EXPECT_NE(lire(d / "part2.don").find(AJOUTE), std::string::npos);
 }
 
+// Une longue liste d'homonymes passe aussi par le pager ; le pager quitté,
+// la question du numéro vient, et le numéro choisit toujours.
+TEST(Pager, UneLongueListeDHomonymes) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    std::string f = "80\n";
+    for (int i = 1; i <= 80; ++i)
+        f += std::to_string(100 + i) + "\nZola\nPrénom" + std::to_string(i) + "\n10.00\t 10.00\t 10.00\t 10.00\n0\n";
+    ecrire(d / "part2.don", f);
+    Terminal t(d, "", pagerDEssai(d, "ouvert"));
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taper("1 1 Zola");
+    ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
+    EXPECT_EQ(t.ecran().find("Numéro de l'étudiant : "), std::string::npos) << t.ecran();
+    ecrire(d / "fermer", "");
+    ASSERT_TRUE(t.attendre("Numéro de l'étudiant : ")) << t.ecran();
+    const std::string recu = lire(d / "recu");  // la population affichée à la fin le remplacera
+    t.taper("145 Brest Art");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_EQ(recu.rfind("80 étudiants s'appellent Zola : tapez le numéro du vôtre\n  101  Prénom1  ", 0), 0u) << recu;
+    EXPECT_NE(recu.find("\n  180  Prénom80  10.00 10.00 10.00 10.00\n"), std::string::npos) << recu;
+    EXPECT_NE(lire(d / "part2.don").find("145\nZola\nPrénom45\n10.00\t 10.00\t 10.00\t 10.00\n1\nBrest\nArt\n"),
+              std::string::npos);
+}
+
 }  // namespace
