@@ -1,15 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La ligne de commande, d'une seule table : elle fait l'analyse et l'aide.
+// La ligne de commande, d'une seule table : elle fait l'analyse, l'aide de
+// chaque commande, le synopsis du manuel et les mots de la complétion du
+// shell.
 //   candidatures [--simple]
 //   candidatures --help | -h | --version
-// « -- » termine les options ; tout autre argument est une erreur (une ligne
+//   candidatures COMMANDE [OPTIONS] [--] ARGUMENTS   (COMMANDE --help : son aide)
+// Une option longue prend sa valeur en « --nom valeur » ou « --nom=valeur » ;
+// « -- » termine les options. Tout autre argument est une erreur (une ligne
 // sur la sortie d'erreur, statut 2). Dans aucun cas le fichier n'est ouvert
-// avant le dialogue.
+// avant la commande ou le dialogue.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
+enum class Commande { Dialogue, Chercher, Exporter };
+
 struct LigneDeCommande {
-    int statut = -1;      // le statut de sortie, ou -1 : le dialogue commence
+    int statut = -1;      // le statut de sortie, ou -1 : la commande commence
     bool simple = false;  // --simple : le dialogue des scripts, même au terminal
+    Commande commande = Commande::Dialogue;
+    std::vector<std::string> arguments;          // après les options
+    std::map<std::string, std::string> valeurs;  // les options données (« --ville » → « Lyon »)
 };
 
 LigneDeCommande traiterArguments(int argc, char** argv);

@@ -25,6 +25,15 @@ std::string message::enAttente(const std::string& utilisateur, const std::string
            ".\nEn attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
 }
 
+std::string message::valeurManquante(const std::string& option) {
+    return "l'option " + option + " attend une valeur ; candidatures --help dit comment s'en servir";
+}
+
+std::string message::argumentManquant(const std::string& commande, const std::string& parametres) {
+    return "candidatures " + commande + " attend " + parametres + " ; candidatures " + commande +
+           " --help dit comment s'en servir";
+}
+
 std::string message::causeDuFichier(const std::string& cause) { return "part2.don : " + cause; }
 
 std::string message::argumentInconnu(const std::string& argument) {

@@ -56,35 +56,55 @@ constexpr const char* FICHIER_LIBRE = "part2.don est libre : on continue.\n";
 // n étudiants portent ce nom ; parPosition : deux ont le même numéro.
 std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 
-// L'aide de --help ; la ligne de --version, qui porte la version du projet,
-// est dans tpart2.cpp.
-constexpr const char* USAGE =
-    "usage : candidatures [--simple]\n"
-    "        candidatures --help | -h | --version\n"
-    "\n"
+// L'aide de --help, pour le dialogue et pour chaque commande ; leurs
+// synopsis et leurs options viennent de la table des arguments.
+constexpr const char* AIDE =
     "Tient les candidatures des étudiants dans le fichier part2.don du dossier\n"
     "courant : le programme le lit, pose ses questions sur l'entrée standard,\n"
     "fait une opération (ajouter, modifier ou supprimer un choix d'un étudiant,\n"
     "ou afficher les candidats d'une ville et d'un département), réécrit le\n"
     "fichier et se termine. Lancé avec --help ou --version, il ne touche pas au\n"
-    "fichier.\n"
+    "fichier. Les commandes chercher et exporter le lisent sans jamais l'écrire.\n"
     "\n"
     "Au terminal, les réponses s'éditent (flèches, Ctrl-A/E/W/U), Tab complète\n"
     "noms, villes et départements, \"Génie civil\" entre guillemets est une seule\n"
     "réponse, des homonymes se choisissent par leur numéro, un long affichage\n"
     "passe par le pager ($PAGER, sinon less) et un fichier qu'une autre\n"
-    "exécution tient est attendu.\n"
-    "  --simple     le dialogue des scripts, même au terminal\n"
-    "\n"
+    "exécution tient est attendu.\n";
+constexpr const char* CODES =
     "Codes de sortie :\n"
     "  0            fin normale, y compris sans fichier part2.don\n"
     "  1            fichier enregistré, mais affichage incomplet\n"
     "  2            argument inconnu\n"
     "  128+signal   arrêt demandé (130 pour Ctrl-C)\n"
     "  255          rien n'a été enregistré (fichier refusé, occupé, modifié\n"
-    "               par un autre programme, réécriture impossible)\n"
-    "\n"
-    "Le manuel : man candidatures\n";
+    "               par un autre programme, réécriture impossible)\n";
+constexpr const char* AIDE_CHERCHER =
+    "Les étudiants dont le nom ou le prénom contient chacun des TEXTE, sans\n"
+    "tenir compte de la casse ni des accents (« eluard » trouve « Éluard »),\n"
+    "dans l'ordre des noms : une ligne chacun, champs séparés par des\n"
+    "tabulations (numéro, nom, prénom, les quatre notes, puis la ville et le\n"
+    "département de chaque choix). part2.don est lu, jamais écrit.\n";
+constexpr const char* AIDE_EXPORTER =
+    "Les candidatures en CSV sur la sortie standard : une ligne par choix, une\n"
+    "ligne aux colonnes de choix vides pour un étudiant sans choix, une ligne\n"
+    "d'en-tête d'abord. La place d'un choix est celle du fichier (par\n"
+    "département), non un ordre de préférence. Avec --ville ou --departement,\n"
+    "les étudiants qui ont ce choix, à n'importe quelle place, avec tous leurs\n"
+    "choix. Le format tableur s'ouvre d'un double clic dans un tableur réglé en\n"
+    "français (« ; », virgule décimale, UTF-8 avec BOM, fins de ligne CRLF ; un\n"
+    "texte qui commence par = + - @ reçoit une apostrophe devant, pour ne pas\n"
+    "être pris pour une formule) ; csv suit la RFC 4180 telle quelle (« , »,\n"
+    "point décimal, LF). part2.don est lu, jamais écrit.\n";
+constexpr const char* CODES_DES_COMMANDES =
+    "Codes de sortie :\n"
+    "  0            fait (chercher : au moins un étudiant trouvé)\n"
+    "  1            chercher : personne\n"
+    "  2            erreur dans les arguments\n"
+    "  3            la sortie n'a pas pu être écrite en entier\n"
+    "  255          part2.don absent, illisible ou refusé\n";
+std::string valeurManquante(const std::string& option);
+std::string argumentManquant(const std::string& commande, const std::string& parametres);
 
 // Le fichier de données.
 constexpr const char* FICHIER_ABSENT = "prob ouverture fichier\n";
