@@ -156,9 +156,11 @@ Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre
     if (fstat(f.verrou.get(), &st) != 0) return erreur = errno, Prise::Erreur;
     // Le nom a changé de fichier entre les deux ouvertures.
     if (st.st_dev != f.lu.st_dev || st.st_ino != f.lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
+    // Tout le fichier, sauf l'octet de la réécriture sur place.
     struct flock verrou {};
     verrou.l_type = F_WRLCK;
     verrou.l_whence = SEEK_SET;
+    verrou.l_len = OCTET_DE_REECRITURE;
     if (fcntl(f.verrou.get(), F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
     if ((errno == EAGAIN || errno == EACCES) && attendre) {
         attendre(st);
@@ -216,7 +218,8 @@ std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
     return std::nullopt;
 }
 
-Essai essayer(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
+// Le fichier ouvert en lecture ; reserver : verrouillé aussi, le nom vérifié.
+Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const AvantDAttendre& attendre) {
     toutFermer(f);
     if (const std::optional<Ouverture> refus = trouver(f, pourquoi)) return {*refus};
     f.fd.reset(openat(f.dossier.get(), f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -228,6 +231,7 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& at
     }
     if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
     if (!S_ISREG(f.lu.st_mode)) return pourquoi = sorteDeFichier(f.lu.st_mode), Essai{Ouverture::PasUnFichier};
+    if (!reserver) return {Ouverture::Ouvert};
     int erreur = 0;
     const Prise prise = verrouiller(f, erreur, attendre);
     if (prise == Prise::Occupe) return {Ouverture::Occupe};
@@ -249,9 +253,46 @@ Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const A
     for (int essai = 0;; ++essai) {
         // Après une attente, le nom mène souvent à un autre fichier : celui
         // que l'autre exécution a mis à la place ; il est ouvert à son tour.
-        const Essai e = essayer(f, pourquoi, attendre);
+        const Essai e = essayer(f, pourquoi, true, attendre);
         if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
     }
+}
+
+Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi) {
+    for (int essai = 0;; ++essai) {
+        const Essai e = essayer(f, pourquoi, false, {});
+        if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
+    }
+}
+
+namespace {
+
+struct flock octetDeReecriture(short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = OCTET_DE_REECRITURE;
+    l.l_len = 1;
+    return l;
+}
+
+}  // namespace
+
+MarqueDeReecriture::MarqueDeReecriture(int ecriture) : fd(ecriture) {
+    struct flock l = octetDeReecriture(F_WRLCK);
+    // Sans verrous (un système de fichiers qui n'en a pas), la réécriture se
+    // fait quand même : les lecteurs s'en remettent aux dates et à l'empreinte.
+    (void)fcntl(fd, F_OFD_SETLK, &l);
+}
+
+MarqueDeReecriture::~MarqueDeReecriture() {
+    struct flock l = octetDeReecriture(F_UNLCK);
+    (void)fcntl(fd, F_OFD_SETLK, &l);
+}
+
+bool reecritureEnCours(int fd) {
+    struct flock l = octetDeReecriture(F_RDLCK);
+    return fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
 void rendreLeVerrou(FichierDonnees& f) {

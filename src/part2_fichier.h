@@ -48,6 +48,24 @@ using AvantDAttendre = std::function<void(const struct stat& fichier)>;
 // personne.
 Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre = {});
 
+// Le même, ouvert en lecture seulement : ni verrou pris, ni attente.
+Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi);
+
+// L'octet, bien au-delà de toute fin de fichier, qu'une réécriture sur place
+// verrouille pendant qu'elle change les octets du fichier ; le verrou d'une
+// exécution ne le couvre pas. Qui lit sans verrou sait ainsi si une
+// réécriture est en cours, sans jamais la retarder.
+constexpr off_t OCTET_DE_REECRITURE = off_t{1} << 62;
+struct MarqueDeReecriture {
+    explicit MarqueDeReecriture(int ecriture);  // le fichier ouvert en écriture
+    ~MarqueDeReecriture();
+    MarqueDeReecriture(const MarqueDeReecriture&) = delete;
+    MarqueDeReecriture& operator=(const MarqueDeReecriture&) = delete;
+    int fd;
+};
+// Une réécriture sur place est-elle en cours sur ce fichier ?
+bool reecritureEnCours(int fd);
+
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.
 bool memeEtat(const struct stat& a, const struct stat& b);

@@ -34,6 +34,10 @@ std::string message::argumentManquant(const std::string& commande, const std::st
            " --help dit comment s'en servir";
 }
 
+std::string message::sortieIncomplete(const std::string& cause) {
+    return "la sortie n'a pas pu être écrite en entier : " + cause;
+}
+
 std::string message::causeDuFichier(const std::string& cause) { return "part2.don : " + cause; }
 
 std::string message::argumentInconnu(const std::string& argument) {

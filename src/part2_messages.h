@@ -104,6 +104,10 @@ constexpr const char* CODES_DES_COMMANDES =
     "  3            la sortie n'a pas pu être écrite en entier\n"
     "  255          part2.don absent, illisible ou refusé\n";
 std::string valeurManquante(const std::string& option);
+// Les commandes qui lisent : leurs messages, sur la sortie d'erreur.
+constexpr const char* AUCUN_FICHIER = "aucun fichier de ce nom dans le dossier courant";
+constexpr const char* INSTABLE = "le fichier a changé pendant chacune des lectures, rien n'a été affiché";
+std::string sortieIncomplete(const std::string& cause);
 std::string argumentManquant(const std::string& commande, const std::string& parametres);
 
 // Le fichier de données.

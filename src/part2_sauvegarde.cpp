@@ -174,6 +174,9 @@ Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int&
     if (getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY && contenu.size() > limite.rlim_cur)
         return erreur = EFBIG, Issue::Echec;
     if (const Issue avant = avantDeToucher(p.fichier, erreur); avant != Issue::Fait) return avant;
+    // Les lecteurs sans verrou (chercher, exporter) voient qu'une réécriture
+    // croise leur lecture, et lisent à nouveau.
+    const MarqueDeReecriture marque(ecriture);
     return (erreur = reecrireSurPlace(ecriture, actuel.st_size, contenu, entame)) == 0 ? Issue::Fait : Issue::Echec;
 }
 

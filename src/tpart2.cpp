@@ -17,6 +17,7 @@
 #include "part2_arrets.h"
 #include "part2_au_terminal.h"
 #include "part2_clavier.h"
+#include "part2_commandes.h"
 #include "part2_messages.h"
 #include "part2_occupant.h"
 #include "part2_population.h"
@@ -262,10 +263,23 @@ int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
     return dialoguer(p, enregistre, affichageSansMemoire);
 }
 
+// Une commande qui ne fait que lire : ni dialogue, ni terminal.
+int commande(const LigneDeCommande& ligne) {
+    static char tampon[1 << 16];
+    std::setvbuf(stdout, tampon, _IOFBF, sizeof tampon);
+    try {
+        return ligne.commande == Commande::Chercher ? chercher(ligne) : exporter(ligne);
+    } catch (const std::bad_alloc&) {
+        signaler(message::MEMOIRE_EPUISEE);
+        return STATUT_ECHEC;
+    }
+}
+
 int main(int argc, char** argv) {
     const LigneDeCommande ligne = traiterArguments(argc, argv);
     if (ligne.statut >= 0) return ligne.statut;
     preparerLesArrets();
+    if (ligne.commande != Commande::Dialogue) return commande(ligne);
     retenirLeModeTerminal(!ligne.simple && auTerminal() && passerAuTerminal());
     // Une ligne vidée à la fois ralentirait l'affichage d'un million de
     // candidats : la sortie n'est vidée qu'avant chaque lecture au clavier.

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ce que les deux commandes partagent : la lecture et la fin de la sortie.
+#include "part2_commandes_communes.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "part2_fichier.h"
+#include "part2_messages.h"
+
+bool lirePourUneCommande(Lecture& l) {
+    std::string pourquoi;
+    switch (lireSansReserver(l, pourquoi)) {
+        case IssueDeLaLecture::Lue: return true;
+        case IssueDeLaLecture::Absent:
+            signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
+            return false;
+        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return false;
+        case IssueDeLaLecture::PasUnFichier: {
+            std::string m = message::pasUnFichier(pourquoi);
+            m.pop_back();
+            signaler(m);
+            return false;
+        }
+        case IssueDeLaLecture::Refusee: signaler(pourquoi); return false;
+        case IssueDeLaLecture::Instable: signaler(message::causeDuFichier(message::INSTABLE)); return false;
+    }
+    return false;
+}
+
+int finirLaSortie(Tampon& t, int statut) {
+    vider(t);
+    errno = 0;
+    int erreur = t.erreur;
+    if (!erreur && (std::fflush(stdout) != 0 || std::ferror(stdout))) erreur = errno ? errno : EIO;
+    if (!erreur) return statut;
+    // Un lecteur parti (… | head) n'attend plus rien : rien à lui dire.
+    if (erreur != EPIPE) signaler(message::sortieIncomplete(cause(erreur)));
+    return STATUT_SORTIE_INCOMPLETE;
+}

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ce que chercher et exporter partagent.
+#pragma once
+
+#include "part2_lecture_seule.h"
+#include "part2_tampon.h"
+
+constexpr int STATUT_PERSONNE = 1;
+constexpr int STATUT_SORTIE_INCOMPLETE = 3;
+constexpr int STATUT_FICHIER_REFUSE = 255;
+
+// La population lue sans rien réserver ; false après avoir dit pourquoi elle
+// ne l'a pas été, sur la sortie d'erreur.
+bool lirePourUneCommande(Lecture& l);
+
+// Vide t et la sortie standard : statut si tout est écrit, sinon
+// STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).
+int finirLaSortie(Tampon& t, int statut);

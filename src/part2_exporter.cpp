@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// candidatures exporter : les candidatures en CSV, une ligne par choix.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "part2_commandes.h"
+#include "part2_commandes_communes.h"
+#include "part2_fils.h"
+#include "part2_mise_en_forme.h"
+
+namespace {
+
+// tableur : ce qu'un tableur réglé en français ouvre d'un double clic ; csv :
+// la RFC 4180 telle quelle, pour d'autres programmes.
+struct Format {
+    char separateur;
+    char virgule;  // des notes
+    std::string_view finDeLigne;
+    std::string_view debut;  // la marque d'ordre des octets UTF-8, ou rien
+    bool gardeDesFormules;
+};
+constexpr Format TABLEUR{';', ',', "\r\n", "\xEF\xBB\xBF", true};
+constexpr Format CSV{',', '.', "\n", "", false};
+
+constexpr std::string_view COLONNES[] = {
+    "numéro",      "nom",         "prénom",
+    "maths",       "français",    "anglais",
+    "spécialité",  "place dans la liste du fichier (par département, pas une préférence)",
+    "ville",       "département", "code 1",
+    "code 2"};
+
+// Un champ, entre guillemets s'il tient le séparateur, un guillemet ou une
+// fin de ligne (les guillemets doublés), selon la RFC 4180.
+void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
+    if (v.find_first_of(std::string{f.separateur, '"', '\r', '\n'}) == std::string_view::npos) return ajouter(t, v);
+    ajouter(t, '"');
+    for (char c : v) {
+        if (c == '"') ajouter(t, '"');
+        ajouter(t, c);
+    }
+    ajouter(t, '"');
+}
+
+// Un texte venu des données. Au tableur, un texte qui commence comme une
+// formule (= + - @, ou une tabulation ou un retour chariot, que certains
+// tableurs sautent) reçoit une apostrophe devant : il reste un texte, et la
+// formule ne s'exécute jamais.
+void ajouterTexteDesDonnees(Tampon& t, const char (&texte)[TAILLE_TEXTE], const Format& f) {
+    const std::string_view v(texte, longueurTexte(texte));
+    if (f.gardeDesFormules && !v.empty() && std::strchr("=+-@\t\r", v.front())) {
+        ajouterChamp(t, "'" + std::string(v), f);
+        return;
+    }
+    ajouterChamp(t, v, f);
+}
+
+void ajouterNoteAuFormat(Tampon& t, float v, const Format& f) {
+    char octets[PLACE_VALEUR];
+    char* fin = ecrireNote(octets, octets + sizeof octets, v);
+    for (char* p = octets; p != fin; ++p)
+        if (*p == '.') *p = f.virgule;
+    ajouter(t, std::string_view(octets, static_cast<std::size_t>(fin - octets)));
+}
+
+void ajouterEtudiant(Tampon& t, const Candidat& c, const Format& f) {
+    ajouterEntier(t, c.numero);
+    ajouter(t, f.separateur);
+    ajouterTexteDesDonnees(t, c.nom, f);
+    ajouter(t, f.separateur);
+    ajouterTexteDesDonnees(t, c.prenom, f);
+    for (float note : {c.moyMaths, c.moyFrancais, c.moyAnglais, c.moySpecialite}) {
+        ajouter(t, f.separateur);
+        ajouterNoteAuFormat(t, note, f);
+    }
+}
+
+// Les lignes d'un étudiant : une par choix, ou une aux colonnes de choix vides.
+void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
+    int place = 0;
+    for (ListeChoix l = c.choix; l; l = l->suivant) {
+        ajouterEtudiant(t, c, f);
+        ajouter(t, f.separateur);
+        ajouterEntier(t, ++place);
+        ajouter(t, f.separateur);
+        ajouterTexteDesDonnees(t, l->choix.ville, f);
+        ajouter(t, f.separateur);
+        ajouterTexteDesDonnees(t, l->choix.departement, f);
+        ajouter(t, f.separateur);
+        ajouterEntier(t, l->choix.code1);
+        ajouter(t, f.separateur);
+        ajouterEntier(t, l->choix.code2);
+        ajouter(t, f.finDeLigne);
+    }
+    if (c.choix) return;
+    ajouterEtudiant(t, c, f);
+    for (int i = 0; i < 5; ++i) ajouter(t, f.separateur);
+    ajouter(t, f.finDeLigne);
+}
+
+// Le filtre : un choix de cette ville et de ce département (ceux qui sont
+// donnés), octet pour octet, à n'importe quelle place.
+struct Filtre {
+    const std::string* ville = nullptr;
+    const std::string* departement = nullptr;
+    bool garde(const Candidat& c) const {
+        if (!ville && !departement) return true;
+        for (ListeChoix l = c.choix; l; l = l->suivant)
+            if ((!ville || *ville == l->choix.ville) && (!departement || *departement == l->choix.departement))
+                return true;
+        return false;
+    }
+};
+
+const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
+    const auto v = ligne.valeurs.find(option);
+    return v == ligne.valeurs.end() ? nullptr : &v->second;
+}
+
+}  // namespace
+
+int exporter(const LigneDeCommande& ligne) {
+    const std::string* format = valeur(ligne, "--format");
+    const Format& f = format && *format == "csv" ? CSV : TABLEUR;
+    const Filtre filtre{valeur(ligne, "--ville"), valeur(ligne, "--departement")};
+    Lecture l;
+    if (!lirePourUneCommande(l)) return STATUT_FICHIER_REFUSE;
+    Tampon t(stdout);
+    ajouter(t, f.debut);
+    for (std::string_view colonne : COLONNES) {
+        if (colonne != COLONNES[0]) ajouter(t, f.separateur);
+        ajouterChamp(t, colonne, f);
+    }
+    ajouter(t, f.finDeLigne);
+    ecrireChaine(
+        t, l.candidats, filsDisponibles(),
+        [&](Tampon& local, const MaillonCandidat* m) {
+            if (filtre.garde(m->candidat)) ajouterLignes(local, m->candidat, f);
+        },
+        &l.decoupe);
+    return finirLaSortie(t, 0);
+}
