@@ -29,7 +29,11 @@ struct DefinitionDeCommande {
 
 const std::vector<DefinitionDeCommande>& commandes() {
     static const std::vector<DefinitionDeCommande> table = {
-        {Commande::Dialogue, "", "", {{"--simple", "", {}, "le dialogue des scripts, même au terminal"}}, message::AIDE,
+        {Commande::Dialogue,
+         "",
+         "",
+         {{"--simple", "", {}, "le dialogue des scripts, même au terminal"}},
+         message::AIDE,
          message::CODES},
         {Commande::Chercher, "chercher", "TEXTE...", {}, message::AIDE_CHERCHER, message::CODES_DES_COMMANDES},
         {Commande::Exporter,
@@ -38,7 +42,8 @@ const std::vector<DefinitionDeCommande>& commandes() {
          {{"--ville", "VILLE", {}, "les étudiants qui ont ce choix de ville, à n'importe quelle place"},
           {"--departement", "DEPARTEMENT", {}, "de même pour le département"},
           {"--format", "FORMAT", {"tableur", "csv"}, "tableur (par défaut) ou csv"}},
-         message::AIDE_EXPORTER, message::CODES_DES_COMMANDES},
+         message::AIDE_EXPORTER,
+         message::CODES_DES_COMMANDES},
     };
     return table;
 }
@@ -183,7 +188,8 @@ LigneDeCommande traiterArguments(int argc, char** argv) {
     if (premier == "--help" || premier == "-h" || premier == "--version") {
         LigneDeCommande l;
         if (argc > 2) return l.statut = inconnu(argv[2]), l;
-        l.statut = montrer(premier == "--version" ? "candidatures " CANDIDATURES_VERSION "\n" : aideDe(commandes().front()));
+        l.statut =
+            montrer(premier == "--version" ? "candidatures " CANDIDATURES_VERSION "\n" : aideDe(commandes().front()));
         return l;
     }
     // Pour la complétion du shell et le manuel, qui les tirent de la table.

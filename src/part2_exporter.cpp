@@ -24,11 +24,9 @@ constexpr Format TABLEUR{';', ',', "\r\n", "\xEF\xBB\xBF", true};
 constexpr Format CSV{',', '.', "\n", "", false};
 
 constexpr std::string_view COLONNES[] = {
-    "numéro",      "nom",         "prénom",
-    "maths",       "français",    "anglais",
-    "spécialité",  "place dans la liste du fichier (par département, pas une préférence)",
-    "ville",       "département", "code 1",
-    "code 2"};
+    "numéro",   "nom",         "prénom",     "maths",
+    "français", "anglais",     "spécialité", "place dans la liste du fichier (par département, pas une préférence)",
+    "ville",    "département", "code 1",     "code 2"};
 
 // Un champ, entre guillemets s'il tient le séparateur, un guillemet ou une
 // fin de ligne (les guillemets doublés), selon la RFC 4180.

@@ -37,8 +37,10 @@ Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
     std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
     if (!flux || lseek(copie, 0, SEEK_SET) != 0) {
         pourquoi = cause(errno);
-        if (flux) (void)std::fclose(flux);
-        else if (copie >= 0) (void)close(copie);
+        if (flux)
+            (void)std::fclose(flux);
+        else if (copie >= 0)
+            (void)close(copie);
         return Essai::Illisible;
     }
     Lecture lue;

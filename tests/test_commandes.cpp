@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// chercher et exporter : ce qu'ils écrivent, relu par un vrai lecteur de CSV
+// (le module csv de Python) et par LibreOffice Calc ; le fichier de données
+// jamais touché ; une lecture croisée par un enregistrement, sur place ou par
+// remplacement, qui rend l'ancien contenu ou le nouveau, entier.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "execution.h"
+
+namespace {
+
+// Quatre étudiants, le fichier sous la forme que le programme écrit : des
+// accents, un département à blanc, un nom qui tient « ; » et « " », un
+// prénom qui commence comme une formule, un étudiant sans choix.
+const std::string DONNEES =
+    "4\n"
+    "4\nDu;pont\"le\"\n=SOMME(A1)\n9.00\t 10.00\t 11.00\t 12.00\n1\nLyon\nLettres modernes\n5\n6\n"
+    "6\nMartin\n-Chloé\n10.00\t 11.50\t 12.00\t 9.75\n2\nNice\nDroit\n1\n1\nLyon\nInformatique\n2\n2\n"
+    "3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n2\nLyon\nInformatique\n1\n2\nParis\nGénie civil\n3\n4\n"
+    "5\nÉluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n0\n";
+
+fs::path dossierAvecDonnees(const std::string& contenu = DONNEES) {
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", contenu);
+    return d;
+}
+
+Resultat commande(const fs::path& d, const std::vector<std::string>& arguments) {
+    Lancement comment;
+    comment.arguments = arguments;
+    return executer(d, "", comment);
+}
+
+using Lignes = std::vector<std::vector<std::string>>;
+
+// Le CSV lu par le module csv de Python, les champs rendus séparés par
+// \x1f et les lignes par \x1e : c'est la bibliothèque qui découpe.
+Lignes luParPython(const fs::path& d, const std::string& csv, bool tableur) {
+    ecrire(d / "export.csv", csv);
+    const std::string script = std::string("import csv,sys\n") + "f = open(sys.argv[1], encoding='" +
+                               (tableur ? "utf-8-sig" : "utf-8") + "', newline='')\n" +
+                               "for r in csv.reader(f, delimiter='" + (tableur ? ";" : ",") +
+                               "', strict=True):\n"
+                               "    sys.stdout.write('\\x1f'.join(r) + '\\x1e')\n";
+    ecrire(d / "lire.py", script);
+    std::string sortie;
+    std::FILE* p = popen(("python3 " + (d / "lire.py").string() + " " + (d / "export.csv").string()).c_str(), "r");
+    if (!p) return {};
+    char bloc[4096];
+    for (std::size_t n; (n = std::fread(bloc, 1, sizeof bloc, p)) > 0;) sortie.append(bloc, n);
+    if (pclose(p) != 0) return {};
+    Lignes lignes;
+    for (std::size_t debut = 0, fin; (fin = sortie.find('\x1e', debut)) != std::string::npos; debut = fin + 1) {
+        std::vector<std::string> champs;
+        const std::string l = sortie.substr(debut, fin - debut);
+        for (std::size_t a = 0, b;; a = b + 1) {
+            b = l.find('\x1f', a);
+            champs.push_back(l.substr(a, b == std::string::npos ? std::string::npos : b - a));
+            if (b == std::string::npos) break;
+        }
+        lignes.push_back(champs);
+    }
+    return lignes;
+}
+
+bool sansPython() { return std::system("command -v python3 >/dev/null 2>&1") != 0; }
+
+TEST(Exporter, LesChampsReviennentIntactsDansLesDeuxFormats) {
+    if (sansPython()) GTEST_SKIP() << "python3 absent : pas de lecteur de CSV";
+    for (const bool tableur : {true, false}) {
+        const fs::path d = dossierAvecDonnees();
+        const Resultat r = commande(
+            d, tableur ? std::vector<std::string>{"exporter"} : std::vector<std::string>{"exporter", "--format=csv"});
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_EQ(r.erreurs, "");
+        EXPECT_EQ(r.sortie.rfind("\xEF\xBB\xBF", 0) == 0, tableur);
+        EXPECT_EQ(r.sortie.find("\r\n") != std::string::npos, tableur);
+        Lignes lignes = luParPython(d, r.sortie, tableur);
+        ASSERT_EQ(lignes.size(), 7u) << r.sortie;  // l'en-tête, 5 choix, 1 étudiant sans choix
+        for (const auto& l : lignes) EXPECT_EQ(l.size(), 12u);
+        EXPECT_EQ(lignes[0][0], "numéro");
+        EXPECT_NE(lignes[0][7].find("pas une préférence"), std::string::npos);
+        std::sort(lignes.begin() + 1, lignes.end());
+        const std::string v = tableur ? "," : ".";
+        const std::string formule = tableur ? "'" : "";
+        const Lignes attendues = {
+            {"3", "Zola", "Émile", "12" + v + "50", "13" + v + "00", "14" + v + "00", "15" + v + "25", "1", "Paris",
+             "Génie civil", "3", "4"},
+            {"3", "Zola", "Émile", "12" + v + "50", "13" + v + "00", "14" + v + "00", "15" + v + "25", "2", "Lyon",
+             "Informatique", "1", "2"},
+            {"4", "Du;pont\"le\"", formule + "=SOMME(A1)", "9" + v + "00", "10" + v + "00", "11" + v + "00",
+             "12" + v + "00", "1", "Lyon", "Lettres modernes", "5", "6"},
+            {"5", "Éluard", "Paul", "11" + v + "00", "13" + v + "75", "9" + v + "50", "12" + v + "00", "", "", "", "",
+             ""},
+            {"6", "Martin", formule + "-Chloé", "10" + v + "00", "11" + v + "50", "12" + v + "00", "9" + v + "75", "1",
+             "Nice", "Droit", "1", "1"},
+            {"6", "Martin", formule + "-Chloé", "10" + v + "00", "11" + v + "50", "12" + v + "00", "9" + v + "75", "2",
+             "Lyon", "Informatique", "2", "2"},
+        };
+        EXPECT_EQ(Lignes(lignes.begin() + 1, lignes.end()), attendues) << r.sortie;
+    }
+}
+
+// Le filtre garde les étudiants qui ont ce choix à n'importe quelle place,
+// avec toutes leurs lignes ; les valeurs se comparent telles que tapées.
+TEST(Exporter, LeFiltreGardeLesChoixATouteLesPlaces) {
+    if (sansPython()) GTEST_SKIP() << "python3 absent : pas de lecteur de CSV";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> numeros;  // une fois par ligne gardée
+    } cas[] = {
+        {{"exporter", "--ville", "Lyon"}, {"3", "3", "4", "6", "6"}},
+        {{"exporter", "--departement=Informatique"}, {"3", "3", "6", "6"}},
+        {{"exporter", "--ville=Lyon", "--departement", "Informatique"}, {"3", "3", "6", "6"}},
+        {{"exporter", "--departement", "Génie civil"}, {"3", "3"}},
+        {{"exporter", "--departement", "génie civil"}, {}},
+        {{"exporter", "--ville", "Paris", "--departement", "Informatique"}, {}},
+    };
+    for (const auto& c : cas) {
+        const fs::path d = dossierAvecDonnees();
+        const Resultat r = commande(d, c.arguments);
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const Lignes lignes = luParPython(d, r.sortie, true);
+        ASSERT_FALSE(lignes.empty());
+        std::vector<std::string> numeros;
+        for (std::size_t i = 1; i < lignes.size(); ++i) numeros.push_back(lignes[i][0]);
+        std::sort(numeros.begin(), numeros.end());
+        EXPECT_EQ(numeros, c.numeros) << c.arguments.back();
+    }
+}
+
+// LibreOffice Calc ouvre l'export du tableur, importé en « ; », UTF-8,
+// français : les notes y sont des nombres, les textes intacts, aucune formule.
+TEST(Exporter, LibreOfficeCalcLitLesNotesCommeDesNombres) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "LibreOffice Calc absent (paquet libreoffice-calc-nogui)";
+    const fs::path d = dossierAvecDonnees();
+    const Resultat r = commande(d, {"exporter"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    ecrire(d / "export.csv", r.sortie);
+    const std::string conversion = "cd " + d.string() + " && HOME=" + d.string() +
+                                   " soffice --headless --norestore --infilter=CSV:59,34,76,1,,1036 "
+                                   "--convert-to fods --outdir " +
+                                   d.string() + " export.csv >/dev/null 2>&1";
+    ASSERT_EQ(std::system(conversion.c_str()), 0);
+    const std::string feuille = lire(d / "export.fods");
+    for (const char* note : {"office:value=\"12.5\"", "office:value=\"15.25\"", "office:value=\"9.75\""})
+        EXPECT_NE(feuille.find(std::string("office:value-type=\"float\" ") + note), std::string::npos) << note;
+    for (const char* texte : {"<text:p>Génie civil</text:p>", "<text:p>Émile</text:p>", "Du;pont", "=SOMME(A1)"})
+        EXPECT_NE(feuille.find(texte), std::string::npos) << texte;
+    EXPECT_EQ(feuille.find("table:formula"), std::string::npos);
+}
+
+TEST(Chercher, SansCasseNiAccentsEtChaqueMot) {
+    const struct {
+        std::vector<std::string> mots;
+        int statut;
+        std::vector<std::string> numeros;  // dans l'ordre de la sortie
+    } cas[] = {
+        {{"zola"}, 0, {"3"}},
+        {{"ELU"}, 0, {"5"}},
+        {{"eluard"}, 0, {"5"}},
+        {{"emile"}, 0, {"3"}},
+        {{"l"}, 0, {"4", "6", "3", "5"}},
+        {{"zola", "ÉMILE"}, 0, {"3"}},
+        {{"zola", "paul"}, 1, {}},
+        {{"du;p"}, 0, {"4"}},
+        {{"--", "-chlo"}, 0, {"6"}},
+        {{"personne"}, 1, {}},
+    };
+    for (const auto& c : cas) {
+        const fs::path d = dossierAvecDonnees();
+        std::vector<std::string> arguments = {"chercher"};
+        arguments.insert(arguments.end(), c.mots.begin(), c.mots.end());
+        const Resultat r = commande(d, arguments);
+        EXPECT_EQ(r.statut, c.statut) << c.mots.back() << r.erreurs;
+        std::vector<std::string> numeros;
+        for (std::size_t i = 0; i < r.sortie.size(); i = r.sortie.find('\n', i) + 1)
+            numeros.push_back(r.sortie.substr(i, r.sortie.find('\t', i) - i));
+        EXPECT_EQ(numeros, c.numeros) << c.mots.back() << "\n" << r.sortie;
+    }
+    const Resultat r = commande(dossierAvecDonnees(), {"chercher", "zola"});
+    EXPECT_EQ(r.sortie, "3\tZola\tÉmile\t12.50\t13.00\t14.00\t15.25\tParis\tGénie civil\tLyon\tInformatique\n");
+}
+
+struct Etat {
+    ino_t inoeud;
+    timespec modification;
+    std::string octets;
+    bool operator==(const Etat& o) const {
+        return inoeud == o.inoeud && modification.tv_sec == o.modification.tv_sec &&
+               modification.tv_nsec == o.modification.tv_nsec && octets == o.octets;
+    }
+};
+
+Etat etatDe(const fs::path& f) {
+    struct stat s {};
+    (void)stat(f.c_str(), &s);
+    return {s.st_ino, s.st_mtim, lire(f)};
+}
+
+// Aucune des deux commandes ne touche au fichier, et aucune n'attend un
+// dialogue arrêté à une question, qui enregistre ensuite sans les attendre.
+TEST(CommandesQuiLisent, LeFichierResteTelQuelMemeAvecUnDialogueEnCours) {
+    const fs::path d = dossierAvecDonnees();
+    const Etat avant = etatDe(d / "part2.don");
+    Processus dialogue = demarrer(d);
+    ASSERT_TRUE(lireJusqua(dialogue, "(2) Affichage Candidature"));
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"chercher", "zola"}, {"exporter"}, {"exporter", "--format", "csv", "--ville", "Lyon"}}) {
+        const Resultat r = commande(d, arguments);
+        EXPECT_EQ(r.statut, 0) << arguments.back() << r.erreurs;
+        EXPECT_TRUE(etatDe(d / "part2.don") == avant) << arguments.back();
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+    }
+    const Resultat fin = attendre(dialogue, "1\n1\nZola\nBrest\nArt\n");
+    EXPECT_EQ(fin.statut, 0) << fin.erreurs;
+    EXPECT_NE(lire(d / "part2.don").find("\nBrest\nArt\n"), std::string::npos);
+}
+
+TEST(CommandesQuiLisent, SortieImpossibleOuFichierAbsent) {
+    const fs::path d = dossierNeuf();
+    ASSERT_EQ(std::system((std::string(GENERER) + " 20000 > " + (d / "part2.don").string()).c_str()), 0);
+    for (const char* c : {"exporter", "chercher"}) {
+        const std::vector<std::string> arguments =
+            std::string(c) == "exporter" ? std::vector<std::string>{c} : std::vector<std::string>{c, "a"};
+        Lancement plein;
+        plein.arguments = arguments;
+        plein.sortieVers = "/dev/full";
+        const Resultat r = executer(d, "", plein);
+        EXPECT_EQ(r.statut, 3) << c;
+        EXPECT_NE(r.erreurs.find("la sortie n'a pas pu être écrite en entier"), std::string::npos) << r.erreurs;
+        // Un lecteur parti tôt : le statut le dit, la sortie d'erreur se tait.
+        const std::string tube = "cd " + d.string() + " && { " + PROGRAMME + " " + arguments[0] +
+                                 (arguments.size() > 1 ? " a" : "") +
+                                 " 2>erreurs; echo $? > statut; } | head -c 1 >/dev/null";
+        ASSERT_EQ(std::system(("bash -c '" + tube + "'").c_str()), 0);
+        EXPECT_EQ(lire(d / "statut"), "3\n") << c;
+        EXPECT_EQ(lire(d / "erreurs"), "") << c;
+        fs::remove(d / "statut");
+        fs::remove(d / "erreurs");
+    }
+    const fs::path vide = dossierNeuf() / "vide";
+    fs::create_directories(vide);
+    for (const char* c : {"exporter", "chercher"}) {
+        const Resultat r = commande(
+            vide, std::string(c) == "exporter" ? std::vector<std::string>{c} : std::vector<std::string>{c, "a"});
+        EXPECT_EQ(r.statut, 255) << c;
+        EXPECT_EQ(r.sortie, "");
+        EXPECT_NE(r.erreurs.find("part2.don"), std::string::npos) << r.erreurs;
+        EXPECT_EQ(contenuDuDossier(vide), "");
+    }
+}
+
+// Ce que le noyau a lu pour le processus (/proc/PID/io, rchar).
+long long octetsLus(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string mot; io >> mot;)
+        if (mot == "rchar:") {
+            long long n = -1;
+            io >> n;
+            return n;
+        }
+    return -1;
+}
+
+// Un export arrêté (SIGSTOP) au milieu de sa lecture, pendant qu'une
+// exécution enregistre un ajout, sur place (le fichier a un second lien) ou
+// en remplaçant le fichier ; repris, il rend l'ancien contenu ou le nouveau,
+// entier.
+TEST(CommandesQuiLisent, UneLectureCroiseeParUnEnregistrementRendUnContenuEntier) {
+    for (const bool surPlace : {true, false}) {
+        const fs::path d = dossierNeuf();
+        ASSERT_EQ(std::system((std::string(GENERER) + " 300000 > " + (d / "part2.don").string()).c_str()), 0);
+        // Le fichier tel que le programme l'écrit, puis les exports attendus :
+        // avant et après l'ajout.
+        ASSERT_EQ(executer(d, "3\n").statut, 0);
+        const std::string avant = commande(d, {"exporter"}).sortie;
+        const fs::path copie = d / "apres";
+        fs::create_directories(copie);
+        fs::copy_file(d / "part2.don", copie / "part2.don");
+        const std::string premierNom = lire(d / "part2.don").substr(0, 200);
+        const std::string nom = premierNom.substr(premierNom.find('\n', premierNom.find('\n') + 1) + 1);
+        const std::string ajout = "1\n1\n" + nom.substr(0, nom.find('\n')) + "\nBrest\nArt\n";
+        ASSERT_EQ(executer(copie, ajout).statut, 0);
+        const std::string apres = commande(copie, {"exporter"}).sortie;
+        ASSERT_NE(avant, apres);
+        if (surPlace) fs::create_hard_link(d / "part2.don", d / "second-lien");
+
+        Lancement comment;
+        comment.arguments = {"exporter"};
+        comment.sortieVers = (d / "export.csv").string();
+        ecrire(d / "export.csv", "");
+        // Sur un seul cœur, la lecture se fait d'un bout à l'autre, morceau
+        // après morceau : l'arrêt tombe bien au milieu.
+        cpu_set_t tous, un;
+        ASSERT_EQ(sched_getaffinity(0, sizeof tous, &tous), 0);
+        CPU_ZERO(&un);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &tous)) {
+                CPU_SET(c, &un);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof un, &un), 0);
+        Processus lecteur = demarrer(d, comment);
+        ASSERT_EQ(sched_setaffinity(0, sizeof tous, &tous), 0);
+        const long long taille = static_cast<long long>(fs::file_size(d / "part2.don"));
+        // Regardé sans pause : la lecture entière ne prend que quelques
+        // dizaines de millisecondes.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (octetsLus(lecteur.pid) <= taille / 4 && std::chrono::steady_clock::now() < limite) {
+        }
+        ASSERT_EQ(kill(lecteur.pid, SIGSTOP), 0);
+        const long long lus = octetsLus(lecteur.pid);
+        const Resultat enregistrement = executer(d, ajout);
+        EXPECT_EQ(enregistrement.statut, 0) << enregistrement.erreurs;
+        ASSERT_EQ(kill(lecteur.pid, SIGCONT), 0);
+        const Resultat r = attendre(lecteur, "");
+        EXPECT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_LT(lus, taille) << "le lecteur avait déjà tout lu : rien n'a croisé sa lecture";
+        const std::string exporte = lire(d / "export.csv");
+        EXPECT_TRUE(exporte == avant || exporte == apres)
+            << (surPlace ? "sur place" : "remplacé") << ", " << exporte.size() << " octets";
+        if (!surPlace) {
+            EXPECT_EQ(exporte, avant);
+        }
+    }
+}
+
+}  // namespace
