@@ -98,7 +98,9 @@ TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& doss
         (void)close(maitre);
         throw;
     }
-    (void)write(maitre, "\x03", 1);
+    // Rien n'est dû : l'exécution s'arrête sans rien écrire. SIGKILL plutôt
+    // que Ctrl-C, que ThreadSanitizer retiendrait.
+    (void)kill(pid, SIGKILL);
     int etat = 0;
     (void)waitpid(pid, &etat, 0);
     (void)close(maitre);

@@ -13,7 +13,7 @@ struct TempsAuTerminal {
 
 // Lance programme dans dossier (où part2.don est prêt), attend le menu, puis
 // attendAuMenu secondes (le temps de le lire) avant de répondre ; tape
-// debutDuNom à la question du nom, puis Tab deux fois. L'exécution finit par
-// Ctrl-C : rien n'est écrit.
+// debutDuNom à la question du nom, puis Tab deux fois. L'exécution est
+// ensuite arrêtée : rien n'est écrit.
 TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& dossier, const std::string& debutDuNom,
                                   double attenteAuMenu);
