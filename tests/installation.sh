@@ -14,13 +14,27 @@ echec() { echo "ÉCHEC : $*" >&2; exit 1; }
 prefixe=$tmp/prefixe
 cmake --install "$construction" --prefix "$prefixe" >/dev/null
 for f in bin/candidatures share/man/man1/candidatures.1 share/doc/candidatures/README.md \
-         share/doc/candidatures/part2.don; do
+         share/doc/candidatures/part2.don share/bash-completion/completions/candidatures; do
   [[ -f $prefixe/$f ]] || echec "$f n'est pas installé"
 done
 [[ $("$prefixe/bin/candidatures" --version) == "candidatures $version" ]] || echec "--version"
 grep -q "candidatures $version" "$prefixe/share/man/man1/candidatures.1" || echec "version absente du manuel"
 grep -q "$prefixe/share/doc/candidatures/part2.don" "$prefixe/share/man/man1/candidatures.1" ||
   echec "le manuel ne dit pas où est l'exemple installé"
+
+# Le synopsis du manuel est celui de la table de la ligne de commande.
+grep -q '^exporter \[\\-\\-ville VILLE\]' "$prefixe/share/man/man1/candidatures.1" || echec "synopsis du manuel"
+
+# La complétion installée propose les commandes, les options et leurs valeurs.
+completer() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _candidatures
+           echo "${COMPREPLY[*]}"' _ "$prefixe/share/bash-completion/completions/candidatures" \
+    "$prefixe/bin/candidatures" "$@"
+}
+[[ $(completer ex) == exporter ]] || echec "complétion d'une commande : $(completer ex)"
+[[ $(completer exporter --f) == --format ]] || echec "complétion d'une option : $(completer exporter --f)"
+[[ $(completer exporter --format "") == "tableur csv" ]] || echec "complétion d'une valeur"
+[[ $(completer chercher -- "") == "" ]] || echec "après --, rien à compléter"
 
 # Le programme installé, sur une copie de l'exemple installé, comme le dit le manuel.
 mkdir "$tmp/bureau"
