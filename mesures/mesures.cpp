@@ -131,7 +131,7 @@ struct Mesure {
 // part2.don est une copie fraîche de l'original ; seule l'exécution est
 // chronométrée.
 Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0, const char* programme = PROGRAMME,
-              const char* argument = nullptr) {
+              const char* argument = nullptr, const char* argument2 = nullptr) {
     const fs::path essai = dossier / "essai";
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
@@ -160,7 +160,7 @@ Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0,
             for (int c = 0; c < coeurs; ++c) CPU_SET(c, &permis);
             if (sched_setaffinity(0, sizeof permis, &permis) != 0) _exit(120);
         }
-        execl(programme, programme, argument, static_cast<char*>(nullptr));
+        execl(programme, programme, argument, argument2, static_cast<char*>(nullptr));
         _exit(121);
     }
     int etat = 0;
@@ -237,6 +237,17 @@ void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu
 const char* programmeMesure() {
     const char* autre = std::getenv("PROGRAMME_MESURE");
     return autre && *autre ? autre : PROGRAMME;
+}
+
+// Les commandes qui lisent, sur le fichier dans l'ordre : chercher le nom du
+// candidat choisi, exporter tout en tableur.
+void CommandeQuiLit(benchmark::State& etat, long n, bool exporter) {
+    const Jeu& j = jeux.at(n);
+    for (auto _ : etat)
+        compter(etat, n,
+                lancer(j.enOrdre, "", 0, PROGRAMME, exporter ? "exporter" : "chercher",
+                       exporter ? nullptr : j.nom.c_str()),
+                j.octetsMaillons);
 }
 
 // Au terminal : le temps jusqu'au menu, ou celui qu'attend un Tab à la
@@ -343,6 +354,9 @@ int main(int argc, char** argv) {
                     Operation(e, n, c.dialogue, c.enOrdre, coeurs);
                 }));
             }
+        for (const bool exporter : {false, true})
+            regler(benchmark::RegisterBenchmark((std::string(exporter ? "exporter" : "chercher") + suffixe).c_str(),
+                                                [n, exporter](benchmark::State& e) { CommandeQuiLit(e, n, exporter); }));
         const struct {
             const char* nom;
             TempsMesure quoi;

@@ -115,6 +115,25 @@ const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
     return v == ligne.valeurs.end() ? nullptr : &v->second;
 }
 
+// Des parties quatre fois plus petites que celles du chargement : une ligne
+// d'export par choix tient trois fois plus d'octets que l'écran, et chaque
+// partie en cours de mise en forme garde les siens. Chaque fil redécoupe
+// une partie du chargement.
+// Mesuré : docs/mesures.md, « exporter : des parties plus petites ».
+Decoupe plusFine(const Decoupe& d) {
+    constexpr std::size_t PAR_PARTIE = CANDIDATS_PAR_PARTIE / 4;
+    std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
+    enParallele(d.debuts.size(), [&](std::size_t p) {
+        const ListeCandidat fin = p + 1 < d.debuts.size() ? d.debuts[p + 1] : nullptr;
+        std::size_t k = 0;
+        for (ListeCandidat m = d.debuts[p]; m != fin; m = m->suivant, ++k)
+            if (k % PAR_PARTIE == 0) sous[p].push_back(m);
+    });
+    Decoupe fine;
+    for (const auto& v : sous) fine.debuts.insert(fine.debuts.end(), v.begin(), v.end());
+    return fine;
+}
+
 }  // namespace
 
 int exporter(const LigneDeCommande& ligne) {
@@ -130,11 +149,12 @@ int exporter(const LigneDeCommande& ligne) {
         ajouterChamp(t, colonne, f);
     }
     ajouter(t, f.finDeLigne);
+    const Decoupe fine = plusFine(l.decoupe);
     ecrireChaine(
         t, l.candidats, filsDisponibles(),
         [&](Tampon& local, const MaillonCandidat* m) {
             if (filtre.garde(m->candidat)) ajouterLignes(local, m->candidat, f);
         },
-        &l.decoupe);
+        &fine);
     return finirLaSortie(t, 0);
 }
