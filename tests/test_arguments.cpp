@@ -64,7 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
                     CasArguments{"Version", {"--version"}, 0, "candidatures " CANDIDATURES_VERSION "\n", ""},
                     CasArguments{"OptionInconnue", {"--liste"}, 2, "", inconnu("--liste")},
                     CasArguments{"ArgumentEnTrop", {"part2.don"}, 2, "", inconnu("part2.don")},
-                    CasArguments{"AideSuivieDUnArgument", {"--help", "Lyon"}, 2, "", inconnu("Lyon")}),
+                    CasArguments{"AideSuivieDUnArgument", {"--help", "Lyon"}, 2, "", inconnu("Lyon")},
+                    CasArguments{"AideDUneCommande",
+                                 {"exporter", "--help"},
+                                 0,
+                                 "usage : candidatures exporter [--ville VILLE] [--departement DEPARTEMENT] "
+                                 "[--format tableur|csv]\n",
+                                 ""},
+                    CasArguments{"FormatInconnu", {"exporter", "--format=xls"}, 2, "", inconnu("xls")},
+                    CasArguments{"OptionSansValeur",
+                                 {"exporter", "--ville"},
+                                 2,
+                                 "",
+                                 "candidatures : l'option --ville attend une valeur ; candidatures --help dit comment "
+                                 "s'en servir\n"},
+                    CasArguments{"OptionDUneAutreCommande", {"chercher", "--ville", "Lyon"}, 2, "", inconnu("--ville")},
+                    CasArguments{"TexteManquant",
+                                 {"chercher", "--"},
+                                 2,
+                                 "",
+                                 "candidatures : candidatures chercher attend TEXTE... ; candidatures chercher --help "
+                                 "dit comment s'en servir\n"}),
     [](const testing::TestParamInfo<CasArguments>& i) { return std::string(i.param.nom); });
 
 TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {
