@@ -244,10 +244,10 @@ const char* programmeMesure() {
 void CommandeQuiLit(benchmark::State& etat, long n, bool exporter) {
     const Jeu& j = jeux.at(n);
     for (auto _ : etat)
-        compter(etat, n,
-                lancer(j.enOrdre, "", 0, PROGRAMME, exporter ? "exporter" : "chercher",
-                       exporter ? nullptr : j.nom.c_str()),
-                j.octetsMaillons);
+        compter(
+            etat, n,
+            lancer(j.enOrdre, "", 0, PROGRAMME, exporter ? "exporter" : "chercher", exporter ? nullptr : j.nom.c_str()),
+            j.octetsMaillons);
 }
 
 // Au terminal : le temps jusqu'au menu, ou celui qu'attend un Tab à la
@@ -355,8 +355,9 @@ int main(int argc, char** argv) {
                 }));
             }
         for (const bool exporter : {false, true})
-            regler(benchmark::RegisterBenchmark((std::string(exporter ? "exporter" : "chercher") + suffixe).c_str(),
-                                                [n, exporter](benchmark::State& e) { CommandeQuiLit(e, n, exporter); }));
+            regler(
+                benchmark::RegisterBenchmark((std::string(exporter ? "exporter" : "chercher") + suffixe).c_str(),
+                                             [n, exporter](benchmark::State& e) { CommandeQuiLit(e, n, exporter); }));
         const struct {
             const char* nom;
             TempsMesure quoi;

@@ -12,6 +12,7 @@
 #include "part2_chargement.h"
 #include "part2_empreinte.h"
 #include "part2_fichier.h"
+#include "part2_maillons.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
     Empreinte empreinte;
     std::string refus;
     lue.candidats = Chargementlistecandidat(flux, nullptr, lue.nbCandidats, refus, &lue.decoupe, &empreinte);
+    // Les maillons vivent jusqu'à la fin du processus, ceux d'une lecture
+    // écartée comme les autres.
+    garderJusquALaFin(lue.candidats);
     if (fstat(fd, &apres) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd) || !memeEtatEtChangement(avant, apres)) return Essai::Douteuse;
     if (datesALaSeconde(apres)) {
