@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cible libFuzzer : des octets quelconques comme fichier de données.
 #include <cstdio>
 #include <cstdlib>

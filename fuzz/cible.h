@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ce que le chargement doit tenir pour n'importe quels octets : soit un refus
 // qui nomme une ligne, sans rien garder de ce qui a été lu ; soit une chaîne
 // qui, écrite puis relue, redonne exactement ce qui a été écrit ; et, lus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mesures du programme entier, lancé comme un utilisateur le lance, sur des
 // fichiers générés de 10 000, 100 000 et 1 000 000 candidats ; à côté, la
 // copie du même fichier avec fsync et renommage, le moins qu'une exécution

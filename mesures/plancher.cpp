@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le plancher d'une exécution sur un fichier : ce qu'aucune exécution du
 // programme ne peut éviter, sans lire ni écrire un seul candidat. Lancé dans
 // le dossier de part2.don, il partage le fichier entre autant de fils que le

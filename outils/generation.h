@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fichiers de données réalistes et reproductibles, pour les mesures et les
 // essais sur de gros volumes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // generer N [GRAINE] : écrit sur la sortie standard un fichier de données de
 // N candidats, le même pour la même graine.
 #include <charconv>

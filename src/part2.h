@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les fiches des candidats et de leurs choix, et les opérations sur leurs
 // chaînes. Chaque opération reçoit la chaîne ou la fiche qu'elle traite et
 // rend le résultat ; les maillons viennent de la réserve de part2_maillons.

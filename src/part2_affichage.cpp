@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Affichage des fiches à l'écran, octet pour octet dans la disposition que
 // lisent les scripts des utilisateurs.
 #include "part2_affichage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ce qui s'affiche des fiches, octet pour octet : un candidat, ses choix,
 // toute une population, les candidats d'une ville et d'un département.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les demandes d'arrêt (Ctrl-C, Ctrl-\, terminal fermé, SIGTERM et les autres
 // de part2_signaux.h) au fil d'une exécution. Tant que la dernière réponse
 // d'une opération n'est pas tapée, elles terminent l'exécution sur-le-champ,

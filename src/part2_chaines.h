@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ce que le chargement fait des chaînes, en plus des opérations du module :
 // y ranger d'autres candidats, les rendre (le tri : part2_tri.h).
 #pragma once

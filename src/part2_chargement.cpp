@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chargement du fichier de données. Le fichier est lu exactement s'il suit le
 // format, et refusé sinon, avec la ligne fautive et ce qui y était attendu :
 // un fichier mal lu serait réécrit faux à la fin de l'exécution.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le chargement, un fil ou plusieurs : le résultat est le même, octet pour
 // octet, quel que soit le nombre de fils.
 #pragma once

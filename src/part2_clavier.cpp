@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Réponses au clavier, lues comme scanf lit %d et %s : les blancs sont ceux
 // du C, et ce qui reste sur la ligne attend les lectures suivantes.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les réponses au clavier, une à une, comme scanf lit %d et %s : ce qui reste
 // sur la ligne sert aux lectures suivantes. Avant chaque lecture, la sortie
 // standard est vidée pour que la question soit à l'écran.

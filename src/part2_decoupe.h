@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Où couper une longue chaîne de candidats pour la mettre en forme par
 // plusieurs fils.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Un descripteur de fichier à soi : fermé par son destructeur, sur chaque
 // chemin, succès ou échec ; déplacé, jamais copié.
 #pragma once

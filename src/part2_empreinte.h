@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L'empreinte du contenu lu au chargement : de quoi savoir, au moment de
 // réécrire, si le fichier sur le disque tient encore exactement ces octets,
 // là où ses dates ne suffisent pas à le dire (dates à la seconde près, date

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le fichier de données sur le disque : trouver le fichier que désigne le nom
 // (liens suivis une fois pour toutes), l'ouvrir sans risque de bloquer, le
 // réserver à cette exécution, et savoir au moment de l'écrire si un autre

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le fichier de données sur le disque : le trouver, l'ouvrir, le réserver à
 // cette exécution, et savoir au moment de le réécrire s'il est toujours ce
 // qu'elle a lu.

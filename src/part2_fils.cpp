@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L'équipe de fils du processus : lancés une fois, au premier travail
 // partagé, ils attendent ensuite le suivant. Lancer un fil coûte une pile,
 // une réserve de mémoire à lui et un changement de la carte de la mémoire du

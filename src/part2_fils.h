@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le travail sur un gros fichier partagé entre plusieurs fils. Le résultat
 // ne dépend jamais du nombre de fils : chacun fait une part fixée d'avance.
 #pragma once

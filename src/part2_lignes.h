@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lecture du fichier de données ligne à ligne, par grands blocs : un fichier
 // d'un million de candidats compte près de vingt millions de lignes.
 #pragma once

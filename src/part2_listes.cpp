@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les chaînes de candidats et de choix. Une chaîne est aussi longue que le
 // fichier de données : tout parcours est une boucle, jamais une récursion, et
 // un pointeur sur le lien examiné évite le cas particulier de la tête.

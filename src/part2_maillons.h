@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La mémoire des maillons. Chaque maillon est alloué seul et rendu seul,
 // mais un fichier d'un million de candidats en compte plus de quatre
 // millions : plutôt qu'un appel à malloc chacun (et ses 8 à 16 octets

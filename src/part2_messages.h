@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tout ce que le programme dit, en un seul endroit : les questions et les
 // réponses du dialogue, les messages de la sauvegarde, les lignes de la
 // sortie d'erreur. Les textes sont ceux que lisent les utilisateurs et leurs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La mise en forme d'une longue chaîne de candidats (le fichier, l'affichage
 // de toute la population) partagée entre plusieurs fils : la chaîne est
 // coupée en parties d'au plus CANDIDATS_PAR_PARTIE candidats, chaque fil met

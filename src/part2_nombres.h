@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les nombres du fichier de données, lus et écrits au format exact du
 // fichier, le point décimal quelle que soit la langue.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le nouveau fichier d'une réécriture qui remplace l'ancien, comme un fichier
 // temporaire soigneux : créé sans nom dans le dossier là où le système le
 // permet (sinon sous un nom tiré au hasard, que personne ne peut prévoir ni

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La population d'une exécution : la chaîne des candidats chargée du fichier
 // de données, leur nombre annoncé, la découpe notée au chargement et le
 // fichier ouvert d'où elle vient, ensemble, tenus par l'exécution. Seuls les

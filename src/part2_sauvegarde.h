@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La sauvegarde de la population à la fin d'une exécution, avec ce que
 // l'opération laisse à afficher. D'ordinaire le nouveau contenu va dans un
 // nouveau fichier (part2_nouveau.h) qui prend la place de l'ancien : une

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les demandes d'arrêt : toutes suivent les mêmes règles (voir tpart2.cpp),
 // et toutes attendent la fin d'une sauvegarde commencée. SIGPIPE n'en est
 // pas (un lecteur parti ne coûte pas l'opération), SIGPROF est aux outils de

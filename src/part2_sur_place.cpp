@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "part2_sur_place.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La réécriture d'un fichier sur place (même inœud), le nouveau contenu tout
 // prêt : la place qu'il demande est là avant que le premier octet de l'ancien
 // ne soit écrit. Une panne au milieu de l'écriture laisse un fichier à moitié

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sortie mise en forme par blocs : l'écriture du fichier et l'affichage d'un
 // million de candidats passent par ici, un appel à fwrite par bloc de 64 Kio
 // plutôt qu'un printf par valeur.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les notions de texte communes au fichier de données et au clavier.
 #pragma once
 

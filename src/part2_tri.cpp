@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le tri stable des chaînes : celui du chargement, d'un coup, au lieu d'une
 // insertion ordonnée par maillon. Sur une longue chaîne (les candidats d'un
 // gros fichier qui n'était pas dans l'ordre), les clés sont prises, triées et

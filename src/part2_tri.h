@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le tri stable des chaînes : l'ordre exact que donneraient des insertions
 // ordonnées successives (InsertC, Insert) dans une chaîne vide.
 #pragma once

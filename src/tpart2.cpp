@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le dialogue : une exécution charge la population du fichier de données,
 // pose une question, fait une opération, réécrit le fichier et se termine.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Les unités de src/ par couches, du sol vers le haut : une unité n'inclut
 # que des unités de sa couche ou d'en dessous, et aucune inclusion ne forme
 # de cycle. Une unité nouvelle doit être rangée ici (le README le dit).

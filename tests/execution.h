@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lancer le programme construit comme le lance un utilisateur : dans un
 // dossier de travail, les réponses sur l'entrée standard.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fiches et chaînes de test, et capture de ce qu'une fonction écrit dans un flux.
 #pragma once
 

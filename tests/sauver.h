@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Une chaîne écrite comme le fichier de données la tient, sans en-tête : ce
 // que les essais et la cible de fuzzing relisent pour comparer.
 #pragma once

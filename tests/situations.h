@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ce que les essais des situations réelles partagent : le fichier de départ,
 // les réponses les plus courantes, les utilisateurs d'essai.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # La mise en forme (clang-format) et les vérifications statiques (clang-tidy)
 # sur tout le code du dépôt. Sans l'outil, l'essai est sauté en disant
 # pourquoi (code 77).

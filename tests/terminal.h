@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Un vrai terminal pour les essais : un serveur tmux, ses touches et son écran.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L'affichage des fiches, octet pour octet.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La ligne de commande : l'aide, la version, ou une erreur ; dans aucun cas le
 // fichier de données n'est ouvert, verrouillé ou réécrit.
 #include <gtest/gtest.h>

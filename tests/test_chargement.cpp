@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le chargement d'un fichier de données lu depuis la mémoire, et l'écriture
 // qui doit le rendre à l'identique.
 #include <gtest/gtest.h>

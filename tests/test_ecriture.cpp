@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // La réécriture du fichier de données : jamais l'ancien perdu, jamais un
 // fichier temporaire laissé, jamais un succès annoncé après un échec.
 #include <gtest/gtest.h>

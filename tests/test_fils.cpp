@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le chargement en parallèle donne, octet pour octet, ce que donne la lecture
 // d'un bout à l'autre, quel que soit le nombre de fils : même chaîne, même
 // nombre, même refus, à la même ligne.

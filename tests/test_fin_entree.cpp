@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L'entrée qui se termine au milieu d'un dialogue : l'opération commencée est
 // abandonnée tout entière, et l'exécution se termine comme toutes les autres,
 // fichier réécrit, statut 0.

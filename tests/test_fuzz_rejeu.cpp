@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les graines du fuzzing et les entrées qu'il a trouvées fautives, rejouées
 // à chaque construction ordinaire.
 #include <gtest/gtest.h>

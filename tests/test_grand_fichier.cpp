@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Un fichier d'un million de candidats, et un candidat aux centaines de
 // milliers de choix : le programme les lit et les réécrit sans déborder la pile.
 #include <gtest/gtest.h>

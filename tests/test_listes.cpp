@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les opérations sur les chaînes de candidats et de choix.
 #include <gtest/gtest.h>
 

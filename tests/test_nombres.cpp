@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les nombres du fichier : lus au float le plus proche, écrits comme
 // printf("%.2f"), entiers sur 32 bits.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le fichier de données ne se perd jamais : fichier tronqué, écriture qui
 // échoue à n'importe quel octet, exécution tuée en pleine sauvegarde, deux
 // exécutions à la fois, entrée qui se termine n'importe où.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le fichier de données partagé, vu par un administrateur soigneux et par un
 // utilisateur malveillant d'un dossier commun : un seul verrou par fichier
 // quel que soit le chemin, des modifications que les dates ne montrent pas,
@@ -99,7 +100,7 @@ TEST(Verrou, DeuxDossiersQuiTiennentLeMemeFichier) {
             const std::string entree = "1 1 Dubois " + villes[i] + " Art\n";
             // Refusée d'emblée (l'autre tient le fichier), une exécution se
             // termine sans lire son entrée : l'écriture peut alors échouer.
-            (void)write(p[i].entree, entree.data(), entree.size());
+            if (write(p[i].entree, entree.data(), entree.size()) < 0) continue;
         }
         for (int i = 0; i < 2; ++i) {
             const Resultat r = attendre(p[i], "");

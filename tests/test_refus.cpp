@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Un fichier de données qui ne suit pas le format est refusé avant toute
 // question : un message qui nomme la ligne, le statut 255, et le fichier
 // laissé tel quel, octet pour octet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Les dialogues de bout en bout : chaque dossier de scenarios/ est un cas.
 //   part2.don    le fichier de départ (absent : le programme n'en trouve pas) ;
 //   entree       ce que l'utilisateur tape ;

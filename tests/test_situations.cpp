@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Le fichier de données dans les situations où les gens lancent vraiment le
 // programme : une sortie qui ne peut plus être écrite, un arrêt demandé, un
 // autre programme qui touche au fichier, d'autres utilisateurs, des dossiers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Un vrai terminal, sous tmux : chaque question est à l'écran avant que le
 // programme n'attende la réponse, y compris la dernière ligne du menu de
 // gestion, qui n'a pas de fin de ligne.
