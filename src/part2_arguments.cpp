@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "part2_arguments.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "part2_fichier.h"
 #include "part2_messages.h"
 
 namespace {
@@ -93,9 +95,14 @@ std::string aideDe(const DefinitionDeCommande& c) {
     return a + "\n" + c.codes + "\nLe manuel : man candidatures\n";
 }
 
+// L'aide, la version, les mots de la complétion : une sortie qui ne s'écrit
+// pas se dit, avec sa cause.
 int montrer(const std::string& texte) {
     dire(texte);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    signaler(message::sortieIncomplete(cause(errno ? errno : EIO)));
+    return 1;
 }
 
 // Les mots que le shell propose : après « candidatures », les commandes et

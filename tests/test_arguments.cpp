@@ -96,6 +96,18 @@ TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {
         EXPECT_NE(r.sortie.find(morceau), std::string::npos) << morceau;
 }
 
+// L'aide ou la version qui ne peut s'écrire le dit, avec sa cause.
+TEST(Arguments, UneAideQuiNePeutSEcrireLeDit) {
+    for (const char* a : {"--help", "--version"}) {
+        Lancement comment;
+        comment.arguments = {a};
+        comment.sortieVers = "/dev/full";
+        const Resultat r = executer(dossierNeuf(), "", comment);
+        EXPECT_EQ(r.statut, 1) << a;
+        EXPECT_EQ(r.erreurs, "candidatures : la sortie n'a pas pu être écrite en entier : disque plein\n") << a;
+    }
+}
+
 // Le générateur de fichiers : son aide, et une erreur plutôt qu'un fichier de
 // 0 candidat pour un argument qui n'est pas un nombre.
 TEST(Generateur, AideEtArgumentsFaux) {
