@@ -92,7 +92,9 @@ std::string aideDe(const DefinitionDeCommande& c) {
         tete.resize(std::max<std::size_t>(tete.size() + 2, 22), ' ');
         a += tete + std::string(o.aide) + "\n";
     }
-    return a + "\n" + c.codes + "\nLe manuel : man candidatures\n";
+    a += "\n" + std::string(c.codes) + "\nLe manuel : man candidatures\n";
+    if (c.nom.empty()) a += "Un fichier d'exemple, à copier dans son dossier : " CANDIDATURES_EXEMPLE "\n";
+    return a;
 }
 
 // L'aide, la version, les mots de la complétion : une sortie qui ne s'écrit

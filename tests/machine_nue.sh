@@ -31,7 +31,7 @@ sortie=$(unshare -m bash -c '
   for f in /usr/bin/ninja /usr/bin/ninja-build; do
     [[ -e $f ]] && mount --bind /dev/null "$f"
   done
-  ! command -v ninja >/dev/null || { echo "Ninja encore visible"; exit 1; }
+  ! ninja --version >/dev/null 2>&1 || { echo "Ninja encore là"; exit 1; }
   [[ ! -e /usr/include/gtest/gtest.h ]] || { echo "GoogleTest encore visible"; exit 1; }
   printf "3\n" | "$2/outils/essayer"
 ' _ "$tmp/vide" "$tmp/sources" 2>&1) || { echo "ÉCHEC : $sortie"; exit 1; }
