@@ -116,8 +116,10 @@ done
 [[ $(dpkg-deb -f "$paquet" Recommends) == less ]] || echec "less recommandé"
 [[ $(dpkg-deb -f "$paquet" Description) == *part2.don* ]] || echec "description du paquet"
 if ((durci)) && command -v lintian >/dev/null; then
-  rapport=$(lintian --info "$paquet" 2>&1 || true)
-  if grep -E '^(E|W):' <<<"$rapport"; then echec "lintian : $rapport"; fi
+  # Ni erreur, ni avertissement, ni information : celles qui restent ont leur
+  # raison dans les dérogations du paquet (docs/debian/lintian-overrides).
+  rapport=$(lintian --display-info "$paquet" 2>&1 || true)
+  if grep -E '^(E|W|I):' <<<"$rapport"; then echec "lintian : $rapport"; fi
 elif ((durci)); then
   echo "lintian absent : le paquet n'est pas vérifié par lintian"
 fi

@@ -37,4 +37,14 @@ sortie=$(unshare -m bash -c '
 ' _ "$tmp/vide" "$tmp/sources" 2>&1) || { echo "ÉCHEC : $sortie"; exit 1; }
 [[ $sortie == *"Construction du programme"* ]] || { echo "ÉCHEC : rien ne dit que le programme se construit : $sortie"; exit 1; }
 [[ $sortie == *"(2) Affichage Candidature"* ]] || { echo "ÉCHEC : le programme n'a pas démarré : $sortie"; exit 1; }
+# Ce que le préréglage programme construit est durci.
+if command -v hardening-check >/dev/null; then
+  rapport=$(hardening-check "$tmp/sources/build/programme/candidatures" 2>&1 || true)
+  for ligne in "Position Independent Executable: yes" "Stack protected: yes" "Fortify Source functions: yes" \
+               "Read-only relocations: yes" "Immediate binding: yes"; do
+    grep -q "$ligne" <<<"$rapport" || { echo "ÉCHEC : le programme n'est pas durci ($ligne) : $rapport"; exit 1; }
+  done
+else
+  echo "hardening-check absent : le durcissement du préréglage programme n'est pas vérifié"
+fi
 echo "la première commande construit et lance le programme sans les outils des essais"
