@@ -59,6 +59,9 @@ ListeCandidat Insert(ListeCandidat l, Candidat c);
 MaillonCandidat* recherchenom(ListeCandidat l, const char* nom);
 MaillonChoix* recherchechx(ListeChoix l, const char* departement);
 MaillonCandidat* recherchevilledpt(ListeCandidat l, const char* ville, const char* departement);
+// Le premier choix de c est-il de cette ville et de ce département ? Ce que
+// recherchevilledpt cherche, candidat par candidat.
+bool premierChoixEst(const Candidat& c, const char* ville, const char* departement);
 MaillonChoix* majchoix(MaillonChoix* m, Choix c);
 ListeChoix suppressionchx(ListeChoix l, const char* departement);
 ListeChoix suppressionchxT(MaillonChoix* m);

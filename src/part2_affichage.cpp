@@ -8,6 +8,7 @@
 #include "part2_pagination.h"
 #include "part2_tampon.h"
 
+#include <atomic>
 #include <new>
 
 namespace {
@@ -89,6 +90,25 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, s
 
 namespace {
 
+// Les candidats d'une ville et d'un département dans toute la chaîne l,
+// découpée : chaque partie cherchée par un fil de l'équipe, les noms
+// affichés dans l'ordre de la chaîne, comme AffCandid les afficherait.
+// Mesuré : docs/mesures.md, « La liste sur les parties ».
+void afficherCandidatsParParties(std::FILE* sortie, ListeCandidat l, const AAfficher& a, const Decoupe& decoupe) {
+    std::atomic<bool> trouve = false;
+    afficher(sortie, [&](Tampon& t) {
+        ecrireChaine(
+            t, l, filsDisponibles(),
+            [&](Tampon& local, const MaillonCandidat* c) {
+                if (!premierChoixEst(c->candidat, a.ville.c_str(), a.departement.c_str())) return;
+                trouve = true;
+                ecrireNom(local, c->candidat);
+            },
+            &decoupe);
+        if (!trouve && !t.erreur) ajouter(t, message::PAS_DE_CANDIDAT);
+    });
+}
+
 bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe) {
     switch (a.quoi) {
         case AAfficher::Quoi::Rien: break;
@@ -99,7 +119,13 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe)
                 (void)std::fputs(message::NOUVELLE_LISTE, sortie);
             AffCandidatEtChoix(a.candidat->candidat, sortie);
             break;
-        case AAfficher::Quoi::Candidats: AffCandid(a.candidat, a.ville.c_str(), a.departement.c_str(), sortie); break;
+        case AAfficher::Quoi::Candidats:
+            if (!decoupe.debuts.empty() && a.candidat == decoupe.debuts.front())
+                afficherCandidatsParParties(sortie, a.candidat, a, decoupe);
+            else
+                AffCandid(recherchevilledpt(a.candidat, a.ville.c_str(), a.departement.c_str()), a.ville.c_str(),
+                          a.departement.c_str(), sortie);
+            break;
         // Affichée pendant que le fichier s'enregistre : la mémoire qui manque
         // ne doit pas coûter l'enregistrement.
         case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, decoupe, sortie);

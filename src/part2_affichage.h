@@ -25,8 +25,8 @@ void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sor
 
 // Ce qu'une opération laisse à afficher, une fois faite : rien, la nouvelle
 // liste des choix d'un candidat (sa fiche), les candidats d'une ville et d'un
-// département (depuis le premier trouvé), ou toute la population depuis un
-// candidat.
+// département (cherchés à partir de candidat : sur toute une chaîne découpée,
+// par les fils de l'équipe), ou toute la population depuis un candidat.
 struct AAfficher {
     enum class Quoi { Rien, NouvelleListe, Candidats, Population };
     Quoi quoi = Quoi::Rien;

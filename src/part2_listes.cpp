@@ -63,13 +63,15 @@ MaillonChoix* recherchechx(ListeChoix l, const char* departement) {
 }
 
 // Seul le premier choix de chaque candidat compte.
+bool premierChoixEst(const Candidat& c, const char* ville, const char* departement) {
+    const MaillonChoix* premier = c.choix;
+    return premier && std::strcmp(premier->choix.ville, ville) == 0 &&
+           std::strcmp(premier->choix.departement, departement) == 0;
+}
+
 MaillonCandidat* recherchevilledpt(ListeCandidat l, const char* ville, const char* departement) {
-    for (; l; l = l->suivant) {
-        const MaillonChoix* premier = l->candidat.choix;
-        if (premier && std::strcmp(premier->choix.ville, ville) == 0 &&
-            std::strcmp(premier->choix.departement, departement) == 0)
-            return l;
-    }
+    for (; l; l = l->suivant)
+        if (premierChoixEst(l->candidat, ville, departement)) return l;
     return nullptr;
 }
 

@@ -158,9 +158,9 @@ bool demanderListe(Population&, Reponses& r) {
     return lireMot(clavier(), r.departement);
 }
 
+// La recherche des candidats se fait à l'affichage, sur toute la population.
 AAfficher faireListe(Population& p, Reponses& r) {
-    MaillonCandidat* premier = recherchevilledpt(p.candidats, r.ville.c_str(), r.departement.c_str());
-    return {AAfficher::Quoi::Candidats, premier, r.ville, r.departement};
+    return {AAfficher::Quoi::Candidats, p.candidats, r.ville, r.departement};
 }
 
 constexpr Operation MENU[] = {

@@ -2,6 +2,7 @@
 // Un fichier d'un million de candidats, et un candidat aux centaines de
 // milliers de choix : le programme les lit et les réécrit sans déborder la pile.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,56 @@ TEST(GrandFichier, UnCandidatAuxNombreuxChoix) {
               std::string::npos);
     attendu.replace(attendu.find("\n300000\n"), 8, "\n300001\nNice\nZoologie\n0\n0\n");
     EXPECT_TRUE(lire(d / "part2.don") == attendu);
+}
+
+// La liste d'une ville et d'un département sur un fichier assez grand pour
+// que les parties soient cherchées par plusieurs fils : sur un cœur, deux ou
+// tous, les mêmes octets que la recherche d'un bout à l'autre de la chaîne ;
+// et « Pas de candidat » quand personne ne convient.
+TEST(GrandFichier, UneListeCommeUnSeulFilSurUnDeuxOuTousLesCoeurs) {
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichier(f, 200'000, 44));
+    ASSERT_EQ(std::fclose(f), 0);
+    ASSERT_EQ(executer(d, "3\n").statut, 0);  // le fichier dans l'ordre, comme après toute exécution
+    std::string ville, departement, attendu;
+    {
+        int nb = 0;
+        std::string refus;
+        ListeCandidat l = chargerAvecFils(std::fopen((d / "part2.don").c_str(), "r"), nullptr, nb, refus, 1);
+        ASSERT_EQ(refus, "");
+        for (MaillonCandidat* m = l; m && ville.empty(); m = m->suivant)
+            if (m->candidat.choix && !std::strchr(m->candidat.choix->choix.ville, ' ') &&
+                !std::strchr(m->candidat.choix->choix.departement, ' ')) {
+                ville = m->candidat.choix->choix.ville;
+                departement = m->candidat.choix->choix.departement;
+            }
+        attendu = capture([&](std::FILE* s) {
+            AffCandid(recherchevilledpt(l, ville.c_str(), departement.c_str()), ville.c_str(), departement.c_str(), s);
+        });
+        libererCandidats(l);
+    }
+    ASSERT_GT(attendu.size(), 200u);  // des dizaines de candidats, dans bien des parties
+    cpu_set_t tous;
+    ASSERT_EQ(sched_getaffinity(0, sizeof tous, &tous), 0);
+    for (const int coeurs : {1, 2, 0}) {
+        cpu_set_t permis;
+        CPU_ZERO(&permis);
+        for (int c = 0, pris = 0; c < CPU_SETSIZE && (coeurs == 0 || pris < coeurs); ++c)
+            if (CPU_ISSET(c, &tous)) {
+                CPU_SET(c, &permis);
+                ++pris;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof permis, &permis), 0);
+        const Resultat r = executer(d, "2\n" + ville + "\n" + departement + "\n");
+        const Resultat aucun = executer(d, "2\nNulle\nPart\n");
+        ASSERT_EQ(sched_setaffinity(0, sizeof tous, &tous), 0);
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        ASSERT_GT(r.sortie.size(), attendu.size());
+        EXPECT_TRUE(r.sortie.compare(r.sortie.size() - attendu.size(), std::string::npos, attendu) == 0) << coeurs;
+        EXPECT_TRUE(aucun.sortie.ends_with("dont vous souhaitez afficher les candidats\nPas de candidat\n"))
+            << aucun.sortie;
+    }
 }
 
 }  // namespace
