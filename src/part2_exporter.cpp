@@ -74,10 +74,17 @@ void ajouterEtudiant(Tampon& t, const Candidat& c, const Format& f) {
 }
 
 // Les lignes d'un étudiant : une par choix, ou une aux colonnes de choix vides.
+// Les colonnes de l'étudiant, les mêmes sur chacune de ses lignes, sont mises
+// en forme une fois, puis copiées.
+// Mesuré : docs/mesures.md, « exporter : l'étudiant mis en forme une fois ».
 void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
+    std::string etudiant;
+    Tampon local(etudiant);
+    ajouterEtudiant(local, c, f);
+    vider(local);
     int place = 0;
     for (ListeChoix l = c.choix; l; l = l->suivant) {
-        ajouterEtudiant(t, c, f);
+        ajouter(t, etudiant);
         ajouter(t, f.separateur);
         ajouterEntier(t, ++place);
         ajouter(t, f.separateur);
@@ -91,7 +98,7 @@ void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
         ajouter(t, f.finDeLigne);
     }
     if (c.choix) return;
-    ajouterEtudiant(t, c, f);
+    ajouter(t, etudiant);
     for (int i = 0; i < 5; ++i) ajouter(t, f.separateur);
     ajouter(t, f.finDeLigne);
 }
