@@ -90,15 +90,15 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, s
 
 namespace {
 
-// Les candidats d'une ville et d'un département dans toute la chaîne l,
-// découpée : chaque partie cherchée par un fil de l'équipe, les noms
+// Les candidats d'une ville et d'un département dans toute la chaîne qui
+// commence en a.candidat, découpée : chaque partie cherchée par un fil de l'équipe, les noms
 // affichés dans l'ordre de la chaîne, comme AffCandid les afficherait.
 // Mesuré : docs/mesures.md, « La liste sur les parties ».
-void afficherCandidatsParParties(std::FILE* sortie, ListeCandidat l, const AAfficher& a, const Decoupe& decoupe) {
+void afficherCandidatsParParties(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe) {
     std::atomic<bool> trouve = false;
     afficher(sortie, [&](Tampon& t) {
         ecrireChaine(
-            t, l, filsDisponibles(),
+            t, a.candidat, filsDisponibles(),
             [&](Tampon& local, const MaillonCandidat* c) {
                 if (!premierChoixEst(c->candidat, a.ville.c_str(), a.departement.c_str())) return;
                 trouve = true;
@@ -121,7 +121,7 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe)
             break;
         case AAfficher::Quoi::Candidats:
             if (!decoupe.debuts.empty() && a.candidat == decoupe.debuts.front())
-                afficherCandidatsParParties(sortie, a.candidat, a, decoupe);
+                afficherCandidatsParParties(sortie, a, decoupe);
             else
                 AffCandid(recherchevilledpt(a.candidat, a.ville.c_str(), a.departement.c_str()), a.ville.c_str(),
                           a.departement.c_str(), sortie);

@@ -301,23 +301,30 @@ void rendreLeVerrou(FichierDonnees& f) {
     f.verrouTenu = false;
 }
 
+std::FILE* fluxDepuisLeDebut(int fd, int& erreur) {
+    const int copie = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
+    // La copie partage la position du fichier : une lecture d'avant l'a
+    // peut-être avancée.
+    if (flux && lseek(copie, 0, SEEK_SET) == 0) return flux;
+    erreur = errno;
+    if (flux)
+        (void)std::fclose(flux);
+    else if (copie >= 0)
+        (void)close(copie);
+    return nullptr;
+}
+
 bool memeEtat(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-namespace {
-
-// Des dates à la seconde près (ext4 aux petits inœuds, FAT, bien des
-// systèmes réseau ou FUSE) : une modification dans la seconde du chargement
-// ne se voit pas dans les dates.
 bool datesGrossieres(const struct stat& st) { return st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0; }
 
 bool memeChangementDEtat(const struct stat& a, const struct stat& b) {
     return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
-
-}  // namespace
 
 Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur) {
     Descripteur dossier;

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <string>
 
@@ -70,6 +72,12 @@ bool reecritureEnCours(int fd);
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.
 bool memeEtat(const struct stat& a, const struct stat& b);
+// Même date de changement d'état, à la nanoseconde.
+bool memeChangementDEtat(const struct stat& a, const struct stat& b);
+// Des dates à la seconde près (ext4 aux petits inœuds, FAT, bien des
+// systèmes réseau ou FUSE) : une modification dans la seconde du chargement
+// ne se voit pas dans les dates.
+bool datesGrossieres(const struct stat& st);
 
 enum class Verification { Pareil, Change, Erreur };
 // Le nom mène-t-il toujours, liens suivis à nouveau, au fichier chargé, et
@@ -78,6 +86,11 @@ enum class Verification { Pareil, Change, Erreur };
 // seconde près), le contenu est relu et comparé à l'empreinte du chargement.
 // Erreur : la vérification elle-même a échoué, erreur dit pourquoi (errno).
 Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur);
+
+// Un flux à part sur le fichier ouvert fd, depuis son début : le chargement
+// ferme le flux qu'il lit, et le fichier reste ouvert. nullptr si le système
+// le refuse (erreur dit pourquoi).
+std::FILE* fluxDepuisLeDebut(int fd, int& erreur);
 
 // Une cause d'échec du système, en clair.
 std::string cause(int erreur);

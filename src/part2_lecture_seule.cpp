@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "part2_lecture_seule.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,29 +18,15 @@ namespace {
 constexpr int LECTURES_MAX = 50;
 constexpr auto ENTRE_DEUX = std::chrono::milliseconds(20);
 
-bool memeEtatEtChangement(const struct stat& a, const struct stat& b) {
-    return memeEtat(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// Des dates à la seconde : une réécriture dans la seconde ne s'y voit pas.
-bool datesALaSeconde(const struct stat& s) { return s.st_mtim.tv_nsec == 0 && s.st_ctim.tv_nsec == 0; }
-
 enum class Essai { Lue, Refusee, Illisible, Douteuse };
 
 Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
     struct stat avant, apres;
     if (fstat(fd, &avant) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::Douteuse;
-    const int copie = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
-    if (!flux || lseek(copie, 0, SEEK_SET) != 0) {
-        pourquoi = cause(errno);
-        if (flux)
-            (void)std::fclose(flux);
-        else if (copie >= 0)
-            (void)close(copie);
-        return Essai::Illisible;
-    }
+    int erreur = 0;
+    std::FILE* flux = fluxDepuisLeDebut(fd, erreur);
+    if (!flux) return pourquoi = cause(erreur), Essai::Illisible;
     Lecture lue;
     Empreinte empreinte;
     std::string refus;
@@ -52,9 +35,8 @@ Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
     // écartée comme les autres.
     garderJusquALaFin(lue.candidats);
     if (fstat(fd, &apres) != 0) return pourquoi = cause(errno), Essai::Illisible;
-    if (reecritureEnCours(fd) || !memeEtatEtChangement(avant, apres)) return Essai::Douteuse;
-    if (datesALaSeconde(apres)) {
-        int erreur = 0;
+    if (reecritureEnCours(fd) || !memeEtat(avant, apres) || !memeChangementDEtat(avant, apres)) return Essai::Douteuse;
+    if (datesGrossieres(apres)) {
         const Contenu c = comparerEmpreinte(fd, apres.st_size, empreinte, erreur);
         if (c == Contenu::Illisible) return pourquoi = cause(erreur), Essai::Illisible;
         if (c == Contenu::Different || reecritureEnCours(fd)) return Essai::Douteuse;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "part2_signaux.h"
+#include "part2_tampon.h"
 
 extern char** environ;
 
@@ -53,17 +54,6 @@ std::vector<std::string> environnementDuPager() {
     if (!std::getenv("LESS")) env.emplace_back("LESS=FRX");
     if (!std::getenv("LV")) env.emplace_back("LV=-c");
     return env;
-}
-
-int ecrireTout(int fd, const char* octets, std::size_t taille) {
-    while (taille > 0) {
-        const ssize_t n = write(fd, octets, taille);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        octets += n;
-        taille -= static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -108,7 +98,7 @@ ssize_t SortiePaginee::ecrire(void* moi, const char* octets, std::size_t taille)
     if (s.direct) return std::fwrite(octets, 1, taille, stdout) == taille ? tout : -1;
     int e = 0;
     if (s.tube >= 0) {
-        e = ecrireTout(s.tube, octets, taille);
+        e = ecrireDansDescripteur(s.tube, octets, taille);
     } else {
         s.garde.append(octets, taille);
         s.compter(octets, taille);
@@ -120,7 +110,7 @@ ssize_t SortiePaginee::ecrire(void* moi, const char* octets, std::size_t taille)
             s.garde.clear();
             return ecrit ? tout : -1;
         }
-        e = ecrireTout(s.tube, s.garde.data(), s.garde.size());
+        e = ecrireDansDescripteur(s.tube, s.garde.data(), s.garde.size());
         std::string().swap(s.garde);
     }
     if (e) errno = e;

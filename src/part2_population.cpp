@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "part2_population.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -29,13 +27,10 @@ IssueDuChargement issueDe(Ouverture o) {
 IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre) {
     if (const Ouverture o = ouvrirFichierDonnees(p.fichier, message, attendre); o != Ouverture::Ouvert)
         return issueDe(o);
-    // Le chargement ferme le flux qu'il lit : il en reçoit un à lui, et le
-    // fichier reste ouvert jusqu'à la fin.
-    const int copie = fcntl(p.fichier.fd.get(), F_DUPFD_CLOEXEC, 0);
-    std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
+    int erreur = 0;
+    std::FILE* flux = fluxDepuisLeDebut(p.fichier.fd.get(), erreur);
     if (!flux) {
-        message = cause(errno);
-        if (copie >= 0) (void)close(copie);
+        message = cause(erreur);
         return IssueDuChargement::Illisible;
     }
     p.candidats = Chargementlistecandidat(flux, nullptr, p.nbCandidats, message, &p.decoupe, &p.fichier.empreinte);

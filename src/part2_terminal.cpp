@@ -144,24 +144,29 @@ void faireLesIndex() {
     faireLesIndex([] {});
 }
 
-// Ce qui se propose à la question en cours.
-Index indexEnCours() {
+// Ce qui se propose à la question en cours : une table, non sa copie (celle
+// des noms en tient des dizaines de milliers à l'échelle nationale).
+const Index& indexEnCours() {
+    static const Index rien;
+    static Index siens;
     // Au menu, rien à compléter : les tables se font peut-être en ce moment.
-    if (questionEnCours() == Question::Autre) return {};
+    if (questionEnCours() == Question::Autre) return rien;
     faireLesIndex();
     switch (questionEnCours()) {
         case Question::Nom: return noms;
         case Question::Ville: return villes;
         case Question::Departement:
             if (donnees.etudiant) {
-                std::set<std::string> siens;
-                for (ListeChoix c = donnees.etudiant->choix; c; c = c->suivant) siens.emplace(c->choix.departement);
-                return trier(siens);
+                std::set<std::string> departementsSiens;
+                for (ListeChoix c = donnees.etudiant->choix; c; c = c->suivant)
+                    departementsSiens.emplace(c->choix.departement);
+                siens = trier(departementsSiens);
+                return siens;
             }
             return departements;
         case Question::Autre: break;
     }
-    return {};
+    return rien;
 }
 
 // Une réponse qui tient un blanc se complète entre guillemets.
