@@ -6,17 +6,23 @@
 // d'une exécution qui ne réécrit rien (plancher.cpp : démarrer, lire le
 // fichier à plusieurs fils, toucher la mémoire des maillons).
 //
-//   mesures [--tailles=N,N,...] [--national] [--coeurs=1,2,...] [options de Google Benchmark]
+//   mesures [--tailles=N,N,...] [--national] [--coeurs=1,2,...] [--disque-seul] [options de Google Benchmark]
 //
 // --national : dix à quatorze choix par candidat (un fichier national) ;
-// --coeurs : le programme lancé sur 1, 2… cœurs seulement (tous, par défaut).
+// --coeurs : le programme lancé sur 1, 2… cœurs seulement (tous, par défaut) ;
+// --disque-seul : sans les lignes _tmpfs.
+// Chaque ligne est mesurée deux fois : sur le disque tel qu'il vient, et
+// (suffixe _tmpfs) dans /dev/shm, où fsync ne coûte rien : ce qui reste est le
+// travail du processeur et de la mémoire, et la copie y est au plus bas.
 // Pour chaque opération : temps médian, rapport à la copie, temps par
 // candidat, mémoire résidente maximale du processus, et son rapport aux
 // octets des maillons eux-mêmes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,10 +58,17 @@ struct Jeu {
 };
 
 bool national = false;
+bool disqueSeul = false;
 std::vector<int> coeursEssayes = {0};  // 0 : tous
 
+// Où tourne une mesure : le dossier d'essai sur le disque, ou dans un tmpfs.
+struct Condition {
+    std::string suffixe;  // ajouté au nom de chaque ligne
+    fs::path essai;
+};
+
 std::map<long, Jeu> jeux;
-std::map<long, double> copieMediane;
+std::map<std::pair<long, std::string>, double> copieMediane;
 
 void verifier(bool ok, const std::string& quoi) {
     if (!ok) throw std::runtime_error(quoi + " : " + std::strerror(errno));
@@ -131,9 +144,8 @@ struct Mesure {
 // Lance le programme (ou un autre, avec un argument) dans un dossier où
 // part2.don est une copie fraîche de l'original ; seule l'exécution est
 // chronométrée.
-Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0, const char* programme = PROGRAMME,
-              const char* argument = nullptr, const char* argument2 = nullptr) {
-    const fs::path essai = dossier / "essai";
+Mesure lancer(const fs::path& essai, const fs::path& source, const std::string& entree, int coeurs = 0,
+              const char* programme = PROGRAMME, const char* argument = nullptr, const char* argument2 = nullptr) {
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
     // La copie fraîche sur le disque avant le départ : sans quoi le fsync du
@@ -175,8 +187,7 @@ Mesure lancer(const fs::path& source, const std::string& entree, int coeurs = 0,
 
 // La copie de référence : lire, écrire dans un temporaire du même dossier,
 // fsync, renommer par-dessus une copie précédente.
-Mesure copier(const Jeu& j) {
-    const fs::path essai = dossier / "essai";
+Mesure copier(const fs::path& essai, const Jeu& j) {
     fs::create_directories(essai);
     const fs::path cible = essai / "copie.don", temporaire = essai / "copie.don.tmp";
     if (!fs::exists(cible)) fs::copy_file(j.original, cible);
@@ -192,12 +203,12 @@ Mesure copier(const Jeu& j) {
     return {std::chrono::duration<double>(Horloge::now() - debut).count(), 0};
 }
 
-void compter(benchmark::State& etat, long n, const Mesure& m, double octetsMaillons = 0) {
+void compter(benchmark::State& etat, const Condition& ou, long n, const Mesure& m, double octetsMaillons = 0) {
     etat.SetIterationTime(m.secondes);
     etat.counters["us_par_candidat"] = m.secondes * 1e6 / static_cast<double>(n);
     // La copie elle-même n'a ni rapport à elle-même ni processus à mesurer.
     if (m.memoireMo > 0) {
-        etat.counters["rapport_copie"] = m.secondes / copieMediane.at(n);
+        etat.counters["rapport_copie"] = m.secondes / copieMediane.at({n, ou.suffixe});
         etat.counters["memoire_Mo"] = m.memoireMo;
         if (octetsMaillons > 0) etat.counters["memoire_sur_maillons"] = m.memoireMo * 1024 * 1024 / octetsMaillons;
     }
@@ -205,32 +216,36 @@ void compter(benchmark::State& etat, long n, const Mesure& m, double octetsMaill
 
 // Les copies de chaque taille, toutes répétitions confondues : leur médiane
 // sert de référence aux opérations de cette taille, mesurées après elles.
-std::map<long, std::vector<double>> copies;
+std::map<std::pair<long, std::string>, std::vector<double>> copies;
 
-void Copie(benchmark::State& etat, long n) {
+void Copie(benchmark::State& etat, const Condition& ou, long n) {
     const Jeu& j = jeux.at(n);
+    std::vector<double>& v = copies[{n, ou.suffixe}];
     for (auto _ : etat) {
-        const Mesure m = copier(j);
-        copies[n].push_back(m.secondes);
-        compter(etat, n, m);
+        const Mesure m = copier(ou.essai, j);
+        v.push_back(m.secondes);
+        compter(etat, ou, n, m);
     }
-    std::vector<double> v = copies[n];
-    std::sort(v.begin(), v.end());
-    copieMediane[n] = v[v.size() / 2];
+    std::vector<double> triees = v;
+    std::sort(triees.begin(), triees.end());
+    copieMediane[{n, ou.suffixe}] = triees[triees.size() / 2];
 }
 
 // Le plancher sur le fichier dans l'ordre : démarrer, lire le fichier à
 // plusieurs fils et toucher la mémoire des maillons, sans rien d'autre.
-void Plancher(benchmark::State& etat, long n) {
+void Plancher(benchmark::State& etat, const Condition& ou, long n) {
     const Jeu& j = jeux.at(n);
     const std::string parOctet = std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
-    for (auto _ : etat) compter(etat, n, lancer(j.enOrdre, "", 0, PLANCHER, parOctet.c_str()), j.octetsMaillons);
+    for (auto _ : etat)
+        compter(etat, ou, n, lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str()), j.octetsMaillons);
 }
 
-void Operation(benchmark::State& etat, long n, std::string (*dialogue)(const Jeu&), bool enOrdre, int coeurs) {
+void Operation(benchmark::State& etat, const Condition& ou, long n, std::string (*dialogue)(const Jeu&), bool enOrdre,
+               int coeurs) {
     const Jeu& j = jeux.at(n);
     const std::string entree = dialogue(j);
-    for (auto _ : etat) compter(etat, n, lancer(enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons);
+    for (auto _ : etat)
+        compter(etat, ou, n, lancer(ou.essai, enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons);
 }
 
 // Le programme mesuré au terminal : celui de cette construction, ou un autre
@@ -242,13 +257,13 @@ const char* programmeMesure() {
 
 // Les commandes qui lisent, sur le fichier dans l'ordre : chercher le nom du
 // candidat choisi, exporter tout en tableur.
-void CommandeQuiLit(benchmark::State& etat, long n, bool exporter) {
+void CommandeQuiLit(benchmark::State& etat, const Condition& ou, long n, bool exporter) {
     const Jeu& j = jeux.at(n);
     for (auto _ : etat)
-        compter(
-            etat, n,
-            lancer(j.enOrdre, "", 0, PROGRAMME, exporter ? "exporter" : "chercher", exporter ? nullptr : j.nom.c_str()),
-            j.octetsMaillons);
+        compter(etat, ou, n,
+                lancer(ou.essai, j.enOrdre, "", 0, PROGRAMME, exporter ? "exporter" : "chercher",
+                       exporter ? nullptr : j.nom.c_str()),
+                j.octetsMaillons);
 }
 
 // Au terminal : le temps jusqu'au menu, ou celui qu'attend un Tab à la
@@ -276,7 +291,7 @@ void AuTerminal(benchmark::State& etat, long n, TempsMesure quoi, double attente
 void mettreEnOrdre(Jeu& j, long n) {
     j.enOrdre = dossier / ("candidats_" + std::to_string(n) + (national ? "_national" : "") + "_en_ordre.don");
     if (fs::exists(j.enOrdre)) return;
-    lancer(j.original, "3\n");
+    lancer(dossier / "essai", j.original, "3\n");
     fs::copy_file(dossier / "essai" / "part2.don", j.enOrdre);
 }
 
@@ -308,6 +323,8 @@ std::vector<long> lireOptions(int& argc, char** argv) {
             for (long c : liste(argv[i] + 9)) coeursEssayes.push_back(static_cast<int>(c));
         } else if (std::strcmp(argv[i], "--national") == 0) {
             national = true;
+        } else if (std::strcmp(argv[i], "--disque-seul") == 0) {
+            disqueSeul = true;
         } else {
             ++i;
             continue;
@@ -318,11 +335,26 @@ std::vector<long> lireOptions(int& argc, char** argv) {
     return tailles;
 }
 
+// Le disque tel qu'il vient, et un tmpfs s'il y en a un : /dev/shm. Le dossier
+// d'essai du tmpfs est ôté à la fin des mesures.
+std::vector<Condition> conditionsDeMesure() {
+    std::vector<Condition> c = {{"", dossier / "essai"}};
+    if (disqueSeul) return c;
+    struct statfs sf {};
+    if (statfs("/dev/shm", &sf) != 0 || sf.f_type != TMPFS_MAGIC) {
+        std::fprintf(stderr, "mesures : pas de tmpfs en /dev/shm, lignes _tmpfs omises\n");
+        return c;
+    }
+    c.push_back({"_tmpfs", fs::path("/dev/shm") / ("candidatures-mesures-" + std::to_string(getpid()))});
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<long> tailles = lireOptions(argc, argv);
     fs::create_directories(dossier);
+    const std::vector<Condition> conditions = conditionsDeMesure();
     for (long n : tailles) {
         jeux[n] = preparer(n);
         mettreEnOrdre(jeux[n], n);
@@ -331,34 +363,38 @@ int main(int argc, char** argv) {
             b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
                 benchmark::kMillisecond);
         };
-        regler(
-            benchmark::RegisterBenchmark(("copie_fsync" + suffixe).c_str(), [n](benchmark::State& e) { Copie(e, n); }));
-        regler(
-            benchmark::RegisterBenchmark(("plancher" + suffixe).c_str(), [n](benchmark::State& e) { Plancher(e, n); }));
-        // La première exécution trouve le fichier généré dans le désordre ;
-        // les suivantes, le fichier dans l'ordre où le programme l'a laissé.
         struct Cas {
             const char* nom;
             std::string (*dialogue)(const Jeu&);
             bool enOrdre;
         };
+        // La première exécution trouve le fichier généré dans le désordre ;
+        // les suivantes, le fichier dans l'ordre où le programme l'a laissé.
         const Cas operations[] = {{"premiere_quitter", quitter, false},
                                   {"quitter", quitter, true},
                                   {"liste", liste, true},
                                   {"ajout", ajout, true},
                                   {"modification", modification, true},
                                   {"suppression", suppression, true}};
-        for (int coeurs : coeursEssayes)
-            for (const Cas& c : operations) {
-                const std::string nom = std::string(c.nom) + (coeurs ? "_" + std::to_string(coeurs) + "coeurs" : "");
-                regler(benchmark::RegisterBenchmark((nom + suffixe).c_str(), [n, c, coeurs](benchmark::State& e) {
-                    Operation(e, n, c.dialogue, c.enOrdre, coeurs);
-                }));
-            }
-        for (const bool exporter : {false, true})
-            regler(
-                benchmark::RegisterBenchmark((std::string(exporter ? "exporter" : "chercher") + suffixe).c_str(),
-                                             [n, exporter](benchmark::State& e) { CommandeQuiLit(e, n, exporter); }));
+        for (const Condition& ou : conditions) {
+            const std::string fin = ou.suffixe + suffixe;
+            regler(benchmark::RegisterBenchmark(("copie_fsync" + fin).c_str(),
+                                                [n, ou](benchmark::State& e) { Copie(e, ou, n); }));
+            regler(benchmark::RegisterBenchmark(("plancher" + fin).c_str(),
+                                                [n, ou](benchmark::State& e) { Plancher(e, ou, n); }));
+            for (int coeurs : coeursEssayes)
+                for (const Cas& c : operations) {
+                    const std::string nom =
+                        std::string(c.nom) + (coeurs ? "_" + std::to_string(coeurs) + "coeurs" : "");
+                    regler(benchmark::RegisterBenchmark((nom + fin).c_str(), [n, c, coeurs, ou](benchmark::State& e) {
+                        Operation(e, ou, n, c.dialogue, c.enOrdre, coeurs);
+                    }));
+                }
+            for (const bool exporter : {false, true})
+                regler(benchmark::RegisterBenchmark(
+                    (std::string(exporter ? "exporter" : "chercher") + fin).c_str(),
+                    [n, exporter, ou](benchmark::State& e) { CommandeQuiLit(e, ou, n, exporter); }));
+        }
         const struct {
             const char* nom;
             TempsMesure quoi;
@@ -374,5 +410,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const Condition& ou : conditions)
+        if (!ou.suffixe.empty()) fs::remove_all(ou.essai);
     return 0;
 }

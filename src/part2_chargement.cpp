@@ -226,20 +226,28 @@ bool lireLigneDeFiche(Chargement& ch, Candidat& c, Ligne l) {
 }
 
 // Les choix sont lus dans l'ordre du fichier puis triés par département :
-// l'ordre que donneraient des InsertC successifs, sans en avoir le coût.
+// l'ordre que donneraient des InsertC successifs, sans en avoir le coût. Des
+// choix déjà dans l'ordre (tout fichier que le programme a écrit) se voient
+// au passage, chaque département comparé au précédent tant qu'il est dans le
+// cache, et ne sont pas triés.
+// Mesuré : docs/mesures.md, « Les choix dans l'ordre vus pendant la lecture ».
 bool lireCandidat(Chargement& ch, Candidat& c) {
     c.choix = nullptr;
     for (const Ligne l : FICHE)
         if (!lireLigneDeFiche(ch, c, l)) return false;
     ListeChoix* queue = &c.choix;
+    const MaillonChoix* precedent = nullptr;
+    bool enOrdre = true;
     for (std::int32_t i = 0; i < c.nbChoix; ++i) {
         // Refusé, le candidat est rendu avec ce qui est déjà dans sa chaîne.
         Choix x;
         if (!lireC(ch, x)) return false;
-        *queue = InsertTC(nullptr, x);
-        queue = &(*queue)->suivant;
+        MaillonChoix* m = *queue = InsertTC(nullptr, x);
+        enOrdre = enOrdre && (!precedent || std::strcmp(precedent->choix.departement, m->choix.departement) <= 0);
+        precedent = m;
+        queue = &m->suivant;
     }
-    c.choix = trierChoix(c.choix, static_cast<std::size_t>(c.nbChoix));
+    if (!enOrdre) c.choix = trierChoix(c.choix, static_cast<std::size_t>(c.nbChoix));
     return true;
 }
 
