@@ -243,10 +243,15 @@ bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
 }
 
 // Enregistre, puis rend le verrou : le fichier est en place (ou rien n'a été
-// écrit), plus rien ne l'attend.
+// écrit), plus rien ne l'attend. L'ancien fichier est lâché aussitôt : s'il
+// a été remplacé, le système en libère les pages ou les blocs à sa dernière
+// fermeture, ici, pendant que la population s'affiche, plutôt qu'à la fin de
+// l'exécution (un fichier national dans un tmpfs : 60 ms).
+// Mesuré : docs/mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
 Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const std::function<void()>& ecrit) {
     const Enregistrement e = enregistrer(p, pourquoi, ecrit);
     rendreLeVerrou(p.fichier);
+    p.fichier.fd.reset();
     return e;
 }
 
