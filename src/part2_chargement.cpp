@@ -269,6 +269,10 @@ struct Suite {
     std::int32_t nb = 0;
     bool enOrdre = true;
     Decoupe decoupe;
+    // Ne garder que certains candidats : la chaîne n'a que ceux-là, gardes
+    // les compte, et ni découpe ni ordre n'y sont notés (ils seront triés).
+    const Garder* garder = nullptr;
+    std::size_t gardes = 0;
 };
 
 // Les candidats suivants, tant que encore() : la seule boucle de lecture, pour
@@ -283,14 +287,23 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat
         // et ses choix au même endroit.
         MaillonCandidat* m = *queue = InsertT(nullptr, Candidat{});
-        if (static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
+        if (!s.garder && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
             s.decoupe.debuts.push_back(m);
             s.decoupe.positions.push_back(positionDansLeFichier(ch.r));
         }
         ++s.nb;
-        const MaillonCandidat* precedent = s.dernier;
+        MaillonCandidat* const precedent = s.dernier;
         s.dernier = m;
         if (!lireCandidat(ch, m->candidat)) return false;
+        if (s.garder) {
+            if (!(*s.garder)(m->candidat)) {
+                *queue = nullptr;
+                s.dernier = precedent;
+                libererCandidats(m);
+                continue;
+            }
+            ++s.gardes;
+        }
         s.enOrdre = s.enOrdre && apres(precedent, m);
         queue = &m->suivant;
     }
@@ -417,10 +430,11 @@ void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte)
 void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
     ListeCandidat* queue = &s.tete;
     for (Morceau& m : morceaux) {
+        s.nb += m.suite.nb;
+        s.gardes += m.suite.gardes;
         if (!m.suite.tete) continue;
         s.enOrdre = s.enOrdre && m.suite.enOrdre && apres(s.dernier, m.suite.tete);
         s.dernier = m.suite.dernier;
-        s.nb += m.suite.nb;
         s.decoupe.debuts.insert(s.decoupe.debuts.end(), m.suite.decoupe.debuts.begin(), m.suite.decoupe.debuts.end());
         s.decoupe.positions.insert(s.decoupe.positions.end(), m.suite.decoupe.positions.begin(),
                                    m.suite.decoupe.positions.end());
@@ -445,6 +459,7 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Su
     sauterMarqueDOrdre(ch.r);
     if (!ligneEntier(ch, nb, "", true)) return false;
     std::vector<Morceau> morceaux = couperEnMorceaux(fd, taille, nbFils, positionDansLeFichier(ch.r));
+    for (Morceau& m : morceaux) m.suite.garder = s.garder;
     lireLesMorceaux(fd, morceaux, empreinte);
     relierLesMorceaux(morceaux, s);
     for (const Morceau& m : morceaux)
@@ -486,12 +501,13 @@ bool lireDUnBoutALAutre(std::FILE* flux, std::string& refus, std::int32_t& nb, S
 }  // namespace
 
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
-                              Decoupe* decoupe, Empreinte* empreinte, std::size_t* morceauxLus) {
+                              Decoupe* decoupe, Empreinte* empreinte, std::size_t* morceauxLus, const Garder* garder) {
     if (decoupe) *decoupe = Decoupe{};
     if (morceauxLus) *morceauxLus = 1;
     refus.clear();
     std::int32_t nb = 0;
     Suite s;
+    s.garder = garder;
     bool lu = false;
     // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
     struct stat st;
@@ -508,6 +524,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     }
     if (!lu) {
         s = Suite{};
+        s.garder = garder;
         morceaux = 1;
         lu = lireDUnBoutALAutre(flux, refus, nb, s, empreinte);
     }
@@ -520,7 +537,9 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     if (morceauxLus) *morceauxLus = morceaux;
     // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
     // second parcours de la chaîne pour le vérifier.
-    if (!s.enOrdre) {
+    if (garder) {
+        s.tete = trierCandidats(s.tete, s.gardes);
+    } else if (!s.enOrdre) {
         s.tete = trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe.debuts);
         s.decoupe.positions.clear();
     }
@@ -535,4 +554,12 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
     const int fd = fileno(flux);
     const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
     return chargerAvecFils(flux, l, nbCandidats, refus, nbFils, decoupe, empreinte);
+}
+
+ListeCandidat chargerCeuxQui(std::FILE* flux, int& nbCandidats, std::string& refus, Empreinte* empreinte,
+                             const Garder& garder) {
+    struct stat st;
+    const int fd = fileno(flux);
+    const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
+    return chargerAvecFils(flux, nullptr, nbCandidats, refus, nbFils, nullptr, empreinte, nullptr, &garder);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "part2.h"
@@ -26,6 +27,15 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
 // Le même avec nbFils fils (1 : d'un bout à l'autre). morceauxLus, s'il
 // n'est pas nul, reçoit le nombre de morceaux lus à la fois (1 quand le
 // fichier a été lu d'un bout à l'autre).
+// garder, s'il n'est pas nul, choisit les candidats gardés dans la chaîne
+// (appelé par plusieurs fils à la fois) : les autres sont lus et vérifiés
+// comme tous, puis rendus aussitôt, leurs maillons resservant au suivant.
+// Qui ne cherche que quelques candidats ne paie pas la mémoire de tous ; la
+// chaîne n'a alors pas de découpe.
+using Garder = std::function<bool(const Candidat&)>;
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
                               Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr,
-                              std::size_t* morceauxLus = nullptr);
+                              std::size_t* morceauxLus = nullptr, const Garder* garder = nullptr);
+// Chargementlistecandidat qui ne garde que les candidats que garder choisit.
+ListeCandidat chargerCeuxQui(std::FILE* flux, int& nbCandidats, std::string& refus, Empreinte* empreinte,
+                             const Garder& garder);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // candidatures chercher TEXTE... : les étudiants dont le nom ou le prénom
 // contient chacun des textes, casse et accents ignorés.
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -44,19 +43,15 @@ void ecrireLigne(Tampon& t, const Candidat& c) {
 }  // namespace
 
 int chercher(const LigneDeCommande& ligne) {
-    Lecture l;
-    if (!lirePourUneCommande(l)) return STATUT_FICHIER_REFUSE;
     std::vector<std::string> mots;
     for (const std::string& a : ligne.arguments) mots.push_back(plier(a));
-    std::atomic<std::size_t> trouves = 0;
+    // Seuls les étudiants trouvés restent en mémoire.
+    const Garder trouve = [&](const Candidat& c) { return contientChacun(c, mots); };
+    Lecture l;
+    if (!lirePourUneCommande(l, &trouve)) return STATUT_FICHIER_REFUSE;
     Tampon t(stdout);
     ecrireChaine(
         t, l.candidats, filsDisponibles(),
-        [&](Tampon& local, const MaillonCandidat* m) {
-            if (!contientChacun(m->candidat, mots)) return;
-            ++trouves;
-            ecrireLigne(local, m->candidat);
-        },
-        &l.decoupe);
-    return finirLaSortie(t, trouves > 0 ? 0 : STATUT_PERSONNE);
+        [](Tampon& local, const MaillonCandidat* m) { ecrireLigne(local, m->candidat); }, &l.decoupe);
+    return finirLaSortie(t, l.candidats ? 0 : STATUT_PERSONNE);
 }

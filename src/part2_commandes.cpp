@@ -8,9 +8,9 @@
 #include "part2_fichier.h"
 #include "part2_messages.h"
 
-bool lirePourUneCommande(Lecture& l) {
+bool lirePourUneCommande(Lecture& l, const Garder* garder) {
     std::string pourquoi;
-    switch (lireSansReserver(l, pourquoi)) {
+    switch (lireSansReserver(l, pourquoi, garder)) {
         case IssueDeLaLecture::Lue: return true;
         case IssueDeLaLecture::Absent:
             signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));

@@ -11,7 +11,8 @@ constexpr int STATUT_FICHIER_REFUSE = 255;
 
 // La population lue sans rien réserver ; false après avoir dit pourquoi elle
 // ne l'a pas été, sur la sortie d'erreur.
-bool lirePourUneCommande(Lecture& l);
+// garder : comme pour lireSansReserver.
+bool lirePourUneCommande(Lecture& l, const Garder* garder = nullptr);
 
 // Vide t et la sortie standard : statut si tout est écrit, sinon
 // STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).

@@ -109,7 +109,6 @@ struct Filtre {
     const std::string* ville = nullptr;
     const std::string* departement = nullptr;
     bool garde(const Candidat& c) const {
-        if (!ville && !departement) return true;
         for (ListeChoix l = c.choix; l; l = l->suivant)
             if ((!ville || *ville == l->choix.ville) && (!departement || *departement == l->choix.departement))
                 return true;
@@ -147,8 +146,11 @@ int exporter(const LigneDeCommande& ligne) {
     const std::string* format = valeur(ligne, "--format");
     const Format& f = format && *format == "csv" ? CSV : TABLEUR;
     const Filtre filtre{valeur(ligne, "--ville"), valeur(ligne, "--departement")};
+    // Filtrés, seuls les étudiants exportés restent en mémoire.
+    const Garder garde = [&](const Candidat& c) { return filtre.garde(c); };
+    const bool filtrer = filtre.ville || filtre.departement;
     Lecture l;
-    if (!lirePourUneCommande(l)) return STATUT_FICHIER_REFUSE;
+    if (!lirePourUneCommande(l, filtrer ? &garde : nullptr)) return STATUT_FICHIER_REFUSE;
     Tampon t(stdout);
     ajouter(t, f.debut);
     for (std::string_view colonne : COLONNES) {
@@ -159,9 +161,6 @@ int exporter(const LigneDeCommande& ligne) {
     const Decoupe fine = plusFine(l.decoupe);
     ecrireChaine(
         t, l.candidats, filsDisponibles(),
-        [&](Tampon& local, const MaillonCandidat* m) {
-            if (filtre.garde(m->candidat)) ajouterLignes(local, m->candidat, f);
-        },
-        &fine);
+        [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, f); }, &fine);
     return finirLaSortie(t, 0);
 }

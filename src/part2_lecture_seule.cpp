@@ -20,7 +20,7 @@ constexpr auto ENTRE_DEUX = std::chrono::milliseconds(20);
 
 enum class Essai { Lue, Refusee, Illisible, Douteuse };
 
-Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
+Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi, const Garder* garder) {
     struct stat avant, apres;
     if (fstat(fd, &avant) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::Douteuse;
@@ -30,7 +30,8 @@ Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
     Lecture lue;
     Empreinte empreinte;
     std::string refus;
-    lue.candidats = Chargementlistecandidat(flux, nullptr, lue.nbCandidats, refus, &lue.decoupe, &empreinte);
+    lue.candidats = garder ? chargerCeuxQui(flux, lue.nbCandidats, refus, &empreinte, *garder)
+                           : Chargementlistecandidat(flux, nullptr, lue.nbCandidats, refus, &lue.decoupe, &empreinte);
     // Les maillons vivent jusqu'à la fin du processus, ceux d'une lecture
     // écartée comme les autres.
     garderJusquALaFin(lue.candidats);
@@ -48,7 +49,7 @@ Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi) {
 
 }  // namespace
 
-IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi) {
+IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garder* garder) {
     FichierDonnees f;
     switch (ouvrirEnLecture(f, pourquoi)) {
         case Ouverture::Ouvert: break;
@@ -58,7 +59,7 @@ IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi) {
         case Ouverture::Occupe: return IssueDeLaLecture::Illisible;
     }
     for (int i = 0; i < LECTURES_MAX; ++i) {
-        switch (lireUneFois(f.fd.get(), l, pourquoi)) {
+        switch (lireUneFois(f.fd.get(), l, pourquoi, garder)) {
             case Essai::Lue: return IssueDeLaLecture::Lue;
             case Essai::Refusee: return IssueDeLaLecture::Refusee;
             case Essai::Illisible: return IssueDeLaLecture::Illisible;

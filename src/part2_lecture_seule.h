@@ -12,6 +12,7 @@
 #include <string>
 
 #include "part2.h"
+#include "part2_chargement.h"
 #include "part2_decoupe.h"
 
 enum class IssueDeLaLecture { Lue, Absent, Illisible, PasUnFichier, Refusee, Instable };
@@ -25,4 +26,6 @@ struct Lecture {
 // Lit NOM_FICHIER du dossier courant. pourquoi reçoit, selon l'issue : la
 // cause (Absent, Illisible), ce qu'est le fichier (PasUnFichier), la ligne
 // du refus (Refusee). Instable : le fichier a changé pendant chaque lecture.
-IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi);
+// garder, s'il n'est pas nul, choisit les seuls candidats à garder (la
+// lecture n'a alors pas de découpe) ; tous sont lus et vérifiés.
+IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garder* garder = nullptr);

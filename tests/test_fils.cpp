@@ -86,6 +86,45 @@ class Fils : public testing::TestWithParam<CasFichier> {};
 
 TEST_P(Fils, MemeResultatQuUnSeulFil) { memeQuUnFil(GetParam().contenu(), GetParam().nom); }
 
+// Ne garder que certains candidats (les numéros pairs) : sur un fil ou
+// plusieurs, les mêmes, dans l'ordre où la chaîne entière les aurait, et le
+// même refus à la même ligne.
+bool numeroPair(const Candidat& c) { return c.numero % 2 == 0; }
+
+Charge chargerLesPairs(const std::string& contenu, unsigned fils) {
+    const Fichier f(contenu);
+    Charge c;
+    const Garder garder = numeroPair;
+    ListeCandidat l = chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, c.nb, c.refus, fils, nullptr, nullptr,
+                                      nullptr, &garder);
+    c.ecrit = capture([&](std::FILE* m) {
+        std::fprintf(m, "%d\n", c.nb);
+        saveC(l, m);
+    });
+    libererCandidats(l);
+    return c;
+}
+
+std::vector<std::string> candidatsDe(const std::string& fichier);
+
+void lesPairsCommeDansLaChaineEntiere(const std::string& contenu, const std::string& quoi) {
+    const Charge entiere = charger(contenu, 1);
+    std::vector<std::string> pairs;
+    if (entiere.refus.empty())
+        for (const std::string& c : candidatsDe(entiere.ecrit))
+            if (std::stoi(c) % 2 == 0) pairs.push_back(c);
+    for (unsigned fils : {1u, 2u, 8u, 16u}) {
+        const Charge c = chargerLesPairs(contenu, fils);
+        ASSERT_EQ(c.refus, entiere.refus) << quoi << ", " << fils << " fils";
+        ASSERT_EQ(c.nb, entiere.nb) << quoi << ", " << fils << " fils";
+        if (entiere.refus.empty()) {
+            ASSERT_TRUE(candidatsDe(c.ecrit) == pairs) << quoi << ", " << fils << " fils";
+        }
+    }
+}
+
+TEST_P(Fils, NeGarderQueCertainsCandidats) { lesPairsCommeDansLaChaineEntiere(GetParam().contenu(), GetParam().nom); }
+
 // Des fichiers de toutes les formes : celle que le programme écrit, et celles
 // où les débuts de candidats ne peuvent être supposés (notes courtes) ou
 // trompent (fins de ligne Windows, marque d'ordre, lignes vides à la fin).
@@ -147,6 +186,10 @@ TEST(Fils, MemeRefusALaMemeLigne) {
         memeQuUnFil(remplace, "ligne " + std::to_string(k + 1) + " remplacée");
         const std::string coupe = fichier.substr(0, g() % fichier.size());
         memeQuUnFil(coupe, std::to_string(coupe.size()) + " octets");
+        if (essai % 8 == 0) {
+            lesPairsCommeDansLaChaineEntiere(remplace, "ligne " + std::to_string(k + 1) + " remplacée, les pairs");
+            lesPairsCommeDansLaChaineEntiere(coupe, std::to_string(coupe.size()) + " octets, les pairs");
+        }
     }
     memeQuUnFil(fichier + "fin\n", "texte après la fin");
     memeQuUnFil(remplacerTout(fichier, "\n1500\n", "\n1501\n"), "nombre de candidats faux");
