@@ -548,18 +548,25 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     return fusionnerCandidats(l, s.tete);
 }
 
-ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
-                                      Decoupe* decoupe, Empreinte* empreinte) {
+namespace {
+
+// Autant de fils que la taille d'un vrai fichier en demande ; un seul pour
+// un tube ou un terminal.
+unsigned filsPourLeFlux(std::FILE* flux) {
     struct stat st;
     const int fd = fileno(flux);
-    const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
-    return chargerAvecFils(flux, l, nbCandidats, refus, nbFils, decoupe, empreinte);
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
+}
+
+}  // namespace
+
+ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
+                                      Decoupe* decoupe, Empreinte* empreinte) {
+    return chargerAvecFils(flux, l, nbCandidats, refus, filsPourLeFlux(flux), decoupe, empreinte);
 }
 
 ListeCandidat chargerCeuxQui(std::FILE* flux, int& nbCandidats, std::string& refus, Empreinte* empreinte,
                              const Garder& garder) {
-    struct stat st;
-    const int fd = fileno(flux);
-    const unsigned nbFils = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
-    return chargerAvecFils(flux, nullptr, nbCandidats, refus, nbFils, nullptr, empreinte, nullptr, &garder);
+    return chargerAvecFils(flux, nullptr, nbCandidats, refus, filsPourLeFlux(flux), nullptr, empreinte, nullptr,
+                           &garder);
 }

@@ -157,20 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
 // Un gros fichier sous la forme que le programme écrit se lit vraiment en
 // autant de morceaux que de fils demandés : un champ ajouté à la fiche sans
 // que la recherche des débuts de candidats ne suive garderait des résultats
-// justes (lus d'un bout à l'autre) mais n'aurait plus rien de parallèle.
+// justes (lus d'un bout à l'autre) mais n'aurait plus rien de parallèle. De
+// même quand aucun candidat n'est gardé : des morceaux sans chaîne comptent
+// encore leurs candidats.
 TEST(Parallele, UnGrosFichierDuProgrammeSeLitParMorceaux) {
     // Écrit par le programme : trié, les notes à deux décimales.
     const std::string ecrit = charger(genere(50'000, 41), 1).ecrit;
     const Fichier f(ecrit);
-    for (unsigned fils : NOMBRES_DE_FILS) {
-        int nb = 0;
-        std::string refus;
-        std::size_t morceaux = 0;
-        libererCandidats(
-            chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, nb, refus, fils, nullptr, nullptr, &morceaux));
-        EXPECT_EQ(refus, "");
-        EXPECT_EQ(morceaux, fils) << fils << " fils";
-    }
+    const Garder aucun = [](const Candidat&) { return false; };
+    for (const Garder* garder : {static_cast<const Garder*>(nullptr), &aucun})
+        for (unsigned fils : NOMBRES_DE_FILS) {
+            int nb = 0;
+            std::string refus;
+            std::size_t morceaux = 0;
+            libererCandidats(chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, nb, refus, fils, nullptr,
+                                             nullptr, &morceaux, garder));
+            EXPECT_EQ(refus, "");
+            EXPECT_EQ(nb, 50'000);
+            EXPECT_EQ(morceaux, fils) << fils << " fils" << (garder ? ", aucun gardé" : "");
+        }
 }
 
 TEST(Fils, MemeRefusALaMemeLigne) {

@@ -1,31 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Le pliage d'un texte : sans casse ni accents, le même par le chemin court
-// (tout en ASCII) que par utf8proc.
+// Le pliage d'un texte : sans casse ni accents. Un texte tout en ASCII prend
+// un chemin court ; le même texte suivi d'une lettre accentuée passe par
+// utf8proc, et doit se plier de même.
 #include <gtest/gtest.h>
-#include <utf8proc.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "part2_pliage.h"
 
 namespace {
 
-std::string parUtf8proc(const std::string& texte) {
-    utf8proc_uint8_t* plie = nullptr;
-    const utf8proc_ssize_t n = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(texte.data()), static_cast<utf8proc_ssize_t>(texte.size()), &plie,
-        static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK));
-    if (n < 0) return "(refusé)";
-    std::string r(reinterpret_cast<const char*>(plie), static_cast<std::size_t>(n));
-    std::free(plie);
-    return r;
-}
-
-TEST(Pliage, ChaqueOctetASCIICommeUtf8proc) {
+TEST(Pliage, ChaqueOctetASCIICommeParUtf8proc) {
     for (int c = 1; c < 0x80; ++c) {
         const std::string texte = std::string("a") + static_cast<char>(c) + "Z";
-        EXPECT_EQ(plier(texte), parUtf8proc(texte)) << "octet " << c;
+        EXPECT_EQ(plier(texte) + "e", plier(texte + "é")) << "octet " << c;
     }
 }
 
