@@ -90,19 +90,19 @@ bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter tr
     for (auto& jeu : jeux)
         for (std::string& f : jeu) f.reserve(CANDIDATS_PAR_PARTIE * OCTETS_PREVUS_PAR_CANDIDAT);
     const auto taille = [&](std::size_t jeu) { return bornesDe[jeu].empty() ? 0 : bornesDe[jeu].size() - 1; };
-    const auto mettreEnForme = [&](std::size_t jeu, std::size_t i) {
+    const auto mettrePartieEnForme = [&](std::size_t jeu, std::size_t i) {
         std::string& faite = jeux[jeu][i];
         faite.clear();
         Tampon local(faite);
         for (ListeCandidat m = bornesDe[jeu][i]; m != bornesDe[jeu][i + 1]; m = m->suivant) ecrireUn(local, m);
         vider(local);
     };
-    enParallele(taille(0), [&](std::size_t i) { mettreEnForme(0, i); });
+    enParallele(taille(0), [&](std::size_t i) { mettrePartieEnForme(0, i); });
     for (std::size_t premiere = 0, jeu = 0; taille(jeu) > 0; premiere += nbFils, jeu ^= 1) {
         const std::size_t autre = jeu ^ 1;
         bornesDe[autre] = bornes(debuts, premiere + nbFils, nbFils);
         const bool continuer = enParallelePendant(
-            taille(autre), [&](std::size_t i) { mettreEnForme(autre, i); },
+            taille(autre), [&](std::size_t i) { mettrePartieEnForme(autre, i); },
             [&] { return traiter(jeux[jeu], taille(jeu)); });
         if (!continuer) return false;
     }
