@@ -21,6 +21,7 @@ struct Charge {
     ListeCandidat l = nullptr;
     int nb = -1;
     std::string refus;
+    Decoupe decoupe;
 };
 
 Charge charger(const char* octets, std::size_t taille) {
@@ -28,7 +29,7 @@ Charge charger(const char* octets, std::size_t taille) {
     std::vector<char> copie(octets, octets + taille);
     copie.push_back('\0');
     Charge c;
-    c.l = Chargementlistecandidat(fmemopen(copie.data(), taille, "r"), nullptr, c.nb, c.refus);
+    c.l = Chargementlistecandidat(fmemopen(copie.data(), taille, "r"), nullptr, c.nb, c.refus, &c.decoupe);
     return c;
 }
 
@@ -57,12 +58,14 @@ std::string memeAvecTroisFils(const char* octets, std::size_t taille, const Char
     }
     lseek(fd, 0, SEEK_SET);
     Charge c;
-    c.l = chargerAvecFils(fdopen(fd, "r"), nullptr, c.nb, c.refus, 3);
+    c.l = chargerAvecFils(fdopen(fd, "r"), nullptr, c.nb, c.refus, 3, &c.decoupe);
     std::string manque;
     if (c.refus != reference.refus)
         manque = "refus différent avec trois fils : « " + c.refus + " » au lieu de « " + reference.refus + " »";
     else if (c.nb != reference.nb || ecrit(c.l, c.nb) != ecrit(reference.l, reference.nb))
         manque = "chaîne différente avec trois fils";
+    else if (c.decoupe.commeEcrite != reference.decoupe.commeEcrite)
+        manque = "fichier vu écrit comme la sauvegarde l'écrirait d'une seule façon, avec ou sans fils";
     libererCandidats(c.l);
     return manque;
 }
@@ -103,11 +106,19 @@ std::string verifierChargement(const std::uint8_t* octets, std::size_t taille) {
     }
     const std::string premier = ecrit(c.l, c.nb);
     libererCandidats(c.l);
+    // Vu au chargement sous la forme que la sauvegarde écrit : le fichier ne
+    // sera pas réécrit, il faut donc qu'il le soit vraiment, octet pour octet,
+    // de la première partie à la fin (l'en-tête est comparé à part).
+    const std::size_t debut = c.decoupe.positions.empty() ? taille : static_cast<std::size_t>(c.decoupe.positions[0]);
+    if (c.decoupe.commeEcrite && texte.substr(debut) != std::string_view(premier).substr(premier.find('\n') + 1))
+        manque = "fichier vu écrit comme la sauvegarde l'écrirait, qui ne l'est pas";
     Charge relu = charger(premier.data(), premier.size());
     if (!relu.refus.empty())
         manque = "fichier écrit refusé à la relecture : " + relu.refus;
     else if (ecrit(relu.l, relu.nb) != premier)
         manque = "fichier écrit puis relu qui ne se réécrit pas à l'identique";
+    else if (!relu.decoupe.commeEcrite)
+        manque = "fichier écrit par le programme qui n'est pas vu écrit comme la sauvegarde l'écrirait";
     libererCandidats(relu.l);
     return manque;
 }

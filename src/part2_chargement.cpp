@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +79,9 @@ std::string citation(std::string_view lu) {
 struct Chargement {
     LecteurLignes r;
     std::string& refus;
+    // Chaque ligne lue jusqu'ici est octet pour octet celle que la sauvegarde
+    // écrirait à sa place (voir Decoupe::commeEcrite).
+    bool commeEcrit = true;
 };
 
 bool refuser(Chargement& ch, const char* attendu, const std::string& lu) {
@@ -104,11 +110,25 @@ bool ligneSuivante(Chargement& ch, std::string_view& ligne, const char* attendu)
     return refuser(ch, attendu, "fin du fichier lue");
 }
 
+// Écrit, un entier n'a ni zéro en tête ni signe devant zéro.
+bool entierCommeEcrit(const char* debut) {
+    const char* chiffres = debut + (*debut == '-');
+    return *chiffres != '0' || (chiffres == debut && chiffres[1] == '\n');
+}
+
 bool ligneEntier(Chargement& ch, std::int32_t& v, const char* attendu, bool positif) {
-    if (lireEntierSimple(ch.r, v, !positif)) return true;
+    const char* debut = ch.r.tampon.get() + ch.r.debut;
+    if (lireEntierSimple(ch.r, v, !positif)) {
+        ch.commeEcrit = ch.commeEcrit && entierCommeEcrit(debut);
+        return true;
+    }
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, attendu)) return false;
     if (!texteVersEntier(ligne, v) || (positif && v < 0)) return refuser(ch, attendu, citation(ligne));
+    char ecrit[PLACE_VALEUR];
+    const char* fin = std::to_chars(ecrit, ecrit + sizeof ecrit, v).ptr;
+    ch.commeEcrit = ch.commeEcrit && ch.r.finDeLigneSimple &&
+                    ligne == std::string_view(ecrit, static_cast<std::size_t>(fin - ecrit));
     return true;
 }
 
@@ -155,12 +175,53 @@ FauteDeNotes quatreNotes(std::string_view reste, float* notes[4]) {
     return {};
 }
 
+// Ce que la sauvegarde écrit : quatre notes à deux décimales, sans zéro en
+// tête, séparées d'une tabulation et d'un blanc. Une note de cette forme
+// d'au plus cinq chiffres avant le point se relit et se réécrit à
+// l'identique (le float le plus proche de n centièmes en est à moins d'un
+// demi-centième) : pas besoin de la remettre en forme pour le savoir.
+bool notesCommeEcrites(std::string_view ligne) {
+    const auto chiffre = [&](std::size_t i) { return i < ligne.size() && ligne[i] >= '0' && ligne[i] <= '9'; };
+    std::size_t i = 0;
+    for (int n = 0; n < 4; ++n) {
+        if (n > 0 && ligne.substr(i, 2) != "\t ") return false;
+        i += n > 0 ? 2 : 0;
+        const std::size_t debut = i;
+        while (chiffre(i)) ++i;
+        const std::size_t entiers = i - debut;
+        if (entiers == 0 || entiers > 5 || (entiers > 1 && ligne[debut] == '0')) return false;
+        if (i >= ligne.size() || ligne[i] != '.' || !chiffre(i + 1) || !chiffre(i + 2)) return false;
+        i += 3;
+    }
+    return i == ligne.size();
+}
+
+// Les notes comme la sauvegarde les écrit.
+std::string notesEcrites(float* notes[4]) {
+    std::string s;
+    for (int n = 0; n < 4; ++n) {
+        char octets[PLACE_VALEUR];
+        if (n > 0) s += "\t ";
+        s.append(octets, ecrireNote(octets, octets + sizeof octets, *notes[n]));
+    }
+    return s;
+}
+
 bool ligneNotes(Chargement& ch, float* notes[4]) {
-    if (lireNotesSimples(ch.r, notes)) return true;
+    const char* debut = ch.r.tampon.get() + ch.r.debut;
+    if (lireNotesSimples(ch.r, notes)) {
+        const char* fin = ch.r.tampon.get() + ch.r.debut - 1;  // la fin de ligne
+        ch.commeEcrit =
+            ch.commeEcrit && notesCommeEcrites(std::string_view(debut, static_cast<std::size_t>(fin - debut)));
+        return true;
+    }
     std::string_view ligne;
     if (!ligneSuivante(ch, ligne, "quatre notes attendues")) return false;
     const FauteDeNotes faute = quatreNotes(ligne, notes);
-    if (!faute.attendu) return true;
+    if (!faute.attendu) {
+        ch.commeEcrit = ch.commeEcrit && ch.r.finDeLigneSimple && ligne == notesEcrites(notes);
+        return true;
+    }
     if (faute.lu.empty()) return refuser(ch, faute.attendu, "fin de ligne lue");
     // La faute la plus courante : une note écrite à la française.
     const bool virgule =
@@ -176,6 +237,7 @@ bool ligneMot(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu) 
     bool mot = !ligne.empty();
     for (char c : ligne) mot &= !horsMot[static_cast<unsigned char>(c)];
     if (!mot || !copierTexte(champ, ligne)) return refuser(ch, attendu, citation(ligne));
+    ch.commeEcrit = ch.commeEcrit && ch.r.finDeLigneSimple;
     return true;
 }
 
@@ -190,6 +252,7 @@ bool ligneTexte(Chargement& ch, char (&champ)[TAILLE_TEXTE], const char* attendu
     constexpr std::string_view interdits("\0\r", 2);
     if (ligne.find_first_of(interdits) != std::string_view::npos || !copierTexte(champ, ligne))
         return refuser(ch, attendu, citation(ligne));
+    ch.commeEcrit = ch.commeEcrit && ch.r.finDeLigneSimple;
     return true;
 }
 
@@ -247,7 +310,10 @@ bool lireCandidat(Chargement& ch, Candidat& c) {
         precedent = m;
         queue = &m->suivant;
     }
-    if (!enOrdre) c.choix = trierChoix(c.choix, static_cast<std::size_t>(c.nbChoix));
+    if (!enOrdre) {
+        c.choix = trierChoix(c.choix, static_cast<std::size_t>(c.nbChoix));
+        ch.commeEcrit = false;
+    }
     return true;
 }
 
@@ -273,6 +339,8 @@ struct Suite {
     // les compte, et ni découpe ni ordre n'y sont notés (ils seront triés).
     const Garder* garder = nullptr;
     std::size_t gardes = 0;
+    // Lue jusqu'au bout, chaque ligne telle que la sauvegarde l'écrirait.
+    bool commeEcrite = false;
 };
 
 // Les candidats suivants, tant que encore() : la seule boucle de lecture, pour
@@ -314,10 +382,15 @@ bool lireFichier(Chargement& ch, std::int32_t& nb, Suite& s) {
     if (!ligneEntier(ch, nb, "nombre de candidats attendu (entier positif ou nul)", true)) return false;
     if (!lireCandidats(ch, s, [&] { return s.nb < nb; })) return false;
     std::string_view ligne;
-    while (lireLigne(ch.r, ligne))
+    bool rienApres = true;  // la sauvegarde n'écrit rien après le dernier candidat
+    while (lireLigne(ch.r, ligne)) {
+        rienApres = false;
         if (!sansBlancs(ligne).empty()) return refuser(ch, "fin du fichier attendue", citation(ligne));
+    }
     if (ch.r.tropLongue) return ligneTropLongue(ch);
-    return ch.r.erreur ? erreurDeLecture(ch) : true;
+    if (ch.r.erreur) return erreurDeLecture(ch);
+    s.commeEcrite = ch.commeEcrit && rienApres;
+    return true;
 }
 
 // --- Lecture en parallèle ---
@@ -372,14 +445,14 @@ struct Morceau {
     std::exception_ptr exception;
 };
 
-// Le lecteur, pris par le fil qui a lancé celui-ci, lui est rendu : c'est
-// lui qui en libère le tampon.
+// Le lecteur est rendu avec son tampon, qui sert au morceau suivant.
 void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
     std::string refus;
     Chargement ch{std::move(lecteur), refus};
     try {
         m.juste = lireCandidats(ch, m.suite, [&] { return positionDansLeFichier(ch.r) < m.fin; }) &&
                   positionDansLeFichier(ch.r) == m.fin && !ch.r.erreur;
+        m.suite.commeEcrite = ch.commeEcrit;
         if (m.juste && ch.r.empreinte) {
             empreinteJusquIci(ch.r);
             m.plage = finirEmpreinte(*ch.r.empreinte, m.fin);
@@ -394,10 +467,11 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
 // suivants aux débuts supposés, à peu près également espacés. Quelques lignes
 // lues à chaque endroit : plus vite fait ici que de réveiller les fils.
 // Mesuré : docs/mesures.md, « Une équipe de fils lancée une fois ».
-std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbFils, off_t debut) {
+std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbMorceaux, off_t debut) {
     std::vector<off_t> debuts = {debut};
-    for (unsigned i = 1; i < nbFils; ++i)
-        if (const off_t suppose = debutSuppose(fd, taille / nbFils * static_cast<off_t>(i)); suppose > debuts.back())
+    for (unsigned i = 1; i < nbMorceaux; ++i)
+        if (const off_t suppose = debutSuppose(fd, taille / nbMorceaux * static_cast<off_t>(i));
+            suppose > debuts.back())
             debuts.push_back(suppose);
     std::vector<Morceau> morceaux(debuts.size());
     for (std::size_t i = 0; i < debuts.size(); ++i) {
@@ -407,29 +481,74 @@ std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbFils, off
     return morceaux;
 }
 
-// Les morceaux lus chacun par un fil de l'équipe. Ce que les fils utilisent
-// est pris ici, avant qu'ils ne partent : voir preparerMaillons.
-void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte) {
-    std::vector<LecteurLignes> lecteurs;
-    lecteurs.reserve(morceaux.size());
-    for (Morceau& m : morceaux) {
-        lecteurs.push_back(lecteurSurPlage(fd, m.debut));
-        if (avecEmpreinte) {
-            m.empreinte = commencerEmpreinte(m.debut);
-            lecteurs.back().empreinte = &m.empreinte;
+// Jusqu'à quatre morceaux par fil, que les fils se prennent à mesure qu'ils
+// sont libres : un fil retardé (des défauts de page plus lents, un cœur
+// partagé) n'en tient plus qu'un petit, et les autres ne l'attendent pas à
+// la fin. Pas moins de 2 Mio par morceau au-delà d'un par fil : chaque fil
+// qui lit prend au moins une grande page de maillons, et un petit fichier lu
+// par tous les fils à la fois en prendrait plus qu'il n'a de maillons.
+// Mesuré : docs/mesures.md, « Plusieurs morceaux par fil ».
+unsigned morceauxPour(off_t taille, unsigned nbFils) {
+    constexpr unsigned PAR_FIL = 4;
+    constexpr off_t AU_MOINS = off_t{2} << 20;
+    return static_cast<unsigned>(std::max<off_t>(nbFils, std::min<off_t>(off_t{nbFils} * PAR_FIL, taille / AU_MOINS)));
+}
+
+// Les tampons de lecture des morceaux, un par fil au travail et non par
+// morceau : des morceaux plus nombreux ne prennent pas plus de mémoire. Pris
+// et rendus ici, par le fil qui lance les autres (voir preparerMaillons).
+class TamponsDeLecture {
+   public:
+    explicit TamponsDeLecture(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) libres_.push_back(std::make_unique_for_overwrite<char[]>(TAILLE_LECTURE));
+    }
+    std::unique_ptr<char[]> prendre() {
+        {
+            std::lock_guard garde(verrou_);
+            if (!libres_.empty()) {
+                std::unique_ptr<char[]> t = std::move(libres_.back());
+                libres_.pop_back();
+                return t;
+            }
         }
+        return std::make_unique_for_overwrite<char[]>(TAILLE_LECTURE);
+    }
+    void rendre(std::unique_ptr<char[]> t) {
+        std::lock_guard garde(verrou_);
+        libres_.push_back(std::move(t));
+    }
+
+   private:
+    std::mutex verrou_;
+    std::vector<std::unique_ptr<char[]>> libres_;
+};
+
+// Les morceaux lus par l'équipe de fils. Ce que les fils utilisent est pris
+// ici, avant qu'ils ne partent : voir preparerMaillons.
+void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte) {
+    for (Morceau& m : morceaux) {
+        if (avecEmpreinte) m.empreinte = commencerEmpreinte(m.debut);
         const std::size_t parties = static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2;
         m.suite.decoupe.debuts.reserve(parties);
         m.suite.decoupe.positions.reserve(parties);
     }
+    TamponsDeLecture tampons(std::min<std::size_t>(morceaux.size(), filsDisponibles()));
     preparerMaillons(morceaux.size());
-    enParallele(morceaux.size(), [&](std::size_t i) { lireMorceau(lecteurs[i], morceaux[i]); });
+    enParallele(morceaux.size(), [&](std::size_t i) {
+        Morceau& m = morceaux[i];
+        LecteurLignes lecteur = lecteurSurPlage(fd, m.debut, tampons.prendre());
+        if (avecEmpreinte) lecteur.empreinte = &m.empreinte;
+        lireMorceau(lecteur, m);
+        tampons.rendre(std::move(lecteur.tampon));
+    });
 }
 
 // Les morceaux reliés dans l'ordre du fichier, pour tout garder ou tout rendre.
 void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
     ListeCandidat* queue = &s.tete;
+    s.commeEcrite = true;
     for (Morceau& m : morceaux) {
+        s.commeEcrite = s.commeEcrite && m.suite.commeEcrite;
         s.nb += m.suite.nb;
         s.gardes += m.suite.gardes;
         if (!m.suite.tete) continue;
@@ -443,9 +562,9 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
     }
 }
 
-// Les candidats du fichier dans l'ordre du fichier, lus en nbFils morceaux à
-// la fois ; false, sans rien garder, au moindre doute. morceauxLus reçoit le
-// nombre de morceaux lus à la fois.
+// Les candidats du fichier dans l'ordre du fichier, lus par morceaux (voir
+// morceauxPour) ; false, sans rien garder, au moindre doute. morceauxLus
+// reçoit le nombre de morceaux.
 // Mesuré : docs/mesures.md, « Chargement en parallèle (14 fils) ».
 bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Suite& s, Empreinte* empreinte,
                      std::size_t& morceauxLus) {
@@ -458,10 +577,12 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Su
     }
     sauterMarqueDOrdre(ch.r);
     if (!ligneEntier(ch, nb, "", true)) return false;
-    std::vector<Morceau> morceaux = couperEnMorceaux(fd, taille, nbFils, positionDansLeFichier(ch.r));
+    std::vector<Morceau> morceaux =
+        couperEnMorceaux(fd, taille, morceauxPour(taille, nbFils), positionDansLeFichier(ch.r));
     for (Morceau& m : morceaux) m.suite.garder = s.garder;
     lireLesMorceaux(fd, morceaux, empreinte);
     relierLesMorceaux(morceaux, s);
+    s.commeEcrite = s.commeEcrite && ch.commeEcrit;  // l'en-tête aussi, comme d'un bout à l'autre
     for (const Morceau& m : morceaux)
         if (m.exception) {
             libererCandidats(std::exchange(s.tete, nullptr));
@@ -544,7 +665,10 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
         s.decoupe.positions.clear();
     }
     // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
-    if (decoupe && !l) *decoupe = std::move(s.decoupe);
+    if (decoupe && !l) {
+        *decoupe = std::move(s.decoupe);
+        decoupe->commeEcrite = !garder && s.enOrdre && s.commeEcrite;
+    }
     return fusionnerCandidats(l, s.tete);
 }
 

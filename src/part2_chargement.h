@@ -24,8 +24,9 @@
 // dernier (si empreinte n'est pas nul).
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);
-// Le même avec nbFils fils (1 : d'un bout à l'autre). morceauxLus, s'il
-// n'est pas nul, reçoit le nombre de morceaux lus à la fois (1 quand le
+// Le même lu comme par nbFils fils (1 : d'un bout à l'autre ; sinon en
+// morceaux, au moins nbFils, que l'équipe de fils se partage).
+// morceauxLus, s'il n'est pas nul, reçoit le nombre de morceaux (1 quand le
 // fichier a été lu d'un bout à l'autre).
 // garder, s'il n'est pas nul, choisit les candidats gardés dans la chaîne
 // (appelé par plusieurs fils à la fois) : les autres sont lus et vérifiés

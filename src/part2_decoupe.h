@@ -38,4 +38,11 @@ struct Decoupe {
     // fichier à ce qui le réécrirait se fait alors par toutes les parties à
     // la fois, chacune à sa place.
     std::vector<off_t> positions;
+    // Le chargement a vu chaque ligne de chaque partie écrite dans le fichier
+    // octet pour octet comme la sauvegarde l'écrirait, de la première partie
+    // à la fin du fichier : tant qu'aucun choix ne change (les fonctions de
+    // part2_population.h l'effacent), le fichier tient déjà ce que la
+    // sauvegarde y mettrait, sans qu'il faille le mettre en forme pour le
+    // voir.
+    bool commeEcrite = false;
 };

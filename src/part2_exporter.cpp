@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // candidatures exporter : les candidatures en CSV, une ligne par choix.
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -30,8 +30,12 @@ constexpr std::string_view COLONNES[] = {
 
 // Un champ, entre guillemets s'il tient le séparateur, un guillemet ou une
 // fin de ligne (les guillemets doublés), selon la RFC 4180.
+// Chaque octet regardé une fois : find_first_of chercherait chacun dans la
+// liste des octets à part, un appel par octet.
+// Mesuré : docs/mesures.md, « exporter : les champs regardés d'un seul passage ».
 void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
-    if (v.find_first_of(std::string{f.separateur, '"', '\r', '\n'}) == std::string_view::npos) return ajouter(t, v);
+    const auto aProteger = [&](char c) { return c == f.separateur || c == '"' || c == '\r' || c == '\n'; };
+    if (std::ranges::none_of(v, aProteger)) return ajouter(t, v);
     ajouter(t, '"');
     for (char c : v) {
         if (c == '"') ajouter(t, '"');
@@ -46,7 +50,9 @@ void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
 // formule ne s'exécute jamais.
 void ajouterTexteDesDonnees(Tampon& t, const char (&texte)[TAILLE_TEXTE], const Format& f) {
     const std::string_view v(texte, longueurTexte(texte));
-    if (f.gardeDesFormules && !v.empty() && std::strchr("=+-@\t\r", v.front())) {
+    constexpr std::string_view DEBUTS_DE_FORMULE = "=+-@\t\r";
+    if (f.gardeDesFormules && !v.empty() &&
+        std::ranges::find(DEBUTS_DE_FORMULE, v.front()) != DEBUTS_DE_FORMULE.end()) {
         ajouterChamp(t, "'" + std::string(v), f);
         return;
     }

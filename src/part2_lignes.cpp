@@ -61,6 +61,15 @@ LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs) {
     return r;
 }
 
+LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::unique_ptr<char[]> tampon) {
+    LecteurLignes r;
+    r.fd = fd;
+    r.lu = depuis;
+    r.capacite = TAILLE_LECTURE;
+    r.tampon = std::move(tampon);
+    return r;
+}
+
 void sauterMarqueDOrdre(LecteurLignes& r) {
     while (r.fin - r.debut < 3 && !r.finFlux) remplir(r);
     if (r.fin - r.debut >= 3 && std::memcmp(r.tampon.get() + r.debut, "\xEF\xBB\xBF", 3) == 0) r.debut += 3;
@@ -80,6 +89,7 @@ bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne) {
         }
         if (nl) {
             ligne = sansRetourChariot(std::string_view(debut, longueur));
+            r.finDeLigneSimple = ligne.size() == longueur;
             r.debut += longueur + 1;
             ++r.numero;
             return true;
@@ -88,6 +98,7 @@ bool lireLigneAuBordDuTampon(LecteurLignes& r, std::string_view& ligne) {
         if (r.finFlux) {
             if (taille == 0) return false;
             ligne = sansRetourChariot(std::string_view(debut, taille));
+            r.finDeLigneSimple = false;
             r.debut = r.fin;
             ++r.numero;
             return true;

@@ -32,6 +32,9 @@ struct LecteurLignes {
     int erreur = 0;           // errno d'une lecture qui a échoué, 0 sinon
     bool tropLongue = false;  // la ligne numero dépasse LONGUEUR_MAX_LIGNE
     long numero = 0;          // numéro de la dernière ligne rendue, à partir de 1
+    // La dernière ligne rendue par lireLigne finissait par un \n seul, comme
+    // le programme les écrit (ni \r\n, ni la fin du fichier).
+    bool finDeLigneSimple = false;
     // S'il n'est pas nul, reçoit chaque octet consommé, au moment où le
     // tampon le laisse (remplir, empreinteJusquIci) : tampon[0, hache) y est.
     EmpreinteEnCours* empreinte = nullptr;
@@ -48,6 +51,8 @@ LecteurLignes lecteurSur(std::FILE* flux);
 // Un lecteur sur le fichier fd à partir de l'octet depuis, sans toucher à la
 // position du fichier : plusieurs lecteurs peuvent en lire chacun une partie.
 LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs = TAILLE_LECTURE);
+// De même, dans un tampon de TAILLE_LECTURE octets déjà pris.
+LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::unique_ptr<char[]> tampon);
 
 // La position dans le fichier du début de la prochaine ligne.
 inline off_t positionDansLeFichier(const LecteurLignes& r) { return r.lu - static_cast<off_t>(r.fin - r.debut); }
@@ -79,6 +84,7 @@ inline bool lireLigne(LecteurLignes& r, std::string_view& ligne) {
         const std::size_t longueur = static_cast<std::size_t>(static_cast<const char*>(nl) - debut);
         if (longueur > LONGUEUR_MAX_LIGNE) return lireLigneAuBordDuTampon(r, ligne);
         ligne = sansRetourChariot(std::string_view(debut, longueur));
+        r.finDeLigneSimple = ligne.size() == longueur;
         r.debut += longueur + 1;
         ++r.numero;
         return true;

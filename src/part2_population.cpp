@@ -37,15 +37,20 @@ IssueDuChargement chargerPopulation(Population& p, std::string& message, const A
     return message.empty() ? IssueDuChargement::Chargee : IssueDuChargement::Refusee;
 }
 
-void ajouterChoix(MaillonCandidat& m, const Choix& c) {
+void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c) {
+    p.decoupe.commeEcrite = false;
     m.candidat.choix = InsertTC(m.candidat.choix, c);
     ++m.candidat.nbChoix;
 }
 
-void modifierChoix(MaillonChoix& trouve, const Choix& c) { majchoix(&trouve, c); }
+void modifierChoix(Population& p, MaillonChoix& trouve, const Choix& c) {
+    p.decoupe.commeEcrite = false;
+    majchoix(&trouve, c);
+}
 
-bool supprimerChoix(MaillonCandidat& m, const char* departement) {
+bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement) {
     if (!recherchechx(m.candidat.choix, departement)) return false;
+    p.decoupe.commeEcrite = false;
     m.candidat.choix = suppressionchx(m.candidat.choix, departement);
     --m.candidat.nbChoix;
     return true;

@@ -34,9 +34,11 @@ enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier,
 // est attendu (ouvrirFichierDonnees) plutôt que refusé.
 IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre = {});
 
+// Les changements d'un candidat de la population p : chacun dit à p que son
+// fichier ne tient plus forcément ce que la sauvegarde y écrirait.
 // Un choix de plus, en tête de la chaîne du candidat.
-void ajouterChoix(MaillonCandidat& m, const Choix& c);
+void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c);
 // Le choix trouvé prend la ville et le département de c, et ses codes.
-void modifierChoix(MaillonChoix& trouve, const Choix& c);
+void modifierChoix(Population& p, MaillonChoix& trouve, const Choix& c);
 // Le premier choix de ce département, s'il y en a un ; false sinon.
-bool supprimerChoix(MaillonCandidat& m, const char* departement);
+bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement);

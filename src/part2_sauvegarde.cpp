@@ -90,7 +90,11 @@ bool dejaEnregistre(const Population& p) {
     vider(t);
     if (t.erreur || !c.egal) return false;
     const bool dansLOrdreDuFichier = p.decoupe.positions.size() == p.decoupe.debuts.size();
-    return dansLOrdreDuFichier && partiesEnPlace(p, c.position);
+    if (!dansLOrdreDuFichier) return false;
+    // Mesuré : docs/mesures.md, « Un fichier lu tel qu'il s'écrirait n'est pas remis en forme ».
+    if (p.decoupe.commeEcrite)
+        return (p.decoupe.positions.empty() ? p.fichier.lu.st_size : p.decoupe.positions.front()) == c.position;
+    return partiesEnPlace(p, c.position);
 }
 
 // --- Les deux façons de réécrire ---

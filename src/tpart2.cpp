@@ -74,7 +74,7 @@ bool demanderAjout(Population&, Reponses& r) {
 }
 
 AAfficher faireAjout(Population& p, Reponses& r) {
-    ajouterChoix(*r.candidat, r.nouveau);
+    ajouterChoix(p, *r.candidat, r.nouveau);
     return {AAfficher::Quoi::Population, p.candidats, {}, {}};
 }
 
@@ -98,8 +98,8 @@ bool demanderModification(Population& p, Reponses& r) {
     return demanderAjout(p, r);
 }
 
-AAfficher faireModification(Population&, Reponses& r) {
-    modifierChoix(*r.choix, r.nouveau);
+AAfficher faireModification(Population& p, Reponses& r) {
+    modifierChoix(p, *r.choix, r.nouveau);
     return {AAfficher::Quoi::Population, r.candidat, {}, {}};
 }
 
@@ -111,8 +111,8 @@ bool demanderSuppression(Population& p, Reponses& r) {
     return lireMot(clavier(), r.departement);
 }
 
-AAfficher faireSuppression(Population&, Reponses& r) {
-    supprimerChoix(*r.candidat, r.departement.c_str());
+AAfficher faireSuppression(Population& p, Reponses& r) {
+    supprimerChoix(p, *r.candidat, r.departement.c_str());
     return {AAfficher::Quoi::NouvelleListe, r.candidat, {}, {}};
 }
 

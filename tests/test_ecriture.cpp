@@ -157,6 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
         CasReecriture{"LigneVideAlaFin", [](std::string s) { return s + "\n"; }, true},
         CasReecriture{"SansDerniereFinDeLigne", [](std::string s) { return s.substr(0, s.size() - 1); }, true},
         CasReecriture{"BlancApresUnNombre", [](std::string s) { return remplacerUne(s, "10\n1\n", "10\n1 \n"); }, true},
+        // Mêmes valeurs, écrites autrement : relues, elles ne se réécriraient
+        // pas octet pour octet.
+        CasReecriture{"ZeroEnTeteDUnCode",
+                      [](std::string s) { return remplacerUne(s, "Chimie\n2\n1\n", "Chimie\n02\n1\n"); }, true},
+        CasReecriture{"MoinsZeroChoix", [](std::string s) { return remplacerUne(s, "15.00\n0\n", "15.00\n-0\n"); },
+                      true},
+        CasReecriture{"ZeroEnTeteDUneNote",
+                      [](std::string s) { return remplacerUne(s, "16.25\t 15.00", "016.25\t 15.00"); }, true},
+        CasReecriture{"NoteATroisDecimales",
+                      [](std::string s) { return remplacerUne(s, "16.25\t 15.00", "16.250\t 15.00"); }, true},
+        CasReecriture{"BlancPuisTabulationEntreDeuxNotes",
+                      [](std::string s) { return remplacerUne(s, "16.25\t 15.00", "16.25 \t15.00"); }, true},
+        CasReecriture{"BlancApresLaDerniereNote",
+                      [](std::string s) { return remplacerUne(s, "17.50\t 18.00\n", "17.50\t 18.00 \n"); }, true},
+        CasReecriture{"VilleWindows", [](std::string s) { return remplacerUne(s, "Bordeaux\n", "Bordeaux\r\n"); },
+                      true},
+        CasReecriture{"PrenomWindows", [](std::string s) { return remplacerUne(s, "Élodie\n", "Élodie\r\n"); }, true},
         CasReecriture{"ZeroEnTete", [](std::string s) { return "0" + s; }, true},
         CasReecriture{"DeuxChoixDansLeDesordre",
                       [](std::string s) {

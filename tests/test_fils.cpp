@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 // refus, à la même ligne, qu'en lisant d'un bout à l'autre.
 
 // Un gros fichier sous la forme que le programme écrit se lit vraiment en
-// autant de morceaux que de fils demandés : un champ ajouté à la fiche sans
+// au moins autant de morceaux que de fils demandés : un champ ajouté à la fiche sans
 // que la recherche des débuts de candidats ne suive garderait des résultats
 // justes (lus d'un bout à l'autre) mais n'aurait plus rien de parallèle. De
 // même quand aucun candidat n'est gardé : des morceaux sans chaîne comptent
@@ -174,7 +174,7 @@ TEST(Parallele, UnGrosFichierDuProgrammeSeLitParMorceaux) {
                                              nullptr, &morceaux, garder));
             EXPECT_EQ(refus, "");
             EXPECT_EQ(nb, 50'000);
-            EXPECT_EQ(morceaux, fils) << fils << " fils" << (garder ? ", aucun gardé" : "");
+            EXPECT_GE(morceaux, fils) << fils << " fils" << (garder ? ", aucun gardé" : "");
         }
 }
 

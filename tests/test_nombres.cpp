@@ -82,6 +82,21 @@ TEST(Notes, CheminRapideIdentiqueAuCheminGeneral) {
     EXPECT_GT(rapides, 1000);
 }
 
+// Chaque note écrite à deux décimales, sans zéro en tête, jusqu'à cinq
+// chiffres avant le point, se relit au float qui se réécrit à l'identique :
+// un fichier sous cette forme n'a pas à être remis en forme pour savoir
+// qu'une sauvegarde n'y changerait rien.
+TEST(Notes, DeuxDecimalesRelues) {
+    for (std::uint32_t centiemes = 0; centiemes < 10'000'000; ++centiemes) {
+        char texte[16];
+        const int n = std::snprintf(texte, sizeof texte, "%u.%02u\n", centiemes / 100, centiemes % 100);
+        float v = -1;
+        const char* fin = lireNoteSimple(texte, texte + n, v);
+        ASSERT_EQ(fin, texte + n - 1) << texte;
+        ASSERT_EQ(ecrite(v) + "\n", texte);
+    }
+}
+
 TEST(Notes, FormesRefusees) {
     float v;
     for (const char* s : {"", ".", "-", "+", "1,5", "1.2.3", "1e3", "nan", "inf", "0x1p3", "--1", "+-1", " 1", "1 "})
