@@ -141,11 +141,19 @@ struct Mesure {
     double memoireMo;
 };
 
-// Lance le programme (ou un autre, avec un argument) dans un dossier où
-// part2.don est une copie fraîche de l'original ; seule l'exécution est
+// Le programme mesuré : celui de cette construction, ou un autre
+// (PROGRAMME_MESURE, une version d'avant un changement) pour comparer.
+const char* programmeMesure() {
+    const char* autre = std::getenv("PROGRAMME_MESURE");
+    return autre && *autre ? autre : PROGRAMME;
+}
+
+// Lance le programme mesuré (ou un autre, avec un argument) dans un dossier
+// où part2.don est une copie fraîche de l'original ; seule l'exécution est
 // chronométrée.
 Mesure lancer(const fs::path& essai, const fs::path& source, const std::string& entree, int coeurs = 0,
-              const char* programme = PROGRAMME, const char* argument = nullptr, const char* argument2 = nullptr) {
+              const char* programme = programmeMesure(), const char* argument = nullptr,
+              const char* argument2 = nullptr) {
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
     // La copie fraîche sur le disque avant le départ : sans quoi le fsync du
@@ -208,7 +216,9 @@ void compter(benchmark::State& etat, const Condition& ou, long n, const Mesure& 
     etat.counters["us_par_candidat"] = m.secondes * 1e6 / static_cast<double>(n);
     // La copie elle-même n'a ni rapport à elle-même ni processus à mesurer.
     if (m.memoireMo > 0) {
-        etat.counters["rapport_copie"] = m.secondes / copieMediane.at({n, ou.suffixe});
+        // Sans la copie dans ce passage (--benchmark_filter), pas de rapport.
+        if (const auto copie = copieMediane.find({n, ou.suffixe}); copie != copieMediane.end())
+            etat.counters["rapport_copie"] = m.secondes / copie->second;
         etat.counters["memoire_Mo"] = m.memoireMo;
         if (octetsMaillons > 0) etat.counters["memoire_sur_maillons"] = m.memoireMo * 1024 * 1024 / octetsMaillons;
     }
@@ -248,20 +258,13 @@ void Operation(benchmark::State& etat, const Condition& ou, long n, std::string 
         compter(etat, ou, n, lancer(ou.essai, enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons);
 }
 
-// Le programme mesuré au terminal : celui de cette construction, ou un autre
-// (PROGRAMME_MESURE, une version d'avant un changement) pour comparer.
-const char* programmeMesure() {
-    const char* autre = std::getenv("PROGRAMME_MESURE");
-    return autre && *autre ? autre : PROGRAMME;
-}
-
 // Les commandes qui lisent, sur le fichier dans l'ordre : chercher le nom du
 // candidat choisi, exporter tout en tableur.
 void CommandeQuiLit(benchmark::State& etat, const Condition& ou, long n, bool exporter) {
     const Jeu& j = jeux.at(n);
     for (auto _ : etat)
         compter(etat, ou, n,
-                lancer(ou.essai, j.enOrdre, "", 0, PROGRAMME, exporter ? "exporter" : "chercher",
+                lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), exporter ? "exporter" : "chercher",
                        exporter ? nullptr : j.nom.c_str()),
                 j.octetsMaillons);
 }

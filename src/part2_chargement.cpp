@@ -358,6 +358,7 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         if (!s.garder && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
             s.decoupe.debuts.push_back(m);
             s.decoupe.positions.push_back(positionDansLeFichier(ch.r));
+            s.decoupe.rangs.push_back(static_cast<std::size_t>(s.nb));
         }
         ++s.nb;
         MaillonCandidat* const precedent = s.dernier;
@@ -531,6 +532,7 @@ void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte)
         const std::size_t parties = static_cast<std::size_t>(m.fin - m.debut) / (CANDIDATS_PAR_PARTIE * 32) + 2;
         m.suite.decoupe.debuts.reserve(parties);
         m.suite.decoupe.positions.reserve(parties);
+        m.suite.decoupe.rangs.reserve(parties);
     }
     TamponsDeLecture tampons(std::min<std::size_t>(morceaux.size(), filsDisponibles()));
     preparerMaillons(morceaux.size());
@@ -549,6 +551,7 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
     s.commeEcrite = true;
     for (Morceau& m : morceaux) {
         s.commeEcrite = s.commeEcrite && m.suite.commeEcrite;
+        const auto avant = static_cast<std::size_t>(s.nb);
         s.nb += m.suite.nb;
         s.gardes += m.suite.gardes;
         if (!m.suite.tete) continue;
@@ -557,6 +560,7 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
         s.decoupe.debuts.insert(s.decoupe.debuts.end(), m.suite.decoupe.debuts.begin(), m.suite.decoupe.debuts.end());
         s.decoupe.positions.insert(s.decoupe.positions.end(), m.suite.decoupe.positions.begin(),
                                    m.suite.decoupe.positions.end());
+        for (const std::size_t rang : m.suite.decoupe.rangs) s.decoupe.rangs.push_back(avant + rang);
         *queue = m.suite.tete;
         queue = &m.suite.dernier->suivant;
     }
@@ -661,8 +665,7 @@ ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats
     if (garder) {
         s.tete = trierCandidats(s.tete, s.gardes);
     } else if (!s.enOrdre) {
-        s.tete = trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe.debuts);
-        s.decoupe.positions.clear();
+        s.tete = trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe);
     }
     // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
     if (decoupe && !l) {

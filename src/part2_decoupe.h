@@ -38,6 +38,12 @@ struct Decoupe {
     // fichier à ce qui le réécrirait se fait alors par toutes les parties à
     // la fois, chacune à sa place.
     std::vector<off_t> positions;
+    // Le rang dans la chaîne de chaque début de partie (0 pour la première),
+    // quand le chargement l'a noté (sinon vide) : la dernière partie de chaque
+    // morceau lu a moins de CANDIDATS_PAR_PARTIE candidats, et qui prend une
+    // clé par candidat sait ainsi où ranger celles de chaque partie sans les
+    // compter d'abord.
+    std::vector<std::size_t> rangs;
     // Le chargement a vu chaque ligne de chaque partie écrite dans le fichier
     // octet pour octet comme la sauvegarde l'écrirait, de la première partie
     // à la fin du fichier : tant qu'aucun choix ne change (les fonctions de

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "part2_decoupe.h"
@@ -96,40 +97,135 @@ Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
 }
 
 // Un long tableau de clés (les candidats d'un gros fichier qui n'était pas
-// dans l'ordre) est trié par morceaux, chacun dans son fil, puis les
-// morceaux sont fusionnés deux à deux, les fusions d'un même niveau à la
-// fois. Une fusion garde d'abord les égaux du morceau de gauche : le résultat
-// est celui de std::stable_sort sur tout le tableau, quel que soit le nombre
-// de fils, et la mémoire en plus la même (la moitié du tableau au plus).
-// Mesuré : docs/mesures.md, « Tri stable des noms par morceaux ».
+// dans l'ordre) est trié par morceaux, chacun dans son fil ; bornes reçoit
+// leurs limites (un seul morceau : tout le tableau, trié d'un fil).
 template <class Maillon>
-void trierCles(Cle<Maillon>* cles, std::size_t n) {
-    const std::size_t morceaux = std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
-    if (morceaux < 2) {
-        std::stable_sort(cles, cles + n, avant<Maillon>);
-        return;
-    }
-    std::vector<std::size_t> bornes(morceaux + 1);
+void trierParMorceaux(Cle<Maillon>* cles, std::size_t n, std::vector<std::size_t>& bornes) {
+    const std::size_t morceaux = std::max<std::size_t>(1, std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL));
+    bornes.resize(morceaux + 1);
     for (std::size_t i = 0; i <= morceaux; ++i) bornes[i] = n / morceaux * i + std::min(i, n % morceaux);
-    const auto a = [&](std::size_t i) { return cles + bornes[i]; };
-    enParallele(morceaux, [&](std::size_t i) { std::stable_sort(a(i), a(i + 1), avant<Maillon>); });
-    for (std::size_t largeur = 1; largeur < morceaux; largeur *= 2) {
-        const std::size_t paires = (morceaux + 2 * largeur - 1) / (2 * largeur);
-        enParallele(paires, [&](std::size_t p) {
-            const std::size_t gauche = 2 * largeur * p, milieu = std::min(gauche + largeur, morceaux),
-                              droite = std::min(gauche + 2 * largeur, morceaux);
-            if (milieu < droite) std::inplace_merge(a(gauche), a(milieu), a(droite), avant<Maillon>);
-        });
+    if (morceaux == 1) return std::stable_sort(cles, cles + n, avant<Maillon>);
+    enParallele(morceaux,
+                [&](std::size_t i) { std::stable_sort(cles + bornes[i], cles + bornes[i + 1], avant<Maillon>); });
+}
+
+// L'ordre du tri stable de tout le tableau : les clés, puis leur place (le
+// morceau, puis la place dans le morceau, étant celle du tableau).
+template <class Maillon>
+bool avantDansLeTableau(const Cle<Maillon>* cles, std::size_t i, std::size_t j) {
+    if (avant(cles[i], cles[j])) return true;
+    return !avant(cles[j], cles[i]) && i < j;
+}
+
+// Où couper les morceaux triés (bornes) en tranches de la fusion de tout le
+// tableau : coupures[t * morceaux + r] est où la tranche t commence dans le
+// morceau r (la dernière ligne, leurs fins). Les tranches sont coupées à des
+// clés prises à intervalles réguliers dans chaque morceau (triées, puis une
+// sur tant), et chaque coupure se trouve dans chaque morceau par une
+// recherche dichotomique, dans l'ordre du tri stable de tout le tableau.
+template <class Maillon>
+std::vector<std::size_t> coupuresDesTranches(const Cle<Maillon>* cles, const std::vector<std::size_t>& bornes,
+                                             std::size_t tranches) {
+    const std::size_t morceaux = bornes.size() - 1;
+    constexpr std::size_t ECHANTILLONS_PAR_TRANCHE = 8;
+    std::vector<std::size_t> echantillon;
+    for (std::size_t r = 0; r < morceaux; ++r) {
+        const std::size_t pas =
+            std::max<std::size_t>(1, (bornes[r + 1] - bornes[r]) / (tranches * ECHANTILLONS_PAR_TRANCHE));
+        for (std::size_t i = bornes[r]; i < bornes[r + 1]; i += pas) echantillon.push_back(i);
     }
+    std::sort(echantillon.begin(), echantillon.end(),
+              [&](std::size_t i, std::size_t j) { return avantDansLeTableau(cles, i, j); });
+    std::vector<std::size_t> coupures((tranches + 1) * morceaux);
+    for (std::size_t r = 0; r < morceaux; ++r) {
+        coupures[r] = bornes[r];
+        coupures[tranches * morceaux + r] = bornes[r + 1];
+    }
+    enParallele(tranches - 1, [&](std::size_t t) {
+        const std::size_t s = echantillon[echantillon.size() * (t + 1) / tranches];
+        for (std::size_t r = 0; r < morceaux; ++r) {
+            const Cle<Maillon>*debut = cles + bornes[r], *fin = cles + bornes[r + 1];
+            std::size_t& c = coupures[(t + 1) * morceaux + r];
+            if (s >= bornes[r] && s < bornes[r + 1])
+                c = s;
+            else if (bornes[r + 1] <= s)  // un morceau d'avant : ses égaux à s passent avant
+                c = static_cast<std::size_t>(std::upper_bound(debut, fin, cles[s], avant<Maillon>) - cles);
+            else
+                c = static_cast<std::size_t>(std::lower_bound(debut, fin, cles[s], avant<Maillon>) - cles);
+        }
+    });
+    return coupures;
+}
+
+// Une tranche de la fusion, du morceau r de tetes[r] (exclu : fins[r]) ; à
+// chaque pas la plus petite des têtes, la plus à gauche à égalité. Rend le
+// premier et le dernier maillon reliés (nuls pour une tranche vide) ; debuts
+// reçoit ceux des rangs multiples de CANDIDATS_PAR_PARTIE, à partir de rang.
+template <class Maillon>
+std::pair<Maillon*, Maillon*> relierUneTranche(const Cle<Maillon>* cles, std::vector<std::size_t> tetes,
+                                               const std::size_t* fins, std::size_t rang,
+                                               std::vector<Maillon*>* debuts) {
+    const std::size_t morceaux = tetes.size();
+    Maillon* premier = nullptr;
+    Maillon* precedent = nullptr;
+    for (;; ++rang) {
+        std::size_t plusPetit = morceaux;
+        for (std::size_t r = 0; r < morceaux; ++r)
+            if (tetes[r] < fins[r] && (plusPetit == morceaux || avant(cles[tetes[r]], cles[tetes[plusPetit]])))
+                plusPetit = r;
+        if (plusPetit == morceaux) break;
+        Maillon* m = cles[tetes[plusPetit]++].maillon;
+        (precedent ? precedent->suivant : premier) = m;
+        precedent = m;
+        if (debuts && rang % CANDIDATS_PAR_PARTIE == 0) (*debuts)[rang / CANDIDATS_PAR_PARTIE] = m;
+    }
+    return {premier, precedent};
+}
+
+// La fusion stable des morceaux triés, faite en reliant leurs maillons dans
+// l'ordre, sans déplacer une clé ni prendre de mémoire pour fusionner :
+// chaque fil relie une tranche de la chaîne fusionnée, puis les tranches
+// sont reliées entre elles. debuts, s'il n'est pas nul, reçoit un maillon
+// sur CANDIDATS_PAR_PARTIE de la chaîne, en commençant par le premier. Le
+// résultat est celui de std::stable_sort sur tout le tableau, quel que soit
+// le nombre de fils.
+// Mesuré : docs/mesures.md, « Les morceaux du tri fusionnés en reliant ».
+template <class Maillon>
+Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::size_t>& bornes,
+                            std::vector<Maillon*>* debuts) {
+    const std::size_t morceaux = bornes.size() - 1, n = bornes.back();
+    const std::size_t tranches = std::min<std::size_t>(4 * filsDisponibles(), n / CLES_PAR_FIL + 1);
+    const std::vector<std::size_t> coupures = coupuresDesTranches(cles, bornes, tranches);
+    std::vector<std::pair<Maillon*, Maillon*>> bouts(tranches);
+    if (debuts) debuts->assign((n + CANDIDATS_PAR_PARTIE - 1) / CANDIDATS_PAR_PARTIE, nullptr);
+    enParallele(tranches, [&](std::size_t t) {
+        const auto debut = coupures.begin() + static_cast<std::ptrdiff_t>(t * morceaux);
+        std::size_t rang = 0;
+        for (std::size_t r = 0; r < morceaux; ++r) rang += debut[static_cast<std::ptrdiff_t>(r)] - bornes[r];
+        bouts[t] =
+            relierUneTranche(cles, std::vector<std::size_t>(debut, debut + static_cast<std::ptrdiff_t>(morceaux)),
+                             coupures.data() + (t + 1) * morceaux, rang, debuts);
+    });
+    Maillon* tete = nullptr;
+    Maillon* queue = nullptr;
+    for (const auto& [premier, dernier] : bouts) {
+        if (!premier) continue;
+        (queue ? queue->suivant : tete) = premier;
+        queue = dernier;
+    }
+    if (queue) queue->suivant = nullptr;
+    return tete;
 }
 
 // Les clés de la chaîne l, dans son ordre ; n, sa longueur que l'appelant
 // connaît, reçoit le nombre de clés prises. Quand debuts la coupe en parties
 // (le premier étant l), chaque fil prend les clés de quelques parties : il
-// les compte d'abord, pour savoir où les ranger.
-// Mesuré : docs/mesures.md, « Clés du tri prises par plusieurs fils ».
+// les range à partir du rang de chaque partie (rangs, s'il les donne tous ;
+// sinon il les compte d'abord).
+// Mesuré : docs/mesures.md, « Clés du tri prises par plusieurs fils », « Les rangs des parties notés au chargement ».
 template <class Maillon>
-std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const std::vector<Maillon*>& debuts) {
+std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const std::vector<Maillon*>& debuts,
+                                            const std::vector<std::size_t>& rangs) {
     const std::size_t parties = debuts.size();
     const std::size_t nbFils = std::min<std::size_t>(filsDisponibles(), parties);
     if (nbFils < 2 || debuts.front() != l) {
@@ -141,12 +237,17 @@ std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const st
     }
     const auto fin = [&](std::size_t p) { return p + 1 < parties ? debuts[p + 1] : nullptr; };
     std::vector<std::size_t> places(parties + 1, 0);
-    enParallele(nbFils, [&](std::size_t f) {
-        for (std::size_t p = f; p < parties; p += nbFils)
-            for (Maillon* m = debuts[p]; m != fin(p); m = m->suivant) ++places[p + 1];
-    });
-    for (std::size_t p = 0; p < parties; ++p) places[p + 1] += places[p];
-    n = places.back();
+    if (rangs.size() == parties) {
+        std::copy(rangs.begin(), rangs.end(), places.begin());
+        places.back() = n;
+    } else {
+        enParallele(nbFils, [&](std::size_t f) {
+            for (std::size_t p = f; p < parties; p += nbFils)
+                for (Maillon* m = debuts[p]; m != fin(p); m = m->suivant) ++places[p + 1];
+        });
+        for (std::size_t p = 0; p < parties; ++p) places[p + 1] += places[p];
+        n = places.back();
+    }
     auto cles = std::make_unique_for_overwrite<Cle<Maillon>[]>(n);
     enParallele(nbFils, [&](std::size_t f) {
         for (std::size_t p = f; p < parties; p += nbFils) {
@@ -158,13 +259,16 @@ std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const st
 }
 
 // debuts, s'il n'est pas nul, donne les débuts des parties de la chaîne l
-// (ou rien), puis reçoit ceux de la chaîne triée : un maillon sur
-// CANDIDATS_PAR_PARTIE, en commençant par le premier, que le tableau trié
-// donne sans parcourir la chaîne.
+// (ou rien) et rangs leurs rangs (ou rien), puis reçoit ceux de la chaîne
+// triée : un maillon sur CANDIDATS_PAR_PARTIE, en commençant par le premier,
+// que le tableau trié donne sans parcourir la chaîne.
 template <class Maillon>
-Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = nullptr) {
-    const std::unique_ptr<Cle<Maillon>[]> cles = prendreCles(l, n, debuts ? *debuts : std::vector<Maillon*>{});
-    trierCles(cles.get(), n);
+Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = nullptr,
+                     const std::vector<std::size_t>& rangs = {}) {
+    const std::unique_ptr<Cle<Maillon>[]> cles = prendreCles(l, n, debuts ? *debuts : std::vector<Maillon*>{}, rangs);
+    std::vector<std::size_t> bornes;
+    trierParMorceaux(cles.get(), n, bornes);
+    if (bornes.size() > 2) return fusionnerEnReliant(cles.get(), bornes, debuts);
     if (debuts) {
         debuts->clear();
         for (std::size_t i = 0; i < n; i += CANDIDATS_PAR_PARTIE) debuts->push_back(cles[i].maillon);
@@ -219,9 +323,16 @@ ListeChoix trierChoix(ListeChoix l) { return trierStable(l, longueur(l)); }
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n) { return trierStable(l, n); }
 ListeCandidat trierCandidats(ListeCandidat l) { return trierStable(l, longueur(l)); }
 
-ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, std::vector<ListeCandidat>& debuts) {
-    if (n > LONGUEUR_COURTE) return trierLongue(l, n, &debuts);
-    l = trierCourte(l, n);
-    debuts.assign(l ? 1 : 0, l);
+ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, Decoupe& decoupe) {
+    if (n > LONGUEUR_COURTE) {
+        l = trierLongue(l, n, &decoupe.debuts, decoupe.rangs);
+    } else {
+        l = trierCourte(l, n);
+        decoupe.debuts.assign(l ? 1 : 0, l);
+    }
+    decoupe.positions.clear();
+    decoupe.rangs.clear();
+    for (std::size_t i = 0; i < decoupe.debuts.size(); ++i) decoupe.rangs.push_back(i * CANDIDATS_PAR_PARTIE);
+    decoupe.commeEcrite = false;
     return l;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "part2.h"
+#include "part2_decoupe.h"
 
 ListeChoix trierChoix(ListeChoix l);
 ListeCandidat trierCandidats(ListeCandidat l);
@@ -16,6 +17,6 @@ ListeChoix trierChoix(ListeChoix l, std::size_t n);
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n);
 // trierCandidats(l, n) pour un appelant qui sait déjà que la chaîne n'est
 // pas dans l'ordre (le chargement le voit en lisant) : elle est triée sans
-// le vérifier. debuts, qui donne les débuts des parties de la chaîne l (voir
-// Decoupe) ou rien, reçoit ceux de la chaîne rendue.
-ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, std::vector<ListeCandidat>& debuts);
+// le vérifier. decoupe, celle de la chaîne l (ses débuts et leurs rangs, ou
+// rien), reçoit celle de la chaîne rendue, sans positions dans un fichier.
+ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, Decoupe& decoupe);
