@@ -46,9 +46,9 @@ struct Decoupe {
     std::vector<std::size_t> rangs;
     // Le chargement a vu chaque ligne de chaque partie écrite dans le fichier
     // octet pour octet comme la sauvegarde l'écrirait, de la première partie
-    // à la fin du fichier : tant qu'aucun choix ne change (les fonctions de
-    // part2_population.h l'effacent), le fichier tient déjà ce que la
-    // sauvegarde y mettrait, sans qu'il faille le mettre en forme pour le
-    // voir.
+    // à la fin du fichier : le fichier tient déjà ce que la sauvegarde y
+    // mettrait, sauf peut-être pour les candidats changés depuis (voir
+    // Population::candidatsChanges), sans qu'il faille le mettre en forme
+    // pour le voir.
     bool commeEcrite = false;
 };

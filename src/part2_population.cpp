@@ -38,19 +38,19 @@ IssueDuChargement chargerPopulation(Population& p, std::string& message, const A
 }
 
 void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c) {
-    p.decoupe.commeEcrite = false;
+    p.candidatsChanges.push_back(&m);
     m.candidat.choix = InsertTC(m.candidat.choix, c);
     ++m.candidat.nbChoix;
 }
 
-void modifierChoix(Population& p, MaillonChoix& trouve, const Choix& c) {
-    p.decoupe.commeEcrite = false;
+void modifierChoix(Population& p, MaillonCandidat& m, MaillonChoix& trouve, const Choix& c) {
+    p.candidatsChanges.push_back(&m);
     majchoix(&trouve, c);
 }
 
 bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement) {
     if (!recherchechx(m.candidat.choix, departement)) return false;
-    p.decoupe.commeEcrite = false;
+    p.candidatsChanges.push_back(&m);
     m.candidat.choix = suppressionchx(m.candidat.choix, departement);
     --m.candidat.nbChoix;
     return true;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "part2.h"
 #include "part2_decoupe.h"
@@ -18,6 +19,10 @@ struct Population {
     ListeCandidat candidats = nullptr;
     int nbCandidats = 0;
     Decoupe decoupe;
+    // Les candidats dont un choix a changé depuis le chargement (une
+    // exécution n'en change qu'un) : eux seuls peuvent s'écrire autrement que
+    // le fichier ne les tient (voir Decoupe::commeEcrite).
+    std::vector<const MaillonCandidat*> candidatsChanges;
 
     Population() = default;
     Population(const Population&) = delete;
@@ -34,11 +39,12 @@ enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier,
 // est attendu (ouvrirFichierDonnees) plutôt que refusé.
 IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre = {});
 
-// Les changements d'un candidat de la population p : chacun dit à p que son
-// fichier ne tient plus forcément ce que la sauvegarde y écrirait.
+// Les changements d'un candidat m de la population p : chacun note m parmi
+// ses candidats changés.
 // Un choix de plus, en tête de la chaîne du candidat.
 void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c);
-// Le choix trouvé prend la ville et le département de c, et ses codes.
-void modifierChoix(Population& p, MaillonChoix& trouve, const Choix& c);
+// Le choix trouvé (un de ceux de m) prend la ville et le département de c,
+// et ses codes.
+void modifierChoix(Population& p, MaillonCandidat& m, MaillonChoix& trouve, const Choix& c);
 // Le premier choix de ce département, s'il y en a un ; false sinon.
 bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement);

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "part2_fils.h"
@@ -47,11 +50,20 @@ bool comparerPartie(Comparaison& c, ListeCandidat debut, ListeCandidat fin) {
     return !t.erreur && c.egal;
 }
 
-// Chaque partie de la découpe est comparée à sa place dans le fichier, notée
-// au chargement, toutes à la fois sur un gros fichier : le fichier est pareil
-// quand chacune y est telle quelle et finit là où commence la suivante (la
-// dernière, à la fin du fichier), la première commençant juste après
-// l'en-tête.
+// La partie i de la découpe est telle quelle à sa place dans le fichier,
+// notée au chargement, et finit là où commence la suivante (la dernière, à
+// la fin du fichier).
+bool partieEnPlace(const Population& p, std::size_t i) {
+    const Decoupe& d = p.decoupe;
+    Comparaison c{p.fichier.fd.get(), d.positions[i]};
+    const bool derniere = i + 1 == d.debuts.size();
+    return comparerPartie(c, d.debuts[i], derniere ? nullptr : d.debuts[i + 1]) &&
+           c.position == (derniere ? p.fichier.lu.st_size : d.positions[i + 1]);
+}
+
+// Chaque partie de la découpe est comparée à sa place dans le fichier,
+// toutes à la fois sur un gros fichier : le fichier est pareil quand chacune
+// y est telle quelle, la première commençant juste après l'en-tête.
 // Mesuré : docs/mesures.md, « Comparaison au fichier en parallèle ».
 bool partiesEnPlace(const Population& p, off_t finEnTete) {
     const Decoupe& d = p.decoupe;
@@ -60,12 +72,7 @@ bool partiesEnPlace(const Population& p, off_t finEnTete) {
     if (d.positions.front() != finEnTete) return false;
     std::atomic<bool> egal = true;
     const auto comparer = [&](std::size_t i) {
-        if (!egal.load(std::memory_order_relaxed)) return;
-        Comparaison c{p.fichier.fd.get(), d.positions[i]};
-        const bool derniere = i + 1 == parties;
-        if (!comparerPartie(c, d.debuts[i], derniere ? nullptr : d.debuts[i + 1]) ||
-            c.position != (derniere ? p.fichier.lu.st_size : d.positions[i + 1]))
-            egal.store(false, std::memory_order_relaxed);
+        if (egal.load(std::memory_order_relaxed) && !partieEnPlace(p, i)) egal.store(false, std::memory_order_relaxed);
     };
     // Un petit fichier se compare plus vite d'un seul fil que le temps de
     // réveiller les autres (voir filsPourTaille).
@@ -75,6 +82,32 @@ bool partiesEnPlace(const Population& p, off_t finEnTete) {
         for (std::size_t i = 0; i < parties; ++i) comparer(i);
     }
     return egal;
+}
+
+// La partie de la découpe où est le candidat m : le premier début de partie
+// qu'on trouve en le suivant dans la chaîne (lui compris), moins d'une
+// partie plus loin, est celui de la partie d'après.
+std::size_t partieDe(const MaillonCandidat* m, const Decoupe& d,
+                     const std::unordered_map<const MaillonCandidat*, std::size_t>& numeros) {
+    if (const auto ici = numeros.find(m); ici != numeros.end()) return ici->second;
+    for (const MaillonCandidat* x = m->suivant; x; x = x->suivant)
+        if (const auto debut = numeros.find(x); debut != numeros.end()) return debut->second - 1;
+    return d.debuts.size() - 1;
+}
+
+// Un fichier chargé sous la forme que la sauvegarde écrit : seules les
+// parties des candidats changés depuis peuvent en différer, et seules
+// celles-là sont comparées à leur place.
+// Mesuré : docs/mesures.md, « Seules les parties changées comparées ».
+bool partiesChangeesEnPlace(const Population& p, off_t finEnTete) {
+    const Decoupe& d = p.decoupe;
+    if ((d.positions.empty() ? p.fichier.lu.st_size : d.positions.front()) != finEnTete) return false;
+    if (p.candidatsChanges.empty() || d.debuts.empty()) return true;
+    std::unordered_map<const MaillonCandidat*, std::size_t> numeros;
+    for (std::size_t i = 0; i < d.debuts.size(); ++i) numeros.emplace(d.debuts[i], i);
+    std::set<std::size_t> parties;
+    for (const MaillonCandidat* m : p.candidatsChanges) parties.insert(partieDe(m, d, numeros));
+    return std::all_of(parties.begin(), parties.end(), [&](std::size_t i) { return partieEnPlace(p, i); });
 }
 
 // Deux cas : la chaîne est restée dans l'ordre du fichier (la découpe sait où
@@ -92,8 +125,7 @@ bool dejaEnregistre(const Population& p) {
     const bool dansLOrdreDuFichier = p.decoupe.positions.size() == p.decoupe.debuts.size();
     if (!dansLOrdreDuFichier) return false;
     // Mesuré : docs/mesures.md, « Un fichier lu tel qu'il s'écrirait n'est pas remis en forme ».
-    if (p.decoupe.commeEcrite)
-        return (p.decoupe.positions.empty() ? p.fichier.lu.st_size : p.decoupe.positions.front()) == c.position;
+    if (p.decoupe.commeEcrite) return partiesChangeesEnPlace(p, c.position);
     return partiesEnPlace(p, c.position);
 }
 

@@ -99,7 +99,7 @@ bool demanderModification(Population& p, Reponses& r) {
 }
 
 AAfficher faireModification(Population& p, Reponses& r) {
-    modifierChoix(p, *r.choix, r.nouveau);
+    modifierChoix(p, *r.candidat, *r.choix, r.nouveau);
     return {AAfficher::Quoi::Population, r.candidat, {}, {}};
 }
 

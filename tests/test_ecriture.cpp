@@ -183,6 +183,32 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const testing::TestParamInfo<CasReecriture>& i) { return std::string(i.param.nom); });
 
+// Un changement qui laisse les octets du candidat tels quels (le choix
+// modifié prend la même ville, le même département et les codes 0 qu'il
+// avait) ne fait rien réécrire ; le même changement sur un choix aux autres
+// codes, si.
+TEST(Reecriture, ChangementQuiLaisseLesOctetsTelsQuels) {
+    const std::string enForme = lire(exemple / "attendu.don");
+    const std::string codesZero = remplacerUne(enForme, "Bordeaux\nChimie\n2\n1\n", "Bordeaux\nChimie\n0\n0\n");
+    const struct {
+        const std::string* fichier;
+        bool reecrit;
+    } cas[] = {{&codesZero, false}, {&enForme, true}};
+    for (const auto& c : cas) {
+        const fs::path d = dossierNeuf();
+        ecrire(d / "part2.don", *c.fichier);
+        struct stat avant, apres;
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+
+        ASSERT_EQ(executer(d, "1\n2\nBernard\nChimie\nBordeaux\nChimie\n").statut, 0);
+
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+        EXPECT_EQ(lire(d / "part2.don"), codesZero);
+        const bool memeFichier = apres.st_ino == avant.st_ino && apres.st_mtim.tv_nsec == avant.st_mtim.tv_nsec;
+        EXPECT_EQ(memeFichier, !c.reecrit) << c.reecrit;
+    }
+}
+
 // Un fichier sans candidat : « 0 » seul, déjà en forme, n'est pas réécrit ;
 // ce qui suit l'en-tête ou lui manque le fait réécrire en « 0 » seul.
 TEST(Reecriture, SansCandidat) {
@@ -314,5 +340,43 @@ INSTANTIATE_TEST_SUITE_P(
         CasGrosFichier{"DerniereLigneWindows",
                        [](std::string s, const std::vector<off_t>&) { return s.insert(s.size() - 1, "\r"); }, true}),
     [](const testing::TestParamInfo<CasGrosFichier>& i) { return std::string(i.param.nom); });
+
+}  // namespace
+
+namespace {
+
+// Un fichier en forme, lu par parties : un choix ajouté au premier candidat
+// d'une partie du milieu ou de la dernière (ou, s'il a des homonymes juste
+// avant, au premier d'entre eux, dans la partie d'avant) est écrit, et le fichier est celui qu'écrit la même exécution
+// sur le même fichier précédé d'une marque d'ordre des octets (qui fait tout comparer et réécrire, sans rien savoir de
+// ce qui a changé).
+TEST(ReecritureParParties, UnChoixAjouteEstEcritQuelleQueSoitSaPartie) {
+    const GrosFichier& g = grosFichier();
+    if (filsPourTaille(static_cast<off_t>(g.enForme.size())) < 2 || g.debutsDesParties.size() < 3)
+        GTEST_SKIP() << "un seul cœur permis : le fichier est comparé d'un bout à l'autre, par un seul fil";
+    // Le nom d'un candidat : la deuxième ligne de sa fiche.
+    const auto nomA = [&](std::size_t debut) {
+        const std::size_t nom = g.enForme.find('\n', debut) + 1;
+        return g.enForme.substr(nom, g.enForme.find('\n', nom) - nom);
+    };
+    const std::string noms[] = {nomA(static_cast<std::size_t>(g.debutsDesParties[g.debutsDesParties.size() / 2])),
+                                nomA(static_cast<std::size_t>(g.debutsDesParties.back()))};
+    for (const std::string& nom : noms) {
+        const std::string entree = "1\n1\n" + nom + "\nVilleAjoutee\nA\n";
+        const fs::path essai = dossierNeuf(), d = essai / "ajout", temoin = essai / "temoin";
+        fs::create_directories(d);
+        fs::create_directories(temoin);
+        ecrire(d / "part2.don", g.enForme);
+        ecrire(temoin / "part2.don", "\xEF\xBB\xBF" + g.enForme);
+
+        ASSERT_EQ(executer(d, entree).statut, 0) << nom;
+        ASSERT_EQ(executer(temoin, entree).statut, 0) << nom;
+
+        const std::string ecrit = lire(d / "part2.don");
+        EXPECT_TRUE(ecrit != g.enForme) << nom;
+        EXPECT_TRUE(ecrit.find("\nVilleAjoutee\nA\n") != std::string::npos) << nom;
+        EXPECT_TRUE(ecrit == lire(temoin / "part2.don")) << nom;
+    }
+}
 
 }  // namespace
