@@ -14,9 +14,12 @@
 // Chaque ligne est mesurée deux fois : sur le disque tel qu'il vient, et
 // (suffixe _tmpfs) dans /dev/shm, où fsync ne coûte rien : ce qui reste est le
 // travail du processeur et de la mémoire, et la copie y est au plus bas.
-// Pour chaque opération : temps médian, rapport à la copie, temps par
-// candidat, mémoire résidente maximale du processus, et son rapport aux
-// octets des maillons eux-mêmes.
+// Pour chaque opération : temps médian, rapport à la copie (à la médiane des
+// copies faites avant, et rapport_paire : à une copie faite juste avant
+// chaque exécution, médiane des répétitions), temps par candidat, mémoire
+// résidente maximale du processus, et son rapport aux octets des maillons
+// eux-mêmes. PROGRAMME_MESURE=… mesure un autre programme (celui d'avant un
+// changement) à la place de celui de cette construction.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -211,9 +214,16 @@ Mesure copier(const fs::path& essai, const Jeu& j) {
     return {std::chrono::duration<double>(Horloge::now() - debut).count(), 0};
 }
 
-void compter(benchmark::State& etat, const Condition& ou, long n, const Mesure& m, double octetsMaillons = 0) {
+// copieDuTour : une copie faite juste avant, dans la même condition, non
+// comptée dans le temps mesuré ; rapport_paire est le rapport à elle, dont la
+// médiane des répétitions ne bouge pas quand la machine ralentit ou accélère
+// au fil du passage (rapport_copie, à la médiane des copies faites avant,
+// si).
+void compter(benchmark::State& etat, const Condition& ou, long n, const Mesure& m, double octetsMaillons = 0,
+             double copieDuTour = 0) {
     etat.SetIterationTime(m.secondes);
     etat.counters["us_par_candidat"] = m.secondes * 1e6 / static_cast<double>(n);
+    if (copieDuTour > 0) etat.counters["rapport_paire"] = m.secondes / copieDuTour;
     // La copie elle-même n'a ni rapport à elle-même ni processus à mesurer.
     if (m.memoireMo > 0) {
         // Sans la copie dans ce passage (--benchmark_filter), pas de rapport.
@@ -246,27 +256,34 @@ void Copie(benchmark::State& etat, const Condition& ou, long n) {
 void Plancher(benchmark::State& etat, const Condition& ou, long n) {
     const Jeu& j = jeux.at(n);
     const std::string parOctet = std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
-    for (auto _ : etat)
-        compter(etat, ou, n, lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str()), j.octetsMaillons);
+    for (auto _ : etat) {
+        const double copie = copier(ou.essai, j).secondes;
+        compter(etat, ou, n, lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str()), j.octetsMaillons, copie);
+    }
 }
 
 void Operation(benchmark::State& etat, const Condition& ou, long n, std::string (*dialogue)(const Jeu&), bool enOrdre,
                int coeurs) {
     const Jeu& j = jeux.at(n);
     const std::string entree = dialogue(j);
-    for (auto _ : etat)
-        compter(etat, ou, n, lancer(ou.essai, enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons);
+    for (auto _ : etat) {
+        const double copie = copier(ou.essai, j).secondes;
+        compter(etat, ou, n, lancer(ou.essai, enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons,
+                copie);
+    }
 }
 
 // Les commandes qui lisent, sur le fichier dans l'ordre : chercher le nom du
 // candidat choisi, exporter tout en tableur.
 void CommandeQuiLit(benchmark::State& etat, const Condition& ou, long n, bool exporter) {
     const Jeu& j = jeux.at(n);
-    for (auto _ : etat)
+    for (auto _ : etat) {
+        const double copie = copier(ou.essai, j).secondes;
         compter(etat, ou, n,
                 lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), exporter ? "exporter" : "chercher",
                        exporter ? nullptr : j.nom.c_str()),
-                j.octetsMaillons);
+                j.octetsMaillons, copie);
+    }
 }
 
 // Au terminal : le temps jusqu'au menu, ou celui qu'attend un Tab à la
