@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Le pliage d'un texte : sans casse ni accents. Un texte tout en ASCII prend
 // un chemin court ; le même texte suivi d'une lettre accentuée passe par
-// utf8proc, et doit se plier de même.
+// utf8proc, et doit se plier de même ; un texte court se décompose sans
+// utf8proc_map, et doit se plier comme utf8proc_map le plie.
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "part2_pliage.h"
@@ -15,6 +18,35 @@ TEST(Pliage, ChaqueOctetASCIICommeParUtf8proc) {
         const std::string texte = std::string("a") + static_cast<char>(c) + "Z";
         EXPECT_EQ(plier(texte) + "e", plier(texte + "é")) << "octet " << c;
     }
+}
+
+// Ce qu'utf8proc_map fait du texte avec les options du pliage.
+std::string commeUtf8procMap(const std::string& texte) {
+    utf8proc_uint8_t* plie = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(texte.data()), static_cast<utf8proc_ssize_t>(texte.size()), &plie,
+        static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK));
+    if (n < 0) return texte;
+    std::string r(reinterpret_cast<const char*>(plie), static_cast<std::size_t>(n));
+    std::free(plie);
+    return r;
+}
+
+// Chaque point de code des plans 0 à 2, entre deux lettres, puis le même
+// trois fois (une ligature ou un ß pliés en plusieurs) ; et un texte assez
+// long pour ne pas tenir dans le tableau de la décomposition courte.
+TEST(Pliage, ChaquePointDeCodeCommeUtf8procMap) {
+    for (utf8proc_int32_t point = 0x80; point < 0x30000; ++point) {
+        if (point >= 0xD800 && point < 0xE000) continue;  // pas des caractères
+        utf8proc_uint8_t utf8[4];
+        const std::string lettre(reinterpret_cast<const char*>(utf8),
+                                 static_cast<std::size_t>(utf8proc_encode_char(point, utf8)));
+        for (const std::string& texte : {"a" + lettre + "Z", lettre + lettre + lettre})
+            ASSERT_EQ(plier(texte), commeUtf8procMap(texte)) << "U+" << std::hex << point;
+    }
+    std::string long_;
+    for (int i = 0; i < 100; ++i) long_ += "Éß";
+    EXPECT_EQ(plier(long_), commeUtf8procMap(long_));
 }
 
 TEST(Pliage, CasseEtAccents) {
