@@ -355,6 +355,8 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat
         // et ses choix au même endroit.
         MaillonCandidat* m = *queue = InsertT(nullptr, Candidat{});
+        if (!s.garder && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PETITE_PARTIE == 0)
+            s.decoupe.debutsDesPetitesParties.push_back(m);
         if (!s.garder && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
             s.decoupe.debuts.push_back(m);
             s.decoupe.positions.push_back(positionDansLeFichier(ch.r));
@@ -533,6 +535,7 @@ void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte)
         m.suite.decoupe.debuts.reserve(parties);
         m.suite.decoupe.positions.reserve(parties);
         m.suite.decoupe.rangs.reserve(parties);
+        m.suite.decoupe.debutsDesPetitesParties.reserve(4 * parties);
     }
     TamponsDeLecture tampons(std::min<std::size_t>(morceaux.size(), filsDisponibles()));
     preparerMaillons(morceaux.size());
@@ -561,6 +564,9 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
         s.decoupe.positions.insert(s.decoupe.positions.end(), m.suite.decoupe.positions.begin(),
                                    m.suite.decoupe.positions.end());
         for (const std::size_t rang : m.suite.decoupe.rangs) s.decoupe.rangs.push_back(avant + rang);
+        s.decoupe.debutsDesPetitesParties.insert(s.decoupe.debutsDesPetitesParties.end(),
+                                                 m.suite.decoupe.debutsDesPetitesParties.begin(),
+                                                 m.suite.decoupe.debutsDesPetitesParties.end());
         *queue = m.suite.tete;
         queue = &m.suite.dernier->suivant;
     }

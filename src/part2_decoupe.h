@@ -26,6 +26,10 @@
 
 // Assez de candidats par partie pour que le fil en vaille la peine.
 constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
+// Les petites parties de qui met en forme beaucoup plus d'octets par
+// candidat (l'export : une ligne par choix), pour que chaque partie en cours
+// tienne moins de mémoire.
+constexpr std::size_t CANDIDATS_PAR_PETITE_PARTIE = CANDIDATS_PAR_PARTIE / 4;
 
 // Les débuts des parties de la chaîne, dans l'ordre, le premier étant sa
 // tête ; des parties d'au plus CANDIDATS_PAR_PARTIE candidats. Vaut tant
@@ -44,6 +48,10 @@ struct Decoupe {
     // clé par candidat sait ainsi où ranger celles de chaque partie sans les
     // compter d'abord.
     std::vector<std::size_t> rangs;
+    // Un candidat sur CANDIDATS_PAR_PETITE_PARTIE dans chaque partie, en
+    // commençant par son début, quand le chargement les a notés (sinon
+    // vide) : des parties plus petites sans parcourir la chaîne.
+    std::vector<ListeCandidat> debutsDesPetitesParties;
     // Le chargement a vu chaque ligne de chaque partie écrite dans le fichier
     // octet pour octet comme la sauvegarde l'écrirait, de la première partie
     // à la fin du fichier : le fichier tient déjà ce que la sauvegarde y

@@ -84,8 +84,13 @@ void ajouterEtudiant(Tampon& t, const Candidat& c, const Format& f) {
 // en forme une fois, puis copiées.
 // Mesuré : docs/mesures.md, « exporter : l'étudiant mis en forme une fois ».
 void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
-    std::string etudiant;
-    Tampon local(etudiant);
+    // Un tampon par fil pour les colonnes de l'étudiant, non un par
+    // étudiant : ses 64 Kio pris sur la pile à chaque étudiant y étaient
+    // sondés page à page.
+    // Mesuré : docs/mesures.md, « exporter : un tampon par fil pour l'étudiant ».
+    thread_local std::string etudiant;
+    thread_local Tampon local(etudiant);
+    etudiant.clear();
     ajouterEtudiant(local, c, f);
     vider(local);
     int place = 0;
@@ -129,11 +134,17 @@ const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
 
 // Des parties quatre fois plus petites que celles du chargement : une ligne
 // d'export par choix tient trois fois plus d'octets que l'écran, et chaque
-// partie en cours de mise en forme garde les siens. Chaque fil redécoupe
-// une partie du chargement.
-// Mesuré : docs/mesures.md, « exporter : des parties plus petites ».
+// partie en cours de mise en forme garde les siens. Le chargement les a
+// notées ; sinon (une chaîne triée), chaque fil redécoupe une partie.
+// Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
+// chargement ».
 Decoupe plusFine(const Decoupe& d) {
-    constexpr std::size_t PAR_PARTIE = CANDIDATS_PAR_PARTIE / 4;
+    Decoupe fine;
+    if (!d.debutsDesPetitesParties.empty()) {
+        fine.debuts = d.debutsDesPetitesParties;
+        return fine;
+    }
+    constexpr std::size_t PAR_PARTIE = CANDIDATS_PAR_PETITE_PARTIE;
     std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
     enParallele(d.debuts.size(), [&](std::size_t p) {
         const ListeCandidat fin = p + 1 < d.debuts.size() ? d.debuts[p + 1] : nullptr;
@@ -141,7 +152,6 @@ Decoupe plusFine(const Decoupe& d) {
         for (ListeCandidat m = d.debuts[p]; m != fin; m = m->suivant, ++k)
             if (k % PAR_PARTIE == 0) sous[p].push_back(m);
     });
-    Decoupe fine;
     for (const auto& v : sous) fine.debuts.insert(fine.debuts.end(), v.begin(), v.end());
     return fine;
 }

@@ -331,6 +331,7 @@ ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, Decoupe& decoupe) {
         decoupe.debuts.assign(l ? 1 : 0, l);
     }
     decoupe.positions.clear();
+    decoupe.debutsDesPetitesParties.clear();
     decoupe.rangs.clear();
     for (std::size_t i = 0; i < decoupe.debuts.size(); ++i) decoupe.rangs.push_back(i * CANDIDATS_PAR_PARTIE);
     decoupe.commeEcrite = false;

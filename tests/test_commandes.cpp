@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "execution.h"
+#include "situations.h"
 
 namespace {
 
@@ -110,6 +112,41 @@ TEST(Exporter, LesChampsReviennentIntactsDansLesDeuxFormats) {
         };
         EXPECT_EQ(Lignes(lignes.begin() + 1, lignes.end()), attendues) << r.sortie;
     }
+}
+
+// Un fichier assez gros pour être exporté par parties, sur l'équipe de
+// fils : dans le désordre (la chaîne triée au chargement est redécoupée en
+// la parcourant) ou tel que le programme l'écrit (les petites parties notées
+// au chargement), l'export est le même, et chaque choix y est une ligne.
+TEST(Exporter, UnGrosFichierParPartiesCommeDansLeDesordre) {
+    const fs::path d = dossierNeuf(), desordre = d / "desordre", enOrdre = d / "en_ordre";
+    fs::create_directories(desordre);
+    fs::create_directories(enOrdre);
+    situations::generer(desordre, 60'000, 17);
+    fs::copy_file(desordre / "part2.don", enOrdre / "part2.don");
+    ASSERT_EQ(executer(enOrdre, "3\n").statut, 0);
+    ASSERT_TRUE(lire(enOrdre / "part2.don") != lire(desordre / "part2.don"));
+
+    const Resultat a = commande(desordre, {"exporter", "--format=csv"});
+    const Resultat b = commande(enOrdre, {"exporter", "--format=csv"});
+
+    ASSERT_EQ(a.statut, 0) << a.erreurs;
+    ASSERT_EQ(b.statut, 0) << b.erreurs;
+    EXPECT_TRUE(a.sortie == b.sortie);
+    // L'en-tête, puis une ligne par choix ou par étudiant sans choix.
+    const std::string fichier = lire(enOrdre / "part2.don");
+    std::size_t lignesAttendues = 1;
+    std::istringstream lu(fichier);
+    std::string ligne;
+    std::getline(lu, ligne);
+    for (long i = 0, n = std::stol(ligne); i < n; ++i) {
+        for (int k = 0; k < 4; ++k) std::getline(lu, ligne);
+        std::getline(lu, ligne);
+        const long choix = std::stol(ligne);
+        lignesAttendues += choix == 0 ? 1 : static_cast<std::size_t>(choix);
+        for (long k = 0; k < 4 * choix; ++k) std::getline(lu, ligne);
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(b.sortie.begin(), b.sortie.end(), '\n')), lignesAttendues);
 }
 
 // Le filtre garde les étudiants qui ont ce choix à n'importe quelle place,
