@@ -4,7 +4,9 @@
 // copie du même fichier avec fsync et renommage, le moins qu'une exécution
 // puisse coûter (lire le fichier et le réécrire durablement), et le plancher
 // d'une exécution qui ne réécrit rien (plancher.cpp : démarrer, lire le
-// fichier à plusieurs fils, toucher la mémoire des maillons).
+// fichier à plusieurs fils, toucher la mémoire des maillons), puis de celle
+// qui le réécrit (plancher_ecriture : le même, puis écrire autant d'octets,
+// synchroniser, renommer).
 //
 //   mesures [--tailles=N,N,...] [--national] [--coeurs=1,2,...] [--disque-seul] [options de Google Benchmark]
 //
@@ -252,13 +254,17 @@ void Copie(benchmark::State& etat, const Condition& ou, long n) {
 }
 
 // Le plancher sur le fichier dans l'ordre : démarrer, lire le fichier à
-// plusieurs fils et toucher la mémoire des maillons, sans rien d'autre.
-void Plancher(benchmark::State& etat, const Condition& ou, long n) {
+// plusieurs fils et toucher la mémoire des maillons, sans rien d'autre ; avec
+// ecrire, réécrire aussi autant d'octets, synchroniser et renommer (le
+// plancher d'un ajout ou d'une première exécution).
+void Plancher(benchmark::State& etat, const Condition& ou, long n, bool ecrire) {
     const Jeu& j = jeux.at(n);
     const std::string parOctet = std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
     for (auto _ : etat) {
         const double copie = copier(ou.essai, j).secondes;
-        compter(etat, ou, n, lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str()), j.octetsMaillons, copie);
+        compter(etat, ou, n,
+                lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str(), ecrire ? "ecrire" : nullptr),
+                j.octetsMaillons, copie);
     }
 }
 
@@ -401,7 +407,9 @@ int main(int argc, char** argv) {
             regler(benchmark::RegisterBenchmark(("copie_fsync" + fin).c_str(),
                                                 [n, ou](benchmark::State& e) { Copie(e, ou, n); }));
             regler(benchmark::RegisterBenchmark(("plancher" + fin).c_str(),
-                                                [n, ou](benchmark::State& e) { Plancher(e, ou, n); }));
+                                                [n, ou](benchmark::State& e) { Plancher(e, ou, n, false); }));
+            regler(benchmark::RegisterBenchmark(("plancher_ecriture" + fin).c_str(),
+                                                [n, ou](benchmark::State& e) { Plancher(e, ou, n, true); }));
             for (int coeurs : coeursEssayes)
                 for (const Cas& c : operations) {
                     const std::string nom =

@@ -5,14 +5,21 @@
 // programme (la même équipe), chacun en lit sa part par pread, par blocs de la
 // même taille, et touche autant de mémoire neuve que ses maillons en
 // prendraient, une fois par page, en grandes pages comme eux ; puis il finit.
-//     plancher OCTETS_DE_MAILLONS_PAR_OCTET_DE_FICHIER
+// Avec « ecrire », il écrit ensuite autant d'octets que le fichier en a dans
+// un nouveau fichier du même dossier, par blocs, d'un seul fil comme la
+// sauvegarde, le synchronise et le renomme par-dessus part2.don : le
+// plancher d'une exécution qui réécrit le fichier.
+//     plancher OCTETS_DE_MAILLONS_PAR_OCTET_DE_FICHIER [ecrire]
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "part2_fils.h"
@@ -53,5 +60,15 @@ int main(int argc, char** argv) {
             for (; touche < jusqua && touche < octets; touche += 4096) pages[touche] = 1;
         }
     });
-    return lu ? 0 : 1;
+    if (!lu) return 1;
+    if (argc <= 2 || std::strcmp(argv[2], "ecrire") != 0) return 0;
+    const int nouveau = open("part2.don.plancher", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (nouveau < 0) return 1;
+    const auto bloc = std::make_unique<char[]>(TAILLE_LECTURE);
+    for (off_t ecrit = 0; ecrit < st.st_size;) {
+        const auto n = static_cast<std::size_t>(std::min<off_t>(st.st_size - ecrit, TAILLE_LECTURE));
+        if (write(nouveau, bloc.get(), n) != static_cast<ssize_t>(n)) return 1;
+        ecrit += static_cast<off_t>(n);
+    }
+    return fsync(nouveau) == 0 && close(nouveau) == 0 && std::rename("part2.don.plancher", "part2.don") == 0 ? 0 : 1;
 }
