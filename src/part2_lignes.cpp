@@ -53,19 +53,15 @@ LecteurLignes lecteurSur(std::FILE* flux) {
 }
 
 LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs) {
-    LecteurLignes r;
-    r.fd = fd;
-    r.lu = depuis;
-    r.capacite = std::max(blocs, TAILLE_LECTURE_COURTE);
-    r.tampon = std::make_unique_for_overwrite<char[]>(r.capacite);
-    return r;
+    const std::size_t capacite = std::max(blocs, TAILLE_LECTURE_COURTE);
+    return lecteurSurPlage(fd, depuis, std::make_unique_for_overwrite<char[]>(capacite), capacite);
 }
 
-LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::unique_ptr<char[]> tampon) {
+LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::unique_ptr<char[]> tampon, std::size_t capacite) {
     LecteurLignes r;
     r.fd = fd;
     r.lu = depuis;
-    r.capacite = TAILLE_LECTURE;
+    r.capacite = capacite;
     r.tampon = std::move(tampon);
     return r;
 }
