@@ -17,7 +17,7 @@
 // (suffixe _tmpfs) dans /dev/shm, où fsync ne coûte rien : ce qui reste est le
 // travail du processeur et de la mémoire, et la copie y est au plus bas.
 // Pour chaque opération : temps médian, rapport à la copie (à la médiane des
-// copies faites avant, et rapport_paire : à une copie faite juste avant
+// copies faites avant, et rapport_paire : à une copie faite juste après
 // chaque exécution, médiane des répétitions), temps par candidat, mémoire
 // résidente maximale du processus, et son rapport aux octets des maillons
 // eux-mêmes. PROGRAMME_MESURE=… mesure un autre programme (celui d'avant un
@@ -216,11 +216,13 @@ Mesure copier(const fs::path& essai, const Jeu& j) {
     return {std::chrono::duration<double>(Horloge::now() - debut).count(), 0};
 }
 
-// copieDuTour : une copie faite juste avant, dans la même condition, non
+// copieDuTour : une copie faite juste après, dans la même condition, non
 // comptée dans le temps mesuré ; rapport_paire est le rapport à elle, dont la
 // médiane des répétitions ne bouge pas quand la machine ralentit ou accélère
 // au fil du passage (rapport_copie, à la médiane des copies faites avant,
-// si).
+// si). Après, non avant : la copie rend en renommant la mémoire d'un fichier
+// entier, que la machine virtuelle reprend à son hôte, et l'exécution qui la
+// suivrait la paierait en défauts de page plus lents.
 void compter(benchmark::State& etat, const Condition& ou, long n, const Mesure& m, double octetsMaillons = 0,
              double copieDuTour = 0) {
     etat.SetIterationTime(m.secondes);
@@ -261,10 +263,8 @@ void Plancher(benchmark::State& etat, const Condition& ou, long n, bool ecrire) 
     const Jeu& j = jeux.at(n);
     const std::string parOctet = std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
     for (auto _ : etat) {
-        const double copie = copier(ou.essai, j).secondes;
-        compter(etat, ou, n,
-                lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str(), ecrire ? "ecrire" : nullptr),
-                j.octetsMaillons, copie);
+        const Mesure m = lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str(), ecrire ? "ecrire" : nullptr);
+        compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
     }
 }
 
@@ -273,9 +273,8 @@ void Operation(benchmark::State& etat, const Condition& ou, long n, std::string 
     const Jeu& j = jeux.at(n);
     const std::string entree = dialogue(j);
     for (auto _ : etat) {
-        const double copie = copier(ou.essai, j).secondes;
-        compter(etat, ou, n, lancer(ou.essai, enOrdre ? j.enOrdre : j.original, entree, coeurs), j.octetsMaillons,
-                copie);
+        const Mesure m = lancer(ou.essai, enOrdre ? j.enOrdre : j.original, entree, coeurs);
+        compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
     }
 }
 
@@ -284,11 +283,9 @@ void Operation(benchmark::State& etat, const Condition& ou, long n, std::string 
 void CommandeQuiLit(benchmark::State& etat, const Condition& ou, long n, bool exporter) {
     const Jeu& j = jeux.at(n);
     for (auto _ : etat) {
-        const double copie = copier(ou.essai, j).secondes;
-        compter(etat, ou, n,
-                lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), exporter ? "exporter" : "chercher",
-                       exporter ? nullptr : j.nom.c_str()),
-                j.octetsMaillons, copie);
+        const Mesure m = lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), exporter ? "exporter" : "chercher",
+                                exporter ? nullptr : j.nom.c_str());
+        compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
     }
 }
 
