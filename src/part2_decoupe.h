@@ -29,7 +29,7 @@ constexpr std::size_t CANDIDATS_PAR_PARTIE = 8192;
 // Les petites parties de qui met en forme beaucoup plus d'octets par
 // candidat (l'export : une ligne par choix), pour que chaque partie en cours
 // tienne moins de mémoire.
-constexpr std::size_t CANDIDATS_PAR_PETITE_PARTIE = CANDIDATS_PAR_PARTIE / 4;
+constexpr std::size_t CANDIDATS_PAR_PETITE_PARTIE = CANDIDATS_PAR_PARTIE / 16;
 
 // Les débuts des parties de la chaîne, dans l'ordre, le premier étant sa
 // tête ; des parties d'au plus CANDIDATS_PAR_PARTIE candidats. Vaut tant

@@ -132,7 +132,7 @@ const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
     return v == ligne.valeurs.end() ? nullptr : &v->second;
 }
 
-// Des parties quatre fois plus petites que celles du chargement : une ligne
+// Des parties seize fois plus petites que celles du chargement : une ligne
 // d'export par choix tient trois fois plus d'octets que l'écran, et chaque
 // partie en cours de mise en forme garde les siens. Le chargement les a
 // notées ; sinon (une chaîne triée), chaque fil redécoupe une partie.
@@ -175,8 +175,12 @@ int exporter(const LigneDeCommande& ligne) {
     }
     ajouter(t, f.finDeLigne);
     const Decoupe fine = plusFine(l.decoupe);
+    // Quatre petites parties par fil à chaque tournée, prises à mesure que
+    // les fils sont libres : les parties n'ont pas toutes autant de lignes,
+    // et avec une seule par fil, les fils finis attendaient le plus lent.
+    // Mesuré : docs/mesures.md, « exporter : quatre petites parties par fil et par tournée ».
     ecrireChaine(
-        t, l.candidats, filsDisponibles(),
+        t, l.candidats, 4 * filsDisponibles(),
         [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, f); }, &fine);
     return finirLaSortie(t, 0);
 }
