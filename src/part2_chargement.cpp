@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -24,7 +22,6 @@
 #include "part2_lignes.h"
 #include "part2_lignes_de_fiche.h"
 #include "part2_maillons.h"
-#include "part2_nombres.h"
 #include "part2_textes.h"
 #include "part2_tri.h"
 

@@ -73,25 +73,14 @@ std::size_t longueur(const auto* l) {
 // Assez de clés par fil pour qu'il en vaille la peine.
 constexpr std::size_t CLES_PAR_FIL = 65536;
 
-// La chaîne des maillons des clés, dans l'ordre des clés ; sur un long
-// tableau, chaque fil en relie une part (des écritures éparpillées en
-// mémoire, qui gagnent à se faire à plusieurs).
+// La chaîne des maillons des clés, dans l'ordre des clés, d'un seul fil : un
+// tableau trié en un seul morceau (les choix d'un candidat, une chaîne courte
+// ou un seul cœur) ; plusieurs morceaux se relient en fusionnant
+// (fusionnerEnReliant).
 template <class Maillon>
 Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
     if (n == 0) return nullptr;
-    // Les choix d'un candidat passent ici un par un : ne pas demander les
-    // cœurs au système pour si peu.
-    const std::size_t nbFils = n < 2 * CLES_PAR_FIL ? 1 : std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL);
-    const auto relierPart = [&](std::size_t debut, std::size_t fin) {
-        for (std::size_t i = debut; i < fin; ++i) cles[i].maillon->suivant = cles[i + 1].maillon;
-    };
-    if (nbFils < 2) {
-        relierPart(0, n - 1);
-    } else {
-        enParallele(nbFils, [&](std::size_t f) {
-            relierPart((n - 1) / nbFils * f, f + 1 == nbFils ? n - 1 : (n - 1) / nbFils * (f + 1));
-        });
-    }
+    for (std::size_t i = 0; i + 1 < n; ++i) cles[i].maillon->suivant = cles[i + 1].maillon;
     cles[n - 1].maillon->suivant = nullptr;
     return cles[0].maillon;
 }
@@ -333,7 +322,6 @@ ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, Decoupe& decoupe) {
     decoupe.positions.clear();
     decoupe.debutsDesPetitesParties.clear();
     decoupe.rangs.clear();
-    for (std::size_t i = 0; i < decoupe.debuts.size(); ++i) decoupe.rangs.push_back(i * CANDIDATS_PAR_PARTIE);
     decoupe.commeEcrite = false;
     return l;
 }

@@ -18,5 +18,5 @@ ListeCandidat trierCandidats(ListeCandidat l, std::size_t n);
 // trierCandidats(l, n) pour un appelant qui sait déjà que la chaîne n'est
 // pas dans l'ordre (le chargement le voit en lisant) : elle est triée sans
 // le vérifier. decoupe, celle de la chaîne l (ses débuts et leurs rangs, ou
-// rien), reçoit celle de la chaîne rendue, sans positions dans un fichier.
+// rien), reçoit celle de la chaîne rendue : ses débuts seuls.
 ListeCandidat trierCandidats(ListeCandidat l, std::size_t n, Decoupe& decoupe);
