@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // candidatures exporter : les candidatures en CSV, une ligne par choix.
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -48,15 +55,61 @@ void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
 // formule (= + - @, ou une tabulation ou un retour chariot, que certains
 // tableurs sautent) reçoit une apostrophe devant : il reste un texte, et la
 // formule ne s'exécute jamais.
-void ajouterTexteDesDonnees(Tampon& t, const char (&texte)[TAILLE_TEXTE], const Format& f) {
-    const std::string_view v(texte, longueurTexte(texte));
-    constexpr std::string_view DEBUTS_DE_FORMULE = "=+-@\t\r";
-    if (f.gardeDesFormules && !v.empty() &&
-        std::ranges::find(DEBUTS_DE_FORMULE, v.front()) != DEBUTS_DE_FORMULE.end()) {
-        ajouterChamp(t, "'" + std::string(v), f);
-        return;
+// Le champ entier regardé d'un coup, seize octets à la fois : sa longueur
+// (le premier zéro) et s'il tient un octet à protéger avant elle. Le
+// parcourir octet par octet, jusqu'à une fin qui change d'un champ à
+// l'autre, coûtait autant que tout le reste de la ligne.
+// Mesuré : docs/mesures.md, « exporter : chaque champ regardé seize octets à la fois ».
+struct Regard {
+    std::size_t longueur;
+    bool aProteger;
+};
+
+inline Regard regarder(const char (&texte)[TAILLE_TEXTE], char separateur) {
+#ifdef __SSE2__
+    // Seize octets, puis les quatre derniers suivis de zéros : la longueur
+    // s'arrête au plus à TAILLE_TEXTE. Lus du champ lui-même, sans copie sur
+    // la pile, que relire en entier attendrait.
+    static_assert(TAILLE_TEXTE == 20);
+    std::int32_t fin;
+    std::memcpy(&fin, texte + 16, sizeof fin);
+    const __m128i moities[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(texte)), _mm_cvtsi32_si128(fin)};
+    std::uint32_t zeros = 0, speciaux = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m128i v = moities[i];
+        const __m128i s = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(separateur)), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        zeros |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) << (16 * i);
+        speciaux |= static_cast<std::uint32_t>(_mm_movemask_epi8(s)) << (16 * i);
     }
+    const auto longueur = static_cast<std::size_t>(std::countr_zero(zeros));
+    return {longueur, (speciaux & ((1u << longueur) - 1)) != 0};
+#else
+    const std::string_view v(texte, longueurTexte(texte));
+    return {v.size(),
+            std::ranges::any_of(v, [&](char c) { return c == separateur || c == '"' || c == '\r' || c == '\n'; })};
+#endif
+}
+
+// Le cas rare, à part pour que le cas courant reste court et se mette en
+// ligne : un champ entre guillemets, ou gardé d'une formule.
+[[gnu::noinline]] void ajouterTexteProtege(Tampon& t, std::string_view v, bool formule, const Format& f) {
+    if (formule) return ajouterChamp(t, "'" + std::string(v), f);
     ajouterChamp(t, v, f);
+}
+
+inline void ajouterTexteDesDonnees(Tampon& t, const char (&texte)[TAILLE_TEXTE], const Format& f) {
+    const Regard r = regarder(texte, f.separateur);
+    constexpr std::string_view DEBUTS_DE_FORMULE = "=+-@\t\r";
+    const bool formule = f.gardeDesFormules && r.longueur > 0 &&
+                         std::ranges::find(DEBUTS_DE_FORMULE, texte[0]) != DEBUTS_DE_FORMULE.end();
+    if (r.aProteger || formule) return ajouterTexteProtege(t, std::string_view(texte, r.longueur), formule, f);
+    // Copié d'un bloc de taille fixe, comme ajouterTexte, sans mesurer sa
+    // longueur une seconde fois.
+    reserver(t, TAILLE_TEXTE);
+    std::memcpy(t.octets + t.n, texte, TAILLE_TEXTE);
+    t.n += r.longueur;
 }
 
 void ajouterNoteAuFormat(Tampon& t, float v, const Format& f) {

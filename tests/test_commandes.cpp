@@ -114,6 +114,42 @@ TEST(Exporter, LesChampsReviennentIntactsDansLesDeuxFormats) {
     }
 }
 
+// Un octet à protéger (le séparateur du format, un guillemet) à chaque place
+// d'un champ de 1 à 19 octets, ville comme département, au début, au
+// milieu, à la dernière place : chacun revient intact, et un champ plein
+// sans rien à protéger aussi.
+TEST(Exporter, UnOctetAProtegerAChaquePlaceDuChamp) {
+    if (sansPython()) GTEST_SKIP() << "python3 absent : pas de lecteur de CSV";
+    for (const bool tableur : {true, false}) {
+        std::vector<std::pair<std::string, std::string>> choix;  // ville, département
+        for (const char special : {tableur ? ';' : ',', '"'})
+            for (std::size_t longueur : {1u, 15u, 16u, 17u, 19u})
+                for (std::size_t place = 0; place < longueur; ++place) {
+                    std::string texte(longueur, 'x');
+                    texte[place] = special;
+                    choix.emplace_back(texte, "Droit");
+                    choix.emplace_back("Lyon", texte);
+                }
+        choix.emplace_back(std::string(19, 'v'), std::string(19, 'd'));
+        std::string contenu = std::to_string(choix.size()) + "\n";
+        for (std::size_t i = 0; i < choix.size(); ++i)
+            contenu += std::to_string(i) + "\nNom\nPrénom\n1.00\t 2.00\t 3.00\t 4.00\n1\n" + choix[i].first + "\n" +
+                       choix[i].second + "\n1\n2\n";
+        const fs::path d = dossierAvecDonnees(contenu);
+        const Resultat r = commande(
+            d, tableur ? std::vector<std::string>{"exporter"} : std::vector<std::string>{"exporter", "--format=csv"});
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const Lignes lignes = luParPython(d, r.sortie, tableur);
+        ASSERT_EQ(lignes.size(), choix.size() + 1) << r.sortie;
+        for (std::size_t i = 1; i < lignes.size(); ++i) {
+            ASSERT_EQ(lignes[i].size(), 12u) << r.sortie;
+            const auto& attendu = choix[std::stoul(lignes[i][0])];
+            EXPECT_EQ(lignes[i][8], attendu.first);
+            EXPECT_EQ(lignes[i][9], attendu.second);
+        }
+    }
+}
+
 // Un fichier assez gros pour être exporté par parties, sur l'équipe de
 // fils : dans le désordre (la chaîne triée au chargement est redécoupée en
 // la parcourant) ou tel que le programme l'écrit (les petites parties notées
