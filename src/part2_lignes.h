@@ -5,6 +5,12 @@
 
 #include <sys/types.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -109,6 +115,37 @@ inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPerm
     p += negatif;
     const char* chiffres = p;
     std::int32_t n = 0;
+#ifdef __SSE2__
+    // Seize octets regardés d'un coup : le nombre de chiffres d'après le
+    // premier octet qui n'en est pas un, puis jusqu'à huit chiffres
+    // convertis ensemble, sans boucle dont la fin change d'une ligne à
+    // l'autre. Neuf chiffres passent par la boucle d'après.
+    // Mesuré : docs/mesures.md, « Les lignes courantes regardées seize octets à la fois ».
+    if (fin - p >= 16) {
+        const __m128i octets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i chiffre = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(octets, _mm_set1_epi8('0')), octets),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(octets, _mm_set1_epi8('9')), octets));
+        const auto nb =
+            static_cast<std::size_t>(std::countr_zero(~static_cast<std::uint32_t>(_mm_movemask_epi8(chiffre))));
+        if (nb == 0 || nb > 9 || p[nb] != '\n') return false;
+        if (nb <= 8) {
+            std::uint64_t huit;
+            std::memcpy(&huit, p, sizeof huit);
+            // Le premier chiffre est l'octet de poids faible : les chiffres
+            // repoussés vers le haut (des zéros en tête devant eux), puis
+            // sommés deux à deux, quatre à quatre, huit à huit.
+            huit = (huit & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - nb));
+            huit = (huit * 10 + (huit >> 8)) & 0x00FF00FF00FF00FFULL;
+            huit = (huit * 100 + (huit >> 16)) & 0x0000FFFF0000FFFFULL;
+            huit = (huit * 10000 + (huit >> 32)) & 0xFFFFFFFFULL;
+            n = static_cast<std::int32_t>(huit);
+            v = negatif ? -n : n;
+            r.debut = static_cast<std::size_t>(p + nb + 1 - r.tampon.get());
+            ++r.numero;
+            return true;
+        }
+    }
+#endif
     while (p < fin && p - chiffres < 9 && static_cast<unsigned>(*p - '0') < 10) n = n * 10 + (*p++ - '0');
     if (p == chiffres || p == fin || *p != '\n') return false;
     v = negatif ? -n : n;
@@ -122,9 +159,44 @@ inline bool lireEntierSimple(LecteurLignes& r, std::int32_t& v, bool negatifPerm
 inline bool lireTexteSimple(LecteurLignes& r, char (&champ)[TAILLE_TEXTE], bool mot) {
     const char* debut = r.tampon.get() + r.debut;
     const std::size_t reste = r.fin - r.debut;
+    std::size_t n = 0;
+#ifdef __SSE2__
+    // Trente-deux octets regardés d'un coup : la fin du texte est le premier
+    // octet qui l'arrête, et le champ reçoit ses octets et des zéros, sans
+    // boucle dont la fin change d'une ligne à l'autre.
+    // Mesuré : docs/mesures.md, « Les lignes courantes regardées seize octets à la fois ».
+    static_assert(TAILLE_TEXTE == 20);
+    if (reste >= 32) {
+        const __m128i moities[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(debut)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(debut + 16))};
+        std::uint32_t arrets = 0;
+        for (int i = 0; i < 2; ++i) {
+            const __m128i v = moities[i];
+            // Un mot s'arrête à tout octet jusqu'au blanc, un texte à \n, \r et zéro.
+            const __m128i arret = mot ? _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(' ')), _mm_set1_epi8(' '))
+                                      : _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                                     _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+            arrets |= static_cast<std::uint32_t>(_mm_movemask_epi8(arret)) << (16 * i);
+        }
+        n = static_cast<std::size_t>(std::countr_zero(arrets));
+        if (n >= TAILLE_TEXTE || debut[n] != '\n' || (mot && n == 0)) return false;
+        // Les octets du texte gardés, ceux d'après mis à zéro.
+        const __m128i longueur = _mm_set1_epi8(static_cast<char>(n));
+        const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i seize = _mm_set1_epi8(16);
+        const __m128i avant = _mm_and_si128(moities[0], _mm_cmpgt_epi8(longueur, places));
+        const __m128i apres = _mm_and_si128(moities[1], _mm_cmpgt_epi8(longueur, _mm_add_epi8(places, seize)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(champ), avant);
+        const auto fin = static_cast<std::int32_t>(_mm_cvtsi128_si32(apres));
+        std::memcpy(champ + 16, &fin, sizeof fin);
+        r.debut += n + 1;
+        ++r.numero;
+        return true;
+    }
+#endif
     // TAILLE_TEXTE octets sans fin de ligne : trop long, ou la fin du tampon.
     const std::size_t max = reste < TAILLE_TEXTE ? reste : TAILLE_TEXTE;
-    std::size_t n = 0;
     if (mot)
         while (n<max&& static_cast<unsigned char>(debut[n])> ' ') ++n;
     else

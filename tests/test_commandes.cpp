@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -374,7 +375,6 @@ TEST(CommandesQuiLisent, UneLectureCroiseeParUnEnregistrementRendUnContenuEntier
         Lancement comment;
         comment.arguments = {"exporter"};
         comment.sortieVers = (d / "export.csv").string();
-        ecrire(d / "export.csv", "");
         // Sur un seul cœur, la lecture se fait d'un bout à l'autre, morceau
         // après morceau : l'arrêt tombe bien au milieu.
         cpu_set_t tous, un;
@@ -385,23 +385,35 @@ TEST(CommandesQuiLisent, UneLectureCroiseeParUnEnregistrementRendUnContenuEntier
                 CPU_SET(c, &un);
                 break;
             }
-        ASSERT_EQ(sched_setaffinity(0, sizeof un, &un), 0);
-        Processus lecteur = demarrer(d, comment);
-        ASSERT_EQ(sched_setaffinity(0, sizeof tous, &tous), 0);
+        // Un arrêt qui tombe après la lecture entière (ce fil de l'essai
+        // écarté du processeur assez longtemps, sur une machine chargée) ne
+        // croise rien : le lecteur finit, et un autre est lancé.
         const long long taille = static_cast<long long>(fs::file_size(d / "part2.don"));
-        // Regardé sans pause : la lecture entière ne prend que quelques
-        // dizaines de millisecondes.
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (octetsLus(lecteur.pid) <= taille / 4 && std::chrono::steady_clock::now() < limite) {
+        std::optional<Processus> lecteur;
+        long long lus = taille;
+        for (int essai = 0; essai < 10 && lus >= taille; ++essai) {
+            if (lecteur) {
+                ASSERT_EQ(kill(lecteur->pid, SIGCONT), 0);
+                ASSERT_EQ(attendre(*lecteur, "").statut, 0);
+            }
+            ecrire(d / "export.csv", "");
+            ASSERT_EQ(sched_setaffinity(0, sizeof un, &un), 0);
+            lecteur.emplace(demarrer(d, comment));
+            ASSERT_EQ(sched_setaffinity(0, sizeof tous, &tous), 0);
+            // Regardé sans pause : la lecture entière ne prend que quelques
+            // dizaines de millisecondes.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (octetsLus(lecteur->pid) <= taille / 4 && std::chrono::steady_clock::now() < limite) {
+            }
+            ASSERT_EQ(kill(lecteur->pid, SIGSTOP), 0);
+            lus = octetsLus(lecteur->pid);
         }
-        ASSERT_EQ(kill(lecteur.pid, SIGSTOP), 0);
-        const long long lus = octetsLus(lecteur.pid);
+        ASSERT_LT(lus, taille) << "dix lecteurs avaient déjà tout lu à leur arrêt : rien n'a croisé leur lecture";
         const Resultat enregistrement = executer(d, ajout);
         EXPECT_EQ(enregistrement.statut, 0) << enregistrement.erreurs;
-        ASSERT_EQ(kill(lecteur.pid, SIGCONT), 0);
-        const Resultat r = attendre(lecteur, "");
+        ASSERT_EQ(kill(lecteur->pid, SIGCONT), 0);
+        const Resultat r = attendre(*lecteur, "");
         EXPECT_EQ(r.statut, 0) << r.erreurs;
-        EXPECT_LT(lus, taille) << "le lecteur avait déjà tout lu : rien n'a croisé sa lecture";
         const std::string exporte = lire(d / "export.csv");
         EXPECT_TRUE(exporte == avant || exporte == apres)
             << (surPlace ? "sur place" : "remplacé") << ", " << exporte.size() << " octets";
