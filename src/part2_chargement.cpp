@@ -28,7 +28,7 @@
 namespace {
 
 // La fiche d'un candidat dans le fichier, ligne par ligne, dans l'ordre où
-// lireCandidat la lit ; ses choix suivent. Un champ de plus se range ici : la
+// lireFiche la lit ; ses choix suivent. Un champ de plus se range ici : la
 // lecture et la recherche des débuts de candidats au milieu du fichier
 // suivent.
 enum class Ligne { Numero, Nom, Prenom, Notes, NbChoix };
@@ -58,10 +58,7 @@ bool lireLigneDeFiche(Chargement& ch, Candidat& c, Ligne l) {
 // au passage, chaque département comparé au précédent tant qu'il est dans le
 // cache, et ne sont pas triés.
 // Mesuré : docs/mesures.md, « Les choix dans l'ordre vus pendant la lecture ».
-bool lireCandidat(Chargement& ch, Candidat& c) {
-    c.choix = nullptr;
-    for (const Ligne l : FICHE)
-        if (!lireLigneDeFiche(ch, c, l)) return false;
+bool lireLesChoix(Chargement& ch, Candidat& c) {
     ListeChoix* queue = &c.choix;
     const MaillonChoix* precedent = nullptr;
     bool enOrdre = true;
@@ -77,6 +74,25 @@ bool lireCandidat(Chargement& ch, Candidat& c) {
     if (!enOrdre) {
         c.choix = trierChoix(c.choix, static_cast<std::size_t>(c.nbChoix));
         ch.commeEcrit = false;
+    }
+    return true;
+}
+
+bool lireFiche(Chargement& ch, Candidat& c) {
+    c.choix = nullptr;
+    for (const Ligne l : FICHE)
+        if (!lireLigneDeFiche(ch, c, l)) return false;
+    return true;
+}
+
+bool lireCandidat(Chargement& ch, Candidat& c) { return lireFiche(ch, c) && lireLesChoix(ch, c); }
+
+// Les choix d'un candidat écarté sur sa fiche : lus et vérifiés comme les
+// autres, mêmes refus, sans maillon ni tri.
+bool passerLesChoix(Chargement& ch, std::int32_t nbChoix) {
+    for (std::int32_t i = 0; i < nbChoix; ++i) {
+        Choix x;
+        if (!lireC(ch, x)) return false;
     }
     return true;
 }
@@ -129,14 +145,20 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         ++s.nb;
         MaillonCandidat* const precedent = s.dernier;
         s.dernier = m;
-        if (!lireCandidat(ch, m->candidat)) return false;
+        // Un candidat que sa fiche suffit à écarter l'est avant ses choix.
+        // Mesuré : docs/mesures.md, « chercher : les choix d'un candidat écarté lus sans maillon ».
+        const bool surLaFiche = s.garder && s.garder->surLaFiche;
+        if (!(surLaFiche ? lireFiche(ch, m->candidat) : lireCandidat(ch, m->candidat))) return false;
         if (s.garder) {
-            if (!(*s.garder)(m->candidat)) {
+            if (!s.garder->choisit(m->candidat)) {
+                const std::int32_t nbChoix = m->candidat.nbChoix;
                 *queue = nullptr;
                 s.dernier = precedent;
                 libererCandidats(m);
+                if (surLaFiche && !passerLesChoix(ch, nbChoix)) return false;
                 continue;
             }
+            if (surLaFiche && !lireLesChoix(ch, m->candidat)) return false;
             ++s.gardes;
         }
         s.enOrdre = s.enOrdre && apres(precedent, m);

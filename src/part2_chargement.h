@@ -33,7 +33,13 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
 // comme tous, puis rendus aussitôt, leurs maillons resservant au suivant.
 // Qui ne cherche que quelques candidats ne paie pas la mémoire de tous ; la
 // chaîne n'a alors pas de découpe.
-using Garder = std::function<bool(const Candidat&)>;
+struct Garder {
+    std::function<bool(const Candidat&)> choisit;
+    // choisit ne regarde que la fiche (numéro, nom, prénom, notes, nombre de
+    // choix) : il est appelé avant les choix, et ceux d'un candidat écarté
+    // sont lus et vérifiés sans prendre de maillon.
+    bool surLaFiche = false;
+};
 ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
                               Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr,
                               std::size_t* morceauxLus = nullptr, const Garder* garder = nullptr);

@@ -45,8 +45,9 @@ void ecrireLigne(Tampon& t, const Candidat& c) {
 int chercher(const LigneDeCommande& ligne) {
     std::vector<std::string> mots;
     for (const std::string& a : ligne.arguments) mots.push_back(plier(a));
-    // Seuls les étudiants trouvés restent en mémoire.
-    const Garder trouve = [&](const Candidat& c) { return contientChacun(c, mots); };
+    // Seuls les étudiants trouvés restent en mémoire ; le nom et le prénom
+    // suffisent à écarter les autres, avant leurs choix.
+    const Garder trouve{[&](const Candidat& c) { return contientChacun(c, mots); }, true};
     Lecture l;
     if (!lirePourUneCommande(l, &trouve)) return STATUT_FICHIER_REFUSE;
     Tampon t(stdout);

@@ -216,7 +216,7 @@ int exporter(const LigneDeCommande& ligne) {
     const Format& f = format && *format == "csv" ? CSV : TABLEUR;
     const Filtre filtre{valeur(ligne, "--ville"), valeur(ligne, "--departement")};
     // Filtrés, seuls les étudiants exportés restent en mémoire.
-    const Garder garde = [&](const Candidat& c) { return filtre.garde(c); };
+    const Garder garde{[&](const Candidat& c) { return filtre.garde(c); }};
     const bool filtrer = filtre.ville || filtre.departement;
     Lecture l;
     if (!lirePourUneCommande(l, filtrer ? &garde : nullptr)) return STATUT_FICHIER_REFUSE;

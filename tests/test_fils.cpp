@@ -87,14 +87,15 @@ class Fils : public testing::TestWithParam<CasFichier> {};
 TEST_P(Fils, MemeResultatQuUnSeulFil) { memeQuUnFil(GetParam().contenu(), GetParam().nom); }
 
 // Ne garder que certains candidats (les numéros pairs) : sur un fil ou
-// plusieurs, les mêmes, dans l'ordre où la chaîne entière les aurait, et le
-// même refus à la même ligne.
+// plusieurs, choisis après leurs choix ou sur leur fiche seule (les choix des
+// autres lus sans maillon), les mêmes, dans l'ordre où la chaîne entière les
+// aurait, et le même refus à la même ligne.
 bool numeroPair(const Candidat& c) { return c.numero % 2 == 0; }
 
-Charge chargerLesPairs(const std::string& contenu, unsigned fils) {
+Charge chargerLesPairs(const std::string& contenu, unsigned fils, bool surLaFiche) {
     const Fichier f(contenu);
     Charge c;
-    const Garder garder = numeroPair;
+    const Garder garder{numeroPair, surLaFiche};
     ListeCandidat l = chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, c.nb, c.refus, fils, nullptr, nullptr,
                                       nullptr, &garder);
     c.ecrit = capture([&](std::FILE* m) {
@@ -113,14 +114,16 @@ void lesPairsCommeDansLaChaineEntiere(const std::string& contenu, const std::str
     if (entiere.refus.empty())
         for (const std::string& c : candidatsDe(entiere.ecrit))
             if (std::stoi(c) % 2 == 0) pairs.push_back(c);
-    for (unsigned fils : {1u, 2u, 8u, 16u}) {
-        const Charge c = chargerLesPairs(contenu, fils);
-        ASSERT_EQ(c.refus, entiere.refus) << quoi << ", " << fils << " fils";
-        ASSERT_EQ(c.nb, entiere.nb) << quoi << ", " << fils << " fils";
-        if (entiere.refus.empty()) {
-            ASSERT_TRUE(candidatsDe(c.ecrit) == pairs) << quoi << ", " << fils << " fils";
+    for (const bool surLaFiche : {false, true})
+        for (unsigned fils : {1u, 2u, 8u, 16u}) {
+            const Charge c = chargerLesPairs(contenu, fils, surLaFiche);
+            const std::string ou = quoi + ", " + std::to_string(fils) + " fils" + (surLaFiche ? ", sur la fiche" : "");
+            ASSERT_EQ(c.refus, entiere.refus) << ou;
+            ASSERT_EQ(c.nb, entiere.nb) << ou;
+            if (entiere.refus.empty()) {
+                ASSERT_TRUE(candidatsDe(c.ecrit) == pairs) << ou;
+            }
         }
-    }
 }
 
 TEST_P(Fils, NeGarderQueCertainsCandidats) { lesPairsCommeDansLaChaineEntiere(GetParam().contenu(), GetParam().nom); }
@@ -151,9 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const testing::TestParamInfo<CasFichier>& i) { return std::string(i.param.nom); });
 
-// Une faute n'importe où (une ligne remplacée, le fichier coupé) : le même
-// refus, à la même ligne, qu'en lisant d'un bout à l'autre.
-
 // Un gros fichier sous la forme que le programme écrit se lit vraiment en
 // au moins autant de morceaux que de fils demandés : un champ ajouté à la fiche sans
 // que la recherche des débuts de candidats ne suive garderait des résultats
@@ -164,7 +164,7 @@ TEST(Parallele, UnGrosFichierDuProgrammeSeLitParMorceaux) {
     // Écrit par le programme : trié, les notes à deux décimales.
     const std::string ecrit = charger(genere(50'000, 41), 1).ecrit;
     const Fichier f(ecrit);
-    const Garder aucun = [](const Candidat&) { return false; };
+    const Garder aucun{[](const Candidat&) { return false; }, true};
     for (const Garder* garder : {static_cast<const Garder*>(nullptr), &aucun})
         for (unsigned fils : NOMBRES_DE_FILS) {
             int nb = 0;
@@ -178,6 +178,8 @@ TEST(Parallele, UnGrosFichierDuProgrammeSeLitParMorceaux) {
         }
 }
 
+// Une faute n'importe où (une ligne remplacée, le fichier coupé) : le même
+// refus, à la même ligne, qu'en lisant d'un bout à l'autre.
 TEST(Fils, MemeRefusALaMemeLigne) {
     const std::string fichier = genere(1500, 11);
     std::mt19937 g(12);
