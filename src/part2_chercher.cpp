@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // candidatures chercher TEXTE... : les étudiants dont le nom ou le prénom
 // contient chacun des textes, casse et accents ignorés.
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "part2_commandes.h"
@@ -12,8 +15,30 @@
 
 namespace {
 
+// Les mêmes noms et prénoms reviennent d'un étudiant à l'autre (le fichier
+// est dans l'ordre des noms, et les prénoms sont peu nombreux) : chaque fil
+// garde le pli des derniers textes vus, un par case, la case choisie par le
+// texte lui-même ; les noms et les prénoms ont chacun leurs cases.
+// Mesuré : docs/mesures.md, « chercher : le pli des textes déjà vus gardé ».
+struct Pli {
+    std::string brut;
+    std::string plie;
+};
+constexpr std::size_t CASES = 1024;
+
+const std::string& plie(const char (&texte)[TAILLE_TEXTE], std::vector<Pli>& connus) {
+    const std::string_view brut(texte, strnlen(texte, TAILLE_TEXTE));
+    Pli& p = connus[std::hash<std::string_view>{}(brut) % CASES];
+    if (p.brut != brut || p.plie.empty()) {
+        p.brut = brut;
+        p.plie = plier(brut);
+    }
+    return p.plie;
+}
+
 bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
-    const std::string nom = plier(c.nom), prenom = plier(c.prenom);
+    thread_local std::vector<Pli> noms(CASES), prenoms(CASES);
+    const std::string &nom = plie(c.nom, noms), &prenom = plie(c.prenom, prenoms);
     for (const std::string& m : mots)
         if (nom.find(m) == std::string::npos && prenom.find(m) == std::string::npos) return false;
     return true;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -266,6 +267,53 @@ TEST(Chercher, SansCasseNiAccentsEtChaqueMot) {
     }
     const Resultat r = commande(dossierAvecDonnees(), {"chercher", "zola"});
     EXPECT_EQ(r.sortie, "3\tZola\tÉmile\t12.50\t13.00\t14.00\t15.25\tParis\tGénie civil\tLyon\tInformatique\n");
+}
+
+// Des milliers de noms et de prénoms différents, qui se suivent dans tous les
+// ordres : chaque étudiant est trouvé sur son nom et son prénom à lui, pas
+// sur ceux d'un autre vu avant par le même fil.
+TEST(Chercher, ChacunSurSonNomEtSonPrenom) {
+    std::mt19937 g(31);
+    constexpr int ETUDIANTS = 20'000, NOMS = 3000;
+    struct Etudiant {
+        std::string nom, prenom, nomPlie, prenomPlie;
+    };
+    std::vector<Etudiant> etudiants;
+    std::string contenu = std::to_string(ETUDIANTS) + "\n";
+    for (int i = 0; i < ETUDIANTS; ++i) {
+        const std::string n = std::to_string(g() % NOMS), p = std::to_string(g() % NOMS);
+        const bool accent = g() % 2;
+        etudiants.push_back({"Nom" + n, (accent ? "Éva" : "Eva") + p, "nom" + n, "eva" + p});
+        contenu += std::to_string(i) + "\n" + etudiants.back().nom + "\n" + etudiants.back().prenom +
+                   "\n1.00\t 2.00\t 3.00\t 4.00\n0\n";
+    }
+    const fs::path d = dossierAvecDonnees(contenu);
+    for (const std::vector<std::string>& mots :
+         std::vector<std::vector<std::string>>{{"nom12"}, {"EVA7"}, {"éva29"}, {"nom1", "eva2"}, {"om99"}, {"va100"}}) {
+        std::vector<std::string> plies;
+        for (std::string m : mots) {
+            if (m.rfind("\xC3\xA9", 0) == 0) m = "e" + m.substr(2);
+            std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return std::tolower(c); });
+            plies.push_back(m);
+        }
+        std::vector<int> attendus;
+        for (int i = 0; i < ETUDIANTS; ++i)
+            if (std::all_of(plies.begin(), plies.end(), [&](const std::string& m) {
+                    return etudiants[i].nomPlie.find(m) != std::string::npos ||
+                           etudiants[i].prenomPlie.find(m) != std::string::npos;
+                }))
+                attendus.push_back(i);
+        std::vector<std::string> arguments = {"chercher"};
+        arguments.insert(arguments.end(), mots.begin(), mots.end());
+        const Resultat r = commande(d, arguments);
+        ASSERT_EQ(r.statut, attendus.empty() ? 1 : 0) << r.erreurs;
+        std::vector<int> trouves;
+        for (std::size_t i = 0; i < r.sortie.size(); i = r.sortie.find('\n', i) + 1)
+            trouves.push_back(std::stoi(r.sortie.substr(i, r.sortie.find('\t', i) - i)));
+        std::sort(trouves.begin(), trouves.end());
+        EXPECT_EQ(trouves, attendus) << mots.front();
+        EXPECT_GT(attendus.size(), 0u) << mots.front();
+    }
 }
 
 struct Etat {
