@@ -183,7 +183,12 @@ template <class Maillon>
 Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::size_t>& bornes,
                             std::vector<Maillon*>* debuts) {
     const std::size_t morceaux = bornes.size() - 1, n = bornes.back();
-    const std::size_t tranches = std::min<std::size_t>(4 * filsDisponibles(), n / CLES_PAR_FIL + 1);
+    // Autant de tranches par fil, pour que tous finissent ensemble : une de
+    // plus que de fils en laissait un seul relier la dernière pendant que
+    // les autres attendaient.
+    // Mesuré : docs/mesures.md, « Les tranches de la fusion, autant par fil ».
+    const std::size_t fils = filsDisponibles();
+    const std::size_t tranches = fils * std::clamp<std::size_t>(n / (CLES_PAR_FIL * fils), 1, 4);
     const std::vector<std::size_t> coupures = coupuresDesTranches(cles, bornes, tranches);
     std::vector<std::pair<Maillon*, Maillon*>> bouts(tranches);
     if (debuts) debuts->assign((n + CANDIDATS_PAR_PARTIE - 1) / CANDIDATS_PAR_PARTIE, nullptr);
