@@ -28,7 +28,11 @@ struct Lot {
     std::size_t donnees = 0;
     std::size_t faites = 0;
     std::exception_ptr exception;
+    bool arrierePlan = false;  // donné sous EnArrierePlan
 };
+
+// Les lots que ce fil donne passent après ceux des autres (EnArrierePlan).
+thread_local bool lotsEnArrierePlan = false;
 
 struct Equipe {
     std::mutex verrou;
@@ -60,11 +64,18 @@ void faire(Equipe& e, Lot& lot, std::size_t i, std::unique_lock<std::mutex>& gar
     if (++lot.faites == lot.n) e.finies.notify_all();
 }
 
+// Sous le verrou, la file n'étant pas vide : le plus ancien lot qui n'est
+// pas en arrière-plan, sinon le plus ancien.
+Lot& prochainLot(Equipe& e) {
+    const auto devant = std::find_if(e.lots.begin(), e.lots.end(), [](const Lot* l) { return !l->arrierePlan; });
+    return **(devant != e.lots.end() ? devant : e.lots.begin());
+}
+
 void travailler(Equipe& e) {
     std::unique_lock garde(e.verrou);
     for (;;) {
         e.aFaire.wait(garde, [&] { return !e.lots.empty(); });
-        Lot& lot = *e.lots.front();
+        Lot& lot = prochainLot(e);
         faire(e, lot, prendre(e, lot), garde);
     }
 }
@@ -95,9 +106,12 @@ Equipe& equipe() {
 
 }  // namespace
 
+EnArrierePlan::EnArrierePlan() : avant(lotsEnArrierePlan) { lotsEnArrierePlan = true; }
+EnArrierePlan::~EnArrierePlan() { lotsEnArrierePlan = avant; }
+
 void partager(std::size_t n, Travail travail, Travail pendant) {
     Equipe& e = equipe();
-    Lot lot{travail, n, 0, 0, nullptr};
+    Lot lot{travail, n, 0, 0, nullptr, lotsEnArrierePlan};
     std::exception_ptr exceptionPendant;
     {
         std::lock_guard garde(e.verrou);

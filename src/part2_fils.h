@@ -48,6 +48,22 @@ struct Travail {
 // première), les autres parts faites quand même.
 void partager(std::size_t n, Travail travail, Travail pendant = {nullptr, nullptr});
 
+// Tant qu'il vit, les travaux que ce fil partage passent après ceux des
+// autres fils : l'équipe ne prend leurs parts que quand aucune autre
+// n'attend (ce fil, lui, fait les siennes). Un travail qui peut attendre
+// (l'affichage) occupe ainsi les fils qu'un autre (l'enregistrement) laisse
+// libres, sans le ralentir.
+class EnArrierePlan {
+   public:
+    EnArrierePlan();
+    ~EnArrierePlan();
+    EnArrierePlan(const EnArrierePlan&) = delete;
+    EnArrierePlan& operator=(const EnArrierePlan&) = delete;
+
+   private:
+    bool avant;
+};
+
 // f(0) … f(n - 1), dans n'importe quel ordre et n'importe quels fils.
 template <class F>
 void enParallele(std::size_t n, F f) {

@@ -291,9 +291,10 @@ Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const
     return e;
 }
 
-// L'affichage de toute la population se fait pendant que le nouveau fichier,
-// écrit dans un autre fil, se synchronise sur le disque : dès que le contenu
-// est écrit, sans disputer les cœurs à sa mise en forme. Ce fil-là est à lui
+// L'affichage de toute la population se fait pendant que le nouveau fichier
+// s'écrit dans un autre fil et se synchronise sur le disque : en
+// arrière-plan, sur les cœurs que sa mise en forme laisse, ou, sans petites
+// parties, dès que le contenu est écrit. Ce fil-là est à lui
 // plutôt qu'à l'équipe : sur deux cœurs, l'équipe n'a qu'un fil, qu'il
 // prendrait, et il mettrait seul le nouveau fichier en forme (mesuré : 1,16
 // fois plus lent sur deux cœurs, pareil sur tous).
@@ -327,8 +328,20 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
         const SignauxRetenus retenus;
         return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi);
     }
-    ecrit.wait(false);
-    affichageSansMemoire = !afficher(a, p.decoupe);
+    if (p.decoupe.debutsDesPetitesParties.empty()) {
+        ecrit.wait(false);
+        affichageSansMemoire = !afficher(a, p.decoupe);
+    } else {
+        // Les petites parties notées au chargement : l'affichage se fait dès
+        // maintenant, en arrière-plan, sur les fils que la mise en forme du
+        // nouveau fichier laisse libres pendant qu'un seul les écrit ; ses
+        // parties, petites, tiennent en mémoire à côté de celles du fichier.
+        // Mesuré : docs/mesures.md, « Après un ajout, la population affichée en arrière-plan ».
+        Decoupe petites;
+        petites.debuts = p.decoupe.debutsDesPetitesParties;
+        const EnArrierePlan arrierePlan;
+        affichageSansMemoire = !afficher(a, petites);
+    }
     // Un arrêt demandé d'ici la fin attend, dans ce fil aussi, que les
     // messages soient écrits.
     const SignauxRetenus retenus;

@@ -15,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -307,6 +308,24 @@ TEST(Equipe, UneExceptionRevientApresToutesLesParts) {
                              }),
                  std::runtime_error);
     for (std::size_t k = 0; k < faites.size(); ++k) EXPECT_EQ(faites[k].load(), 1) << k;
+}
+
+// Deux fils partagent en même temps, l'un en arrière-plan : l'équipe prend
+// les parts de l'autre d'abord, la file de travaux se mêle, et chaque part
+// de chacun est faite une fois.
+TEST(Equipe, UnTravailEnArrierePlanAcoteDUnAutre) {
+    constexpr std::size_t N = 300, TOURS = 20;
+    std::vector<std::atomic<int>> devant(N), derriere(N);
+    std::thread arrierePlan([&] {
+        const EnArrierePlan enArrierePlan;
+        for (std::size_t t = 0; t < TOURS; ++t) enParallele(N, [&](std::size_t i) { ++derriere[i]; });
+    });
+    for (std::size_t t = 0; t < TOURS; ++t) enParallele(N, [&](std::size_t i) { ++devant[i]; });
+    arrierePlan.join();
+    for (std::size_t k = 0; k < N; ++k) {
+        ASSERT_EQ(devant[k].load(), static_cast<int>(TOURS)) << k;
+        ASSERT_EQ(derriere[k].load(), static_cast<int>(TOURS)) << k;
+    }
 }
 
 // Pendant que celui qui appelle fait autre chose, les autres fils font les
