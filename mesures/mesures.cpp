@@ -278,6 +278,37 @@ void Operation(benchmark::State& etat, const Condition& ou, long n, std::string 
     }
 }
 
+// Le temps par candidat d'une taille à la suivante, pris paire par paire :
+// la réponse 3 sur le fichier dans l'ordre de n candidats, puis sur celui de
+// suivante, chacun dans un dossier fraîchement copié ; rapport_par_candidat
+// est le rapport de leurs temps par candidat (médiane des répétitions), et
+// rapport_par_candidat_plancher le même pour le plancher (lire, toucher la
+// mémoire des maillons), pris dans les mêmes tours : ce que la machine
+// elle-même donne d'une taille à l'autre. Pris d'une ligne à l'autre du
+// passage, à des minutes d'écart, ce rapport suivait la machine plus que le
+// programme.
+void ParCandidat(benchmark::State& etat, const Condition& ou, long n, long suivante) {
+    const Jeu& petit = jeux.at(n);
+    const Jeu& grand = jeux.at(suivante);
+    const auto parOctet = [](const Jeu& j) {
+        return std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
+    };
+    const std::string parOctetPetit = parOctet(petit), parOctetGrand = parOctet(grand);
+    const auto rapport = [&](const Mesure& a, const Mesure& b) {
+        return (b.secondes / static_cast<double>(suivante)) / (a.secondes / static_cast<double>(n));
+    };
+    for (auto _ : etat) {
+        const Mesure a = lancer(ou.essai, petit.enOrdre, "3\n");
+        const Mesure b = lancer(ou.essai, grand.enOrdre, "3\n");
+        const Mesure pa = lancer(ou.essai, petit.enOrdre, "", 0, PLANCHER, parOctetPetit.c_str());
+        const Mesure pb = lancer(ou.essai, grand.enOrdre, "", 0, PLANCHER, parOctetGrand.c_str());
+        etat.SetIterationTime(b.secondes);
+        etat.counters["rapport_par_candidat"] = rapport(a, b);
+        etat.counters["rapport_par_candidat_plancher"] = rapport(pa, pb);
+        etat.counters["us_par_candidat"] = b.secondes * 1e6 / static_cast<double>(suivante);
+    }
+}
+
 // Les commandes qui lisent, sur le fichier dans l'ordre : chercher le nom du
 // candidat choisi, exporter tout en tableur.
 void CommandeQuiLit(benchmark::State& etat, const Condition& ou, long n, bool exporter) {
@@ -378,14 +409,13 @@ int main(int argc, char** argv) {
     const std::vector<long> tailles = lireOptions(argc, argv);
     fs::create_directories(dossier);
     const std::vector<Condition> conditions = conditionsDeMesure();
+    const auto regler = [](benchmark::internal::Benchmark* b) {
+        b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    };
     for (long n : tailles) {
         jeux[n] = preparer(n);
         mettreEnOrdre(jeux[n], n);
         const std::string suffixe = "/" + std::to_string(n);
-        auto regler = [](benchmark::internal::Benchmark* b) {
-            b->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
-                benchmark::kMillisecond);
-        };
         struct Cas {
             const char* nom;
             std::string (*dialogue)(const Jeu&);
@@ -432,6 +462,14 @@ int main(int argc, char** argv) {
             regler(benchmark::RegisterBenchmark((std::string(c.nom) + suffixe).c_str(),
                                                 [n, c](benchmark::State& e) { AuTerminal(e, n, c.quoi, c.attente); }));
     }
+    // D'une taille à la suivante, le temps par candidat pris paire par paire.
+    for (std::size_t i = 0; i + 1 < tailles.size(); ++i)
+        for (const Condition& ou : conditions) {
+            const long n = tailles[i], suivante = tailles[i + 1];
+            regler(benchmark::RegisterBenchmark(
+                ("par_candidat" + ou.suffixe + "/" + std::to_string(n) + "_" + std::to_string(suivante)).c_str(),
+                [n, suivante, ou](benchmark::State& e) { ParCandidat(e, ou, n, suivante); }));
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
