@@ -20,8 +20,10 @@
 // copies faites avant, et rapport_paire : à une copie faite juste après
 // chaque exécution, médiane des répétitions), temps par candidat, mémoire
 // résidente maximale du processus, et son rapport aux octets des maillons
-// eux-mêmes. PROGRAMME_MESURE=… mesure un autre programme (celui d'avant un
-// changement) à la place de celui de cette construction.
+// eux-mêmes. Avec plusieurs tailles, par_candidat compare le temps par
+// candidat de chacune à celui de la suivante, paire par paire (ParCandidat).
+// PROGRAMME_MESURE=… mesure un autre programme (celui d'avant un changement)
+// à la place de celui de cette construction.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/magic.h>
