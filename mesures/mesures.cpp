@@ -257,13 +257,19 @@ void Copie(benchmark::State& etat, const Condition& ou, long n) {
     copieMediane[{n, ou.suffixe}] = triees[triees.size() / 2];
 }
 
+// L'argument du plancher : les octets de maillons par octet du fichier dans
+// l'ordre.
+std::string maillonsParOctet(const Jeu& j) {
+    return std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
+}
+
 // Le plancher sur le fichier dans l'ordre : démarrer, lire le fichier à
 // plusieurs fils et toucher la mémoire des maillons, sans rien d'autre ; avec
 // ecrire, réécrire aussi autant d'octets, synchroniser et renommer (le
 // plancher d'un ajout ou d'une première exécution).
 void Plancher(benchmark::State& etat, const Condition& ou, long n, bool ecrire) {
     const Jeu& j = jeux.at(n);
-    const std::string parOctet = std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
+    const std::string parOctet = maillonsParOctet(j);
     for (auto _ : etat) {
         const Mesure m = lancer(ou.essai, j.enOrdre, "", 0, PLANCHER, parOctet.c_str(), ecrire ? "ecrire" : nullptr);
         compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
@@ -292,10 +298,7 @@ void Operation(benchmark::State& etat, const Condition& ou, long n, std::string 
 void ParCandidat(benchmark::State& etat, const Condition& ou, long n, long suivante) {
     const Jeu& petit = jeux.at(n);
     const Jeu& grand = jeux.at(suivante);
-    const auto parOctet = [](const Jeu& j) {
-        return std::to_string(j.octetsMaillons / static_cast<double>(fs::file_size(j.enOrdre)));
-    };
-    const std::string parOctetPetit = parOctet(petit), parOctetGrand = parOctet(grand);
+    const std::string parOctetPetit = maillonsParOctet(petit), parOctetGrand = maillonsParOctet(grand);
     const auto rapport = [&](const Mesure& a, const Mesure& b) {
         return (b.secondes / static_cast<double>(suivante)) / (a.secondes / static_cast<double>(n));
     };

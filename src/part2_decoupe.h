@@ -60,3 +60,11 @@ struct Decoupe {
     // pour le voir.
     bool commeEcrite = false;
 };
+
+// Les petites parties notées au chargement, en découpe d'une chaîne (vide
+// si le chargement ne les a pas notées).
+inline Decoupe petitesParties(const Decoupe& d) {
+    Decoupe petites;
+    petites.debuts = d.debutsDesPetitesParties;
+    return petites;
+}

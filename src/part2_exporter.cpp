@@ -35,14 +35,17 @@ constexpr std::string_view COLONNES[] = {
     "français", "anglais",     "spécialité", "place dans la liste du fichier (par département, pas une préférence)",
     "ville",    "département", "code 1",     "code 2"};
 
-// Un champ, entre guillemets s'il tient le séparateur, un guillemet ou une
-// fin de ligne (les guillemets doublés), selon la RFC 4180.
+// Ce qui met un champ entre guillemets, selon la RFC 4180 : le séparateur,
+// un guillemet ou une fin de ligne.
+constexpr bool aProteger(char c, char separateur) { return c == separateur || c == '"' || c == '\r' || c == '\n'; }
+
+// Un champ, entre guillemets s'il tient un octet à protéger (les guillemets
+// doublés).
 // Chaque octet regardé une fois : find_first_of chercherait chacun dans la
 // liste des octets à part, un appel par octet.
 // Mesuré : docs/mesures.md, « exporter : les champs regardés d'un seul passage ».
 void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
-    const auto aProteger = [&](char c) { return c == f.separateur || c == '"' || c == '\r' || c == '\n'; };
-    if (std::ranges::none_of(v, aProteger)) return ajouter(t, v);
+    if (std::ranges::none_of(v, [&](char c) { return aProteger(c, f.separateur); })) return ajouter(t, v);
     ajouter(t, '"');
     for (char c : v) {
         if (c == '"') ajouter(t, '"');
@@ -87,8 +90,7 @@ inline Regard regarder(const char (&texte)[TAILLE_TEXTE], char separateur) {
     return {longueur, (speciaux & ((1u << longueur) - 1)) != 0};
 #else
     const std::string_view v(texte, longueurTexte(texte));
-    return {v.size(),
-            std::ranges::any_of(v, [&](char c) { return c == separateur || c == '"' || c == '\r' || c == '\n'; })};
+    return {v.size(), std::ranges::any_of(v, [&](char c) { return aProteger(c, separateur); })};
 #endif
 }
 
@@ -192,11 +194,8 @@ const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
 // Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
 // chargement ».
 Decoupe plusFine(const Decoupe& d) {
+    if (!d.debutsDesPetitesParties.empty()) return petitesParties(d);
     Decoupe fine;
-    if (!d.debutsDesPetitesParties.empty()) {
-        fine.debuts = d.debutsDesPetitesParties;
-        return fine;
-    }
     constexpr std::size_t PAR_PARTIE = CANDIDATS_PAR_PETITE_PARTIE;
     std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
     enParallele(d.debuts.size(), [&](std::size_t p) {

@@ -337,10 +337,8 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
         // nouveau fichier laisse libres pendant qu'un seul les écrit ; ses
         // parties, petites, tiennent en mémoire à côté de celles du fichier.
         // Mesuré : docs/mesures.md, « Après un ajout, la population affichée en arrière-plan ».
-        Decoupe petites;
-        petites.debuts = p.decoupe.debutsDesPetitesParties;
         const EnArrierePlan arrierePlan;
-        affichageSansMemoire = !afficher(a, petites);
+        affichageSansMemoire = !afficher(a, petitesParties(p.decoupe));
     }
     // Un arrêt demandé d'ici la fin attend, dans ce fil aussi, que les
     // messages soient écrits.

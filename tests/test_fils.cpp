@@ -310,9 +310,10 @@ TEST(Equipe, UneExceptionRevientApresToutesLesParts) {
     for (std::size_t k = 0; k < faites.size(); ++k) EXPECT_EQ(faites[k].load(), 1) << k;
 }
 
-// Deux fils partagent en même temps, l'un en arrière-plan : l'équipe prend
-// les parts de l'autre d'abord, la file de travaux se mêle, et chaque part
-// de chacun est faite une fois.
+// Deux fils partagent en même temps, l'un en arrière-plan : leurs lots se
+// mêlent dans la file de l'équipe, qui en prend les parts hors de leur ordre
+// d'arrivée, et chaque part de chacun est faite une fois. (Que l'arrière-plan
+// passe après se mesure : docs/mesures.md.)
 TEST(Equipe, UnTravailEnArrierePlanAcoteDUnAutre) {
     constexpr std::size_t N = 300, TOURS = 20;
     std::vector<std::atomic<int>> devant(N), derriere(N);
