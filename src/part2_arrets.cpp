@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "part2_signaux.h"
+#include "part2_verrou.h"
 
 namespace {
 
@@ -22,6 +23,14 @@ void surArret(int s) {
     if (sortieMuette >= 0) dup2(sortieMuette, STDOUT_FILENO);
 }
 
+// Avant que l'opération ne soit due, un arrêt termine l'exécution sans rien
+// écrire : le fichier verrou qu'elle tenait ne reste pas derrière elle.
+void arretAvantLOperation(int s) {
+    effacerLeVerrouALArret();
+    std::signal(s, SIG_DFL);
+    raise(s);
+}
+
 }  // namespace
 
 void preparerLesArrets() {
@@ -33,6 +42,11 @@ void preparerLesArrets() {
     for (int s : SIGNAUX_D_ARRET) {
         struct sigaction avant;
         ignoreAuDepart[s] = sigaction(s, nullptr, &avant) == 0 && avant.sa_handler == SIG_IGN;
+        if (ignoreAuDepart[s]) continue;
+        struct sigaction a {};
+        a.sa_handler = arretAvantLOperation;
+        a.sa_flags = SA_RESETHAND;
+        (void)sigaction(s, &a, nullptr);
     }
 }
 

@@ -74,7 +74,7 @@ int chercher(const LigneDeCommande& ligne) {
     // suffisent à écarter les autres, avant leurs choix.
     const Garder trouve{[&](const Candidat& c) { return contientChacun(c, mots); }, true};
     Lecture l;
-    if (!lirePourUneCommande(l, &trouve)) return STATUT_FICHIER_REFUSE;
+    if (const int refus = lirePourUneCommande(l, &trouve)) return refus;
     Tampon t(stdout);
     ecrireChaine(
         t, l.candidats, filsDisponibles(),

@@ -8,24 +8,30 @@
 #include "part2_fichier.h"
 #include "part2_messages.h"
 
-bool lirePourUneCommande(Lecture& l, const Garder* garder) {
+int lirePourUneCommande(Lecture& l, const Garder* garder) {
     std::string pourquoi;
     switch (lireSansReserver(l, pourquoi, garder)) {
-        case IssueDeLaLecture::Lue: return true;
+        case IssueDeLaLecture::Lue: return 0;
         case IssueDeLaLecture::Absent:
             signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
-            return false;
-        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return false;
+            return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return STATUT_FICHIER_REFUSE;
         case IssueDeLaLecture::PasUnFichier: {
             std::string m = message::pasUnFichier(pourquoi);
             m.pop_back();
             signaler(m);
-            return false;
+            return STATUT_FICHIER_REFUSE;
         }
-        case IssueDeLaLecture::Refusee: signaler(pourquoi); return false;
-        case IssueDeLaLecture::Instable: signaler(message::causeDuFichier(message::INSTABLE)); return false;
+        case IssueDeLaLecture::Refusee: signaler(pourquoi); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::Instable:
+            signaler(message::causeDuFichier(message::INSTABLE));
+            return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::ReecritureSansFin: signaler(message::REECRITURE_SANS_FIN); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::SortieSurLeFichier:
+            if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
+            return STATUT_SORTIE_INCOMPLETE;
     }
-    return false;
+    return STATUT_FICHIER_REFUSE;
 }
 
 int finirLaSortie(Tampon& t, int statut) {

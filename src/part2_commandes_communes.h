@@ -9,10 +9,11 @@ constexpr int STATUT_PERSONNE = 1;
 constexpr int STATUT_SORTIE_INCOMPLETE = 3;
 constexpr int STATUT_FICHIER_REFUSE = 255;
 
-// La population lue sans rien réserver ; false après avoir dit pourquoi elle
-// ne l'a pas été, sur la sortie d'erreur.
+// La population lue sans rien réserver : 0, ou le statut de sortie après
+// avoir dit pourquoi elle ne l'a pas été, sur la sortie d'erreur
+// (STATUT_SORTIE_INCOMPLETE : la sortie va dans le fichier de données).
 // garder : comme pour lireSansReserver.
-bool lirePourUneCommande(Lecture& l, const Garder* garder = nullptr);
+int lirePourUneCommande(Lecture& l, const Garder* garder = nullptr);
 
 // Vide t et la sortie standard : statut si tout est écrit, sinon
 // STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).

@@ -218,7 +218,7 @@ int exporter(const LigneDeCommande& ligne) {
     const Garder garde{[&](const Candidat& c) { return filtre.garde(c); }};
     const bool filtrer = filtre.ville || filtre.departement;
     Lecture l;
-    if (!lirePourUneCommande(l, filtrer ? &garde : nullptr)) return STATUT_FICHIER_REFUSE;
+    if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     Tampon t(stdout);
     ajouter(t, f.debut);
     for (std::string_view colonne : COLONNES) {

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "part2_fichier.h"
+#include "part2_occupant.h"
 
 namespace {
 
@@ -130,6 +133,7 @@ std::string cause(int erreur) {
 namespace {
 
 void toutFermer(FichierDonnees& f) {
+    f.fichierVerrou.rendre();
     f.fd.reset();
     f.verrou.reset();
     f.dossier.reset();
@@ -138,12 +142,51 @@ void toutFermer(FichierDonnees& f) {
 
 enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
 
-// Le fichier ouvert en écriture, s'il le permet, et verrouillé en écriture.
-// Le verrou appartient à la description de fichier ouverte (OFD) : il tient
-// tant que ce descripteur est ouvert, quoi que le processus ouvre ou ferme
-// d'autre sur le même fichier.
-// Tenu par une autre exécution : avec attendre, on le lui dit, puis on attend
-// qu'elle le rende (Ctrl-C y met fin, comme à toute question).
+// Entre deux regards sur un fichier qu'une autre exécution tient : le
+// fichier verrou ne prévient personne quand il est effacé.
+constexpr auto ENTRE_DEUX_REGARDS = std::chrono::milliseconds(100);
+
+// Le fichier verrou, puis le verrou d'écriture du fichier lui-même (tout le
+// fichier, sauf l'octet de la réécriture sur place). Le second appartient à
+// la description de fichier ouverte (OFD) : il tient tant que ce
+// descripteur est ouvert, quoi que le processus ouvre ou ferme d'autre sur
+// le même fichier. Un verrou de lecture d'un autre programme n'y fait pas
+// obstacle quand le fichier verrou est tenu.
+Prise unEssaiDeVerrou(FichierDonnees& f, const struct stat& st, int& erreur) {
+    const PriseDuVerrou fichier = f.fichierVerrou.prendre(f.dossier.get(), f.nom, st, f.tenant, erreur);
+    if (fichier == PriseDuVerrou::Occupe) return Prise::Occupe;
+    if (fichier == PriseDuVerrou::Erreur) return Prise::Erreur;
+    const bool fichierTenu = fichier == PriseDuVerrou::Tenu;
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_len = OCTET_DE_REECRITURE;
+    if (fcntl(f.verrou.get(), F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
+    if (errno == EAGAIN || errno == EACCES) {
+        struct flock autre = verrou;
+        if (fcntl(f.verrou.get(), F_OFD_GETLK, &autre) != 0) return erreur = errno, Prise::Erreur;
+        // Rendu entre-temps : on regarde à nouveau.
+        if (autre.l_type == F_UNLCK) return f.fichierVerrou.rendre(), Prise::Occupe;
+        const bool lecture = autre.l_type == F_RDLCK;
+        if (lecture && fichierTenu) return Prise::Tenu;
+        // Un verrou d'écriture : une exécution qui n'a pas pu poser de fichier
+        // verrou, ou un autre programme. Un verrou de lecture sans fichier
+        // verrou : rien d'autre ne retient une seconde exécution.
+        const Occupant o = occupantDu(st, lecture);
+        f.tenant = Tenant{o.utilisateur, "", o.depuis, o.processus, lecture};
+        f.fichierVerrou.rendre();
+        return Prise::Occupe;
+    }
+    // Un système de fichiers sans verrous : on fait sans.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return fichierTenu ? Prise::Tenu : Prise::SansVerrou;
+    erreur = errno;
+    f.fichierVerrou.rendre();
+    return Prise::Erreur;
+}
+
+// Le fichier ouvert en écriture, s'il le permet, et verrouillé.
+// Tenu par une autre exécution : avec attendre, on le lui dit, puis on
+// attend qu'elle le rende (Ctrl-C y met fin, comme à toute question).
 Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre) {
     f.verrou.reset(openat(f.dossier.get(), f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!f.verrou) {
@@ -157,23 +200,12 @@ Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre
     if (fstat(f.verrou.get(), &st) != 0) return erreur = errno, Prise::Erreur;
     // Le nom a changé de fichier entre les deux ouvertures.
     if (st.st_dev != f.lu.st_dev || st.st_ino != f.lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
-    // Tout le fichier, sauf l'octet de la réécriture sur place.
-    struct flock verrou {};
-    verrou.l_type = F_WRLCK;
-    verrou.l_whence = SEEK_SET;
-    verrou.l_len = OCTET_DE_REECRITURE;
-    if (fcntl(f.verrou.get(), F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
-    if ((errno == EAGAIN || errno == EACCES) && attendre) {
-        attendre(st);
-        while (fcntl(f.verrou.get(), F_OFD_SETLKW, &verrou) != 0)
-            if (errno != EINTR) return erreur = errno, Prise::Erreur;
-        return Prise::Tenu;
+    for (bool dit = false;; std::this_thread::sleep_for(ENTRE_DEUX_REGARDS)) {
+        const Prise prise = unEssaiDeVerrou(f, st, erreur);
+        if (prise != Prise::Occupe || !attendre) return prise;
+        if (!dit) attendre(f.tenant);
+        dit = true;
     }
-    if (errno == EAGAIN || errno == EACCES) return Prise::Occupe;
-    // Un système de fichiers sans verrous : on fait sans.
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return Prise::SansVerrou;
-    erreur = errno;
-    return Prise::Erreur;
 }
 
 // Le nom mène-t-il encore au fichier ouvert ? Un éditeur a pu le remplacer
@@ -219,6 +251,20 @@ std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
     return std::nullopt;
 }
 
+bool ouvertSur(int sortie, const struct stat& fichier) {
+    struct stat st;
+    return fstat(sortie, &st) == 0 && st.st_dev == fichier.st_dev && st.st_ino == fichier.st_ino;
+}
+
+// La sortie standard ou d'erreur ouverte sur le fichier lui-même
+// (« >> part2.don ») : ce qu'elle écrirait irait dans les données.
+// pourquoi le dit quand c'est la sortie d'erreur, où rien ne peut alors
+// être dit.
+bool sortieSurLeFichier(const struct stat& fichier, std::string& pourquoi) {
+    if (ouvertSur(STDERR_FILENO, fichier)) return pourquoi = SORTIE_D_ERREUR_SUR_LE_FICHIER, true;
+    return ouvertSur(STDOUT_FILENO, fichier);
+}
+
 // Le fichier ouvert en lecture ; reserver : verrouillé aussi, le nom vérifié.
 Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const AvantDAttendre& attendre) {
     toutFermer(f);
@@ -232,6 +278,7 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const Ava
     }
     if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
     if (!S_ISREG(f.lu.st_mode)) return pourquoi = sorteDeFichier(f.lu.st_mode), Essai{Ouverture::PasUnFichier};
+    if (sortieSurLeFichier(f.lu, pourquoi)) return {Ouverture::SortieSurLeFichier};
     if (!reserver) return {Ouverture::Ouvert};
     int erreur = 0;
     const Prise prise = verrouiller(f, erreur, attendre);
@@ -297,6 +344,7 @@ bool reecritureEnCours(int fd) {
 }
 
 void rendreLeVerrou(FichierDonnees& f) {
+    f.fichierVerrou.rendre();
     f.verrou.reset();
     f.verrouTenu = false;
 }

@@ -14,41 +14,51 @@
 #include "part2.h"
 #include "part2_descripteur.h"
 #include "part2_empreinte.h"
+#include "part2_verrou.h"
 
 // Le fichier de données tel que l'exécution l'a trouvé : les liens
 // symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
 // qu'ils désignaient alors qui est lu puis réécrit.
 struct FichierDonnees {
-    Descripteur dossier;      // le dossier qui contient le fichier
-    std::string nom;          // son nom dans ce dossier
-    Descripteur fd;           // le fichier, ouvert en lecture
-    Descripteur verrou;       // le même fichier, ouvert en écriture, qui tient le verrou
-    bool verrouTenu = false;  // false pour qui ne peut écrire le fichier, ou sans verrous
-    struct stat lu {};        // son identité et son état au chargement
-    Empreinte empreinte;      // ce qu'il tenait au chargement
+    Descripteur dossier;          // le dossier qui contient le fichier
+    std::string nom;              // son nom dans ce dossier
+    Descripteur fd;               // le fichier, ouvert en lecture
+    Descripteur verrou;           // le même fichier, ouvert en écriture, qui tient le verrou
+    FichierVerrou fichierVerrou;  // part2.don.verrou, à côté, là où le dossier le permet
+    bool verrouTenu = false;      // false pour qui ne peut écrire le fichier, ou sans verrous
+    struct stat lu {};            // son identité et son état au chargement
+    Empreinte empreinte;          // ce qu'il tenait au chargement
+    Tenant tenant;                // Occupe : qui le tient
 };
 
-// Rend le verrou : une autre exécution peut travailler sur le fichier, celle-ci
-// n'y écrira plus.
+// Rend le verrou (le fichier verrou effacé) : une autre exécution peut
+// travailler sur le fichier, celle-ci n'y écrira plus.
 void rendreLeVerrou(FichierDonnees& f);
 
-enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier };
+constexpr const char* SORTIE_D_ERREUR_SUR_LE_FICHIER = "sortie d'erreur";
+enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier, SortieSurLeFichier };
 // Ce qui est fait avant d'attendre le verrou qu'une autre exécution tient
-// sur ce fichier.
-using AvantDAttendre = std::function<void(const struct stat& fichier)>;
+// sur ce fichier : qui le tient.
+using AvantDAttendre = std::function<void(const Tenant& tenant)>;
 // Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
 // exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
 // dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
 // fichier est là mais ne peut être ouvert (pourquoi dit la cause).
 // PasUnFichier : pourquoi dit ce que c'est (un tube nommé, un dossier…), qui
-// n'a pas été lu. Occupe : une autre exécution le tient, et attendre est
-// vide ; sinon, attendre est fait, puis l'exécution attend qu'elle le rende.
+// n'a pas été lu. Occupe : une autre exécution le tient (f.tenant dit qui),
+// et attendre est vide ; sinon, attendre est fait, puis l'exécution attend
+// qu'elle le rende. SortieSurLeFichier : la sortie standard ou la sortie
+// d'erreur de l'exécution est ce fichier même, qui n'a pas été lu ;
+// pourquoi vaut SORTIE_D_ERREUR_SUR_LE_FICHIER quand c'est la sortie
+// d'erreur (où rien ne doit alors être dit), vide sinon.
 //
-// Le verrou est un verrou d'écriture sur le fichier lui-même (F_OFD_SETLK),
-// quel que soit le chemin qui y mène : deux liens physiques, un lien
-// symbolique, un dossier qu'on ne peut lire mènent au même verrou. Seul qui
-// peut écrire le fichier le prend ; qui ne peut que le lire ne bloque
-// personne.
+// Le verrou est double. Le fichier verrou à côté (part2_verrou.h), créé de
+// façon exclusive, tient à travers tout chemin vers le dossier, FUSE compris.
+// Un verrou d'écriture sur le fichier lui-même (F_OFD_SETLK) tient quel que
+// soit le chemin qui mène au fichier sur ce noyau : deux liens physiques dans
+// deux dossiers, un lien symbolique, un dossier qu'on ne peut lire. Seul qui
+// peut écrire le fichier prend l'un et l'autre ; un verrou de lecture posé
+// par qui ne peut que le lire ne retient personne.
 Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre = {});
 
 // Le même, ouvert en lecture seulement : ni verrou pris, ni attente.

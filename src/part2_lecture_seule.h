@@ -6,7 +6,7 @@
 // réécriture sur place non : la lecture est donc vérifiée une fois faite
 // (aucune réécriture en cours avant ni après, fichier dans le même état, et
 // contenu relu quand ses dates n'ont pas de fraction de seconde), et refaite
-// au moindre doute.
+// au moindre doute, le temps qu'une réécriture lente finisse.
 #pragma once
 
 #include <string>
@@ -15,7 +15,16 @@
 #include "part2_chargement.h"
 #include "part2_decoupe.h"
 
-enum class IssueDeLaLecture { Lue, Absent, Illisible, PasUnFichier, Refusee, Instable };
+enum class IssueDeLaLecture {
+    Lue,
+    Absent,
+    Illisible,
+    PasUnFichier,
+    Refusee,
+    Instable,
+    ReecritureSansFin,
+    SortieSurLeFichier
+};
 
 struct Lecture {
     ListeCandidat candidats = nullptr;
@@ -25,7 +34,10 @@ struct Lecture {
 
 // Lit NOM_FICHIER du dossier courant. pourquoi reçoit, selon l'issue : la
 // cause (Absent, Illisible), ce qu'est le fichier (PasUnFichier), la ligne
-// du refus (Refusee). Instable : le fichier a changé pendant chaque lecture.
+// du refus (Refusee). Instable : le fichier a changé pendant chaque lecture,
+// 30 secondes durant ; ReecritureSansFin : une réécriture sur place était
+// encore en cours au bout de ce temps. SortieSurLeFichier : la sortie
+// standard ou d'erreur est le fichier lui-même, qui n'a pas été lu.
 // garder, s'il n'est pas nul, choisit les seuls candidats à garder (la
 // lecture n'a alors pas de découpe) ; tous sont lus et vérifiés.
 IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garder* garder = nullptr);

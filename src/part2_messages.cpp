@@ -14,16 +14,59 @@ std::string message::nonReecrit(const std::string& cause, bool entame) {
                    : " ; le fichier est intact");
 }
 
+std::string message::dossierNonSynchronise(const std::string& cause) {
+    return "part2.don est enregistré, mais son dossier n'a pas pu être synchronisé sur le disque : " + cause +
+           " ; le changement se voit, mais pourrait ne pas survivre à une panne ou à une coupure de courant";
+}
+
 std::string message::homonymes(std::size_t n, const std::string& nom, bool parPosition) {
     return std::to_string(n) + " étudiants s'appellent " + nom +
            (parPosition ? " (deux ont le même numéro : tapez la position)" : " : tapez le numéro du vôtre") + "\n";
 }
 
-std::string message::enAttente(const std::string& utilisateur, const std::string& depuis) {
-    std::string qui = utilisateur;
-    if (!depuis.empty()) qui += (qui.empty() ? "depuis " : ", depuis ") + depuis;
-    return "part2.don est tenu par une autre exécution" + (qui.empty() ? "" : " (" + qui + ")") +
-           ".\nEn attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
+namespace {
+
+// « alice sur poste-2, processus 1234, depuis 10:32 » : ce qu'on en sait.
+std::string qui(const message::Qui& q, bool avecProcessus) {
+    std::string t = q.utilisateur;
+    if (!q.machine.empty()) t += (t.empty() ? "sur " : " sur ") + q.machine;
+    if (avecProcessus && q.processus > 0)
+        t += (t.empty() ? "processus " : ", processus ") + std::to_string(q.processus);
+    if (!q.depuis.empty()) t += (t.empty() ? "depuis " : ", depuis ") + q.depuis;
+    return t;
+}
+
+std::string entreParentheses(const std::string& t) { return t.empty() ? "" : " (" + t + ")"; }
+
+// Un verrou d'une autre machine, ou d'un fichier verrou qu'on ne peut lire :
+// personne ici ne peut savoir s'il est abandonné.
+std::string siAbandonne(const message::Qui& q) {
+    if (q.machine.empty() && q.processus > 0) return "";
+    return "S'il ne tourne plus" + (q.machine.empty() ? std::string() : " sur " + q.machine) +
+           ", effacez part2.don.verrou pour continuer.\n";
+}
+
+}  // namespace
+
+std::string message::enAttente(const Qui& q) {
+    if (q.lecture)
+        return "part2.don est retenu par le verrou de lecture d'un autre programme" + entreParentheses(qui(q, true)) +
+               ".\nEn attente qu'il soit levé… (Ctrl-C pour abandonner)\n";
+    return "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, !q.machine.empty())) + ".\n" +
+           siAbandonne(q) + "En attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
+}
+
+std::string message::tenuPar(const Qui& q) {
+    std::string t = q.lecture ? "part2.don est retenu par le verrou de lecture d'un autre programme" +
+                                    entreParentheses(qui(q, true))
+                              : "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, true));
+    std::string abandon = siAbandonne(q);
+    if (!q.lecture && !abandon.empty()) {
+        abandon.pop_back();
+        abandon[0] = 's';
+        t += " ; " + abandon;
+    }
+    return t;
 }
 
 std::string message::valeurManquante(const std::string& option) {

@@ -50,9 +50,17 @@ constexpr const char* NOMS_PROCHES = "Noms proches :";
 // Après le pager : le travail fait, en dernier à l'écran.
 constexpr const char* CANDIDAT_TRAITE = "Le candidat, tel qu'il est maintenant :\n";
 constexpr const char* FICHIER_ENREGISTRE = "part2.don est enregistré.\n";
-// Une autre exécution tient le fichier : de qui et depuis quand, quand le
-// système le dit.
-std::string enAttente(const std::string& utilisateur, const std::string& depuis);
+// Qui tient le fichier, ce qu'on en sait (vide : on ne le sait pas).
+struct Qui {
+    std::string utilisateur, machine, depuis;
+    long processus = 0;
+    bool lecture = false;  // le verrou de lecture d'un autre programme
+};
+// Une autre exécution tient le fichier : qui, où et depuis quand ; à
+// l'écran, pendant qu'on l'attend.
+std::string enAttente(const Qui& q);
+// Le même, sur une ligne de la sortie d'erreur, quand on ne l'attend pas.
+std::string tenuPar(const Qui& q);
 constexpr const char* FICHIER_LIBRE = "part2.don est libre : on continue.\n";
 // n étudiants portent ce nom ; parPosition : deux ont le même numéro.
 std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
@@ -108,6 +116,14 @@ std::string valeurManquante(const std::string& option);
 // Les commandes qui lisent : leurs messages, sur la sortie d'erreur.
 constexpr const char* AUCUN_FICHIER = "aucun fichier de ce nom dans le dossier courant";
 constexpr const char* INSTABLE = "le fichier a changé pendant chacune des lectures, rien n'a été affiché";
+constexpr const char* REECRITURE_SANS_FIN =
+    "part2.don était encore en cours de réécriture au bout de 30 secondes, rien n'a été affiché";
+constexpr const char* LECTURE_EN_ATTENTE =
+    "part2.don est en cours de réécriture : la lecture attend qu'elle finisse (30 secondes au plus)";
+// La sortie standard ou d'erreur est le fichier de données : rien n'y est
+// écrit, pas même ce message quand c'est la sortie d'erreur.
+constexpr const char* SORTIE_SUR_LE_FICHIER =
+    "la sortie va dans part2.don lui-même : rien n'a été lu ni écrit (redirigez-la vers un autre fichier)";
 std::string sortieIncomplete(const std::string& cause);
 std::string argumentManquant(const std::string& commande, const std::string& parametres);
 
@@ -124,6 +140,10 @@ std::string pasUnFichier(const std::string& ce);
 // La ligne de la sortie d'erreur d'une réécriture manquée : sa cause, et ce
 // qu'il en est du fichier (entame : son contenu a été changé).
 std::string nonReecrit(const std::string& cause, bool entame);
+// Le nouveau fichier est en place, mais le dossier n'a pu être synchronisé.
+std::string dossierNonSynchronise(const std::string& cause);
+constexpr const char* VERROU_PERDU =
+    "part2.don.verrou a été effacé ou remplacé pendant l'exécution (une autre exécution peut tenir le fichier)";
 // Sur la sortie d'erreur : la cause d'un fichier qui n'a pu être ouvert.
 std::string causeDuFichier(const std::string& cause);
 // Un argument que le programme ne connaît pas.

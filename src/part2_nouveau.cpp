@@ -144,13 +144,13 @@ int NouveauFichier::nommer() {
     return EEXIST;
 }
 
-int NouveauFichier::publier() {
+int NouveauFichier::publier(int& dossier) {
     if (nom_.empty())
         if (const int e = nommer()) return e;
     if (renameat(f_.dossier.get(), nom_.c_str(), f_.dossier.get(), f_.nom.c_str()) != 0) return errno;
     publie_ = true;
     // Le renommage n'est durable qu'une fois le dossier synchronisé ; le
-    // nouveau fichier est déjà en place, un échec ici ne change plus rien.
-    (void)fsync(f_.dossier.get());
+    // nouveau fichier est déjà en place : un échec se dit, il ne défait rien.
+    dossier = fsync(f_.dossier.get()) == 0 ? 0 : errno;
     return 0;
 }

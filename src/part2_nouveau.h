@@ -30,7 +30,10 @@ class NouveauFichier {
     bool prendreLesProprietesDe(int ancien, const struct stat& actuel);
     // Nommé s'il ne l'est pas encore, puis renommé par-dessus l'ancien ; 0, ou
     // l'errno de l'échec (EEXIST : tous les noms essayés étaient pris).
-    int publier();
+    // Renommé, le dossier est synchronisé : dossier reçoit 0, ou l'errno de
+    // son échec (le nouveau fichier est en place, mais son nom pourrait ne
+    // pas survivre à une panne).
+    int publier(int& dossier);
 
    private:
     const FichierDonnees& f_;

@@ -8,8 +8,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -25,7 +25,7 @@ std::string fichierDansLesVerrous(const struct stat& f) {
     return texte;
 }
 
-bool tientLeVerrou(const std::string& pid, const std::string& fichier) {
+bool tientUnVerrou(const std::string& pid, const std::string& fichier, const char* sorte) {
     const std::string dossier = "/proc/" + pid + "/fdinfo";
     DIR* d = opendir(dossier.c_str());
     if (!d) return false;
@@ -34,7 +34,7 @@ bool tientLeVerrou(const std::string& pid, const std::string& fichier) {
         if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
         std::ifstream info(dossier + "/" + e->d_name);
         for (std::string ligne; !tient && std::getline(info, ligne);)
-            tient = ligne.rfind("lock:", 0) == 0 && ligne.find("WRITE") != std::string::npos &&
+            tient = ligne.rfind("lock:", 0) == 0 && ligne.find(sorte) != std::string::npos &&
                     ligne.find(fichier) != std::string::npos;
         if (tient) break;
     }
@@ -42,28 +42,45 @@ bool tientLeVerrou(const std::string& pid, const std::string& fichier) {
     return tient;
 }
 
-// L'heure du lancement d'un processus : son départ en tops d'horloge depuis
-// le démarrage de la machine (22e champ de /proc/PID/stat), et l'heure du
-// démarrage (btime de /proc/stat).
-std::string lancement(const std::string& pid) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string tout((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+}  // namespace
+
+std::optional<unsigned long long> lancementDe(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string tout((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Le nom du programme, entre parenthèses, peut en contenir : les champs
+    // suivants commencent après la dernière.
     const std::size_t fin = tout.rfind(')');
-    if (fin == std::string::npos) return "";
+    if (fin == std::string::npos || fin + 2 >= tout.size()) return std::nullopt;
     std::istringstream champs(tout.substr(fin + 2));
-    std::string champ;
-    for (int i = 3; i <= 22 && champs >> champ; ++i) {
+    std::string etat, champ;
+    champs >> etat;
+    if (etat == "Z" || etat == "X") return std::nullopt;
+    for (int i = 4; i <= 22 && champs >> champ; ++i) {
     }
+    try {
+        return std::stoull(champ);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Le départ d'un processus en tops d'horloge depuis le démarrage de la
+// machine (btime de /proc/stat).
+std::optional<std::time_t> heureDeLancement(unsigned long long tops) {
     std::ifstream machine("/proc/stat");
     long long demarrage = -1;
     for (std::string ligne; std::getline(machine, ligne);)
         if (ligne.rfind("btime ", 0) == 0) demarrage = std::stoll(ligne.substr(6));
-    const long tops = sysconf(_SC_CLK_TCK);
-    if (champ.empty() || demarrage < 0 || tops <= 0) return "";
-    const std::time_t depuis = static_cast<std::time_t>(demarrage + std::stoll(champ) / tops);
+    const long parSeconde = sysconf(_SC_CLK_TCK);
+    if (demarrage < 0 || parSeconde <= 0) return std::nullopt;
+    return static_cast<std::time_t>(demarrage +
+                                    static_cast<long long>(tops / static_cast<unsigned long long>(parSeconde)));
+}
+
+std::string heureEnClair(std::time_t t) {
     const std::time_t maintenant = std::time(nullptr);
     std::tm a{}, m{};
-    if (!localtime_r(&depuis, &a) || !localtime_r(&maintenant, &m)) return "";
+    if (!localtime_r(&t, &a) || !localtime_r(&maintenant, &m)) return "";
     char texte[32];
     const bool aujourdhui = a.tm_year == m.tm_year && a.tm_yday == m.tm_yday;
     std::strftime(texte, sizeof texte, aujourdhui ? "%H:%M" : "%d/%m à %H:%M", &a);
@@ -77,9 +94,7 @@ std::string nomDeLUtilisateur(uid_t uid) {
     return "l'utilisateur n° " + std::to_string(uid);
 }
 
-}  // namespace
-
-Occupant occupantDu(const struct stat& f) {
+Occupant occupantDu(const struct stat& f, bool lecture) {
     const std::string fichier = fichierDansLesVerrous(f);
     DIR* proc = opendir("/proc");
     if (!proc) return {};
@@ -87,10 +102,12 @@ Occupant occupantDu(const struct stat& f) {
     while (const dirent* e = readdir(proc)) {
         const std::string pid = e->d_name;
         if (!std::isdigit(static_cast<unsigned char>(pid[0])) || std::stol(pid) == getpid()) continue;
-        if (!tientLeVerrou(pid, fichier)) continue;
+        if (!tientUnVerrou(pid, fichier, lecture ? " READ " : " WRITE ")) continue;
         struct stat p;
         if (stat(("/proc/" + pid).c_str(), &p) == 0) o.utilisateur = nomDeLUtilisateur(p.st_uid);
-        o.depuis = lancement(pid);
+        o.processus = std::stol(pid);
+        if (const auto tops = lancementDe(o.processus))
+            if (const auto heure = heureDeLancement(*tops)) o.depuis = heureEnClair(*heure);
         break;
     }
     closedir(proc);

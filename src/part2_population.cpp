@@ -18,6 +18,7 @@ IssueDuChargement issueDe(Ouverture o) {
         case Ouverture::Illisible: return IssueDuChargement::Illisible;
         case Ouverture::Occupe: return IssueDuChargement::Occupe;
         case Ouverture::PasUnFichier: return IssueDuChargement::PasUnFichier;
+        case Ouverture::SortieSurLeFichier: return IssueDuChargement::SortieSurLeFichier;
     }
     return IssueDuChargement::Illisible;
 }

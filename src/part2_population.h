@@ -31,11 +31,12 @@ struct Population {
     ~Population();
 };
 
-enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee };
+enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee, SortieSurLeFichier };
 // Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message
 // reçoit, selon l'issue : la cause (Absent, vide pour un fichier simplement
 // absent ; Illisible), ce qu'est le fichier (PasUnFichier) ou la ligne du
-// refus (Refusee). Avec attendre, un fichier qu'une autre exécution tient
+// refus (Refusee), SORTIE_D_ERREUR_SUR_LE_FICHIER ou rien
+// (SortieSurLeFichier). Avec attendre, un fichier qu'une autre exécution tient
 // est attendu (ouvrirFichierDonnees) plutôt que refusé.
 IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre = {});
 

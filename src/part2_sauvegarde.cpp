@@ -162,14 +162,22 @@ Voie choisirLaVoie(const FichierDonnees& f, const struct stat& actuel) {
     if (statx(f.dossier.get(), f.nom.c_str(), AT_SYMLINK_NOFOLLOW, 0, &x) == 0 &&
         (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return Voie::SurPlace;
+    // Un dossier en ajout seul (chattr +a) laisse créer un nom, non l'effacer
+    // ni renommer par-dessus : le nouveau fichier y resterait à côté.
+    const unsigned long long sansEffacement = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    if (statx(f.dossier.get(), "", AT_EMPTY_PATH, 0, &x) == 0 && (x.stx_attributes_mask & sansEffacement) &&
+        (x.stx_attributes & sansEffacement))
+        return Voie::SurPlace;
     return Voie::NouveauFichier;
 }
 
-enum class Issue { Fait, SurPlace, ModifieAilleurs, Echec };
+enum class Issue { Fait, SurPlace, ModifieAilleurs, Echec, VerrouPerdu };
 
-// Le fichier est-il toujours celui qui a été lu, contenu compris, juste
-// avant qu'on ne le remplace ou ne le réécrive ?
+// Le fichier est-il toujours celui qui a été lu, contenu compris, et le
+// fichier verrou toujours celui de cette exécution, juste avant qu'on ne le
+// remplace ou ne le réécrive ?
 Issue avantDeToucher(const FichierDonnees& f, int& erreur) {
+    if (!f.fichierVerrou.toujoursTenu()) return Issue::VerrouPerdu;
     switch (verifierFichier(f, true, erreur)) {
         case Verification::Pareil: return Issue::Fait;
         case Verification::Change: return Issue::ModifieAilleurs;
@@ -183,7 +191,7 @@ Issue avantDeToucher(const FichierDonnees& f, int& erreur) {
 // réécriture sur place ; le nouveau fichier est abandonné.
 bool refusImprevu(int erreur) { return erreur == EBUSY || erreur == EXDEV || erreur == EPERM || erreur == EACCES; }
 
-Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int& erreur,
+Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int& erreur, int& dossier,
                 const std::function<void()>& ecrit) {
     NouveauFichier nouveau(p.fichier);
     if ((erreur = nouveau.creer()) != 0) return refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
@@ -194,7 +202,7 @@ Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int&
     if (fsync(nouveau.fd()) != 0) return erreur = errno, Issue::Echec;
     if (const Issue avant = avantDeToucher(p.fichier, erreur); avant != Issue::Fait) return avant;
     // Un nom que d'autres occupent ne mène jamais à la réécriture sur place.
-    if ((erreur = nouveau.publier()) != 0)
+    if ((erreur = nouveau.publier(dossier)) != 0)
         return erreur != EEXIST && refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
     return Issue::Fait;
 }
@@ -217,7 +225,9 @@ Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int&
     return (erreur = reecrireSurPlace(ecriture, actuel.st_size, contenu, entame)) == 0 ? Issue::Fait : Issue::Echec;
 }
 
-enum class Enregistrement { Fait, ModifieAilleurs, Echec };
+// FaitSansLeDossier : le nouveau fichier est en place, mais le dossier n'a
+// pas pu être synchronisé.
+enum class Enregistrement { Fait, FaitSansLeDossier, ModifieAilleurs, Echec };
 
 // Réécrit le fichier en entier depuis la population, sauf s'il a changé
 // depuis son chargement (ModifieAilleurs : rien n'est écrit). Echec : pourquoi
@@ -245,13 +255,18 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     if (dejaEnregistre(p)) return Enregistrement::Fait;
     effacerLesRestes(p.fichier);
     bool entame = false;
+    int dossier = 0;
     Issue issue = choisirLaVoie(p.fichier, actuel) == Voie::NouveauFichier
-                      ? remplacer(p, ecriture.get(), actuel, erreur, ecrit)
+                      ? remplacer(p, ecriture.get(), actuel, erreur, dossier, ecrit)
                       : Issue::SurPlace;
     if (issue == Issue::SurPlace) issue = enPlace(p, ecriture.get(), actuel, erreur, entame);
+    if (issue == Issue::Fait && dossier) {
+        pourquoi = message::dossierNonSynchronise(cause(dossier));
+        return Enregistrement::FaitSansLeDossier;
+    }
     if (issue == Issue::Fait) return Enregistrement::Fait;
     if (issue == Issue::ModifieAilleurs) return Enregistrement::ModifieAilleurs;
-    pourquoi = message::nonReecrit(cause(erreur), entame);
+    pourquoi = message::nonReecrit(issue == Issue::VerrouPerdu ? message::VERROU_PERDU : cause(erreur), entame);
     return Enregistrement::Echec;
 }
 
@@ -268,14 +283,18 @@ struct SignauxRetenus {
 
 // Les messages d'un enregistrement manqué ; ils sont à l'écran avant qu'un
 // arrêt retenu ne prenne effet.
-bool direEnregistrement(Enregistrement e, const std::string& pourquoi) {
+bool direEnregistrement(Enregistrement e, const std::string& pourquoi, ApresLaSauvegarde& apres) {
     if (e == Enregistrement::ModifieAilleurs) dire(message::MODIFIE_AILLEURS);
     if (e == Enregistrement::Echec) {
         dire(message::REECRITURE_IMPOSSIBLE);
         signaler(pourquoi);
     }
+    if (e == Enregistrement::FaitSansLeDossier) {
+        signaler(pourquoi);
+        apres.dossierNonSynchronise = true;
+    }
     (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin
-    return e == Enregistrement::Fait;
+    return e == Enregistrement::Fait || e == Enregistrement::FaitSansLeDossier;
 }
 
 // Enregistre, puis rend le verrou : le fichier est en place (ou rien n'a été
@@ -301,7 +320,7 @@ Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const
 // Mesuré : docs/mesures.md, « Après un ajout, la population affichée pendant ».
 // Mesuré : docs/mesures.md, « Le fil qui écrit le nouveau fichier pris dans l'équipe ».
 bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages,
-                                  bool& affichageSansMemoire) {
+                                  ApresLaSauvegarde& apres) {
     Enregistrement e = Enregistrement::Echec;
     std::string pourquoi;
     std::exception_ptr exception;
@@ -323,14 +342,14 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
         });
     } catch (const std::system_error&) {
         // Pas d'autre fil : l'affichage, puis la sauvegarde.
-        affichageSansMemoire = !afficher(a, p.decoupe);
+        apres.affichageSansMemoire = !afficher(a, p.decoupe);
         avantLesMessages();
         const SignauxRetenus retenus;
-        return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi);
+        return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi, apres);
     }
     if (p.decoupe.debutsDesPetitesParties.empty()) {
         ecrit.wait(false);
-        affichageSansMemoire = !afficher(a, p.decoupe);
+        apres.affichageSansMemoire = !afficher(a, p.decoupe);
     } else {
         // Les petites parties notées au chargement : l'affichage se fait dès
         // maintenant, en arrière-plan, sur les fils que la mise en forme du
@@ -338,7 +357,7 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
         // parties, petites, tiennent en mémoire à côté de celles du fichier.
         // Mesuré : docs/mesures.md, « Après un ajout, la population affichée en arrière-plan ».
         const EnArrierePlan arrierePlan;
-        affichageSansMemoire = !afficher(a, petitesParties(p.decoupe));
+        apres.affichageSansMemoire = !afficher(a, petitesParties(p.decoupe));
     }
     // Un arrêt demandé d'ici la fin attend, dans ce fil aussi, que les
     // messages soient écrits.
@@ -346,22 +365,21 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
     fil.join();
     avantLesMessages();
     if (exception) std::rethrow_exception(exception);
-    return direEnregistrement(e, pourquoi);
+    return direEnregistrement(e, pourquoi, apres);
 }
 
 }  // namespace
 
-bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages,
-          bool& affichageSansMemoire) {
+bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages, ApresLaSauvegarde& apres) {
     // Au terminal, l'affichage peut attendre l'utilisateur dans son pager :
     // l'enregistrement ne l'attend pas.
     if (a.quoi == AAfficher::Quoi::Population || a.pagine)
-        return enregistrerPendantLAffichage(p, a, avantLesMessages, affichageSansMemoire);
+        return enregistrerPendantLAffichage(p, a, avantLesMessages, apres);
     // Un court affichage est à l'écran avant la sauvegarde, pendant laquelle
     // un arrêt demandé attend.
-    affichageSansMemoire = !afficher(a, p.decoupe);
+    apres.affichageSansMemoire = !afficher(a, p.decoupe);
     avantLesMessages();
     const SignauxRetenus retenus;
     std::string pourquoi;
-    return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi);
+    return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi, apres);
 }

@@ -19,6 +19,11 @@
 // (avantLesMessages() est fait avant ses messages). L'affichage de toute la
 // population se fait pendant que le nouveau fichier se synchronise sur le
 // disque ; une fois le fichier en place, le verrou est rendu, et rien
-// n'attend plus l'affichage. false si rien n'a été enregistré ;
-// affichageSansMemoire si la mémoire a manqué pour l'affichage.
-bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages, bool& affichageSansMemoire);
+// n'attend plus l'affichage. false si rien n'a été enregistré.
+struct ApresLaSauvegarde {
+    bool affichageSansMemoire = false;  // la mémoire a manqué pour l'affichage
+    // Enregistré, mais le dossier n'a pas pu être synchronisé (dit sur la
+    // sortie d'erreur) : le changement pourrait ne pas survivre à une panne.
+    bool dossierNonSynchronise = false;
+};
+bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages, ApresLaSauvegarde& apres);

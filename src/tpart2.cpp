@@ -6,8 +6,12 @@
 // qu'elle fait (faire), qui rend ce qu'il reste à afficher. Entre les deux,
 // l'opération devient due (operationDue) : c'est le cadre qui s'en charge,
 // pour toutes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -20,7 +24,6 @@
 #include "part2_clavier.h"
 #include "part2_commandes.h"
 #include "part2_messages.h"
-#include "part2_occupant.h"
 #include "part2_population.h"
 #include "part2_sauvegarde.h"
 #include "part2_terminal.h"
@@ -30,6 +33,8 @@ namespace {
 constexpr int STATUT_ECHEC = 255;
 // Le fichier est enregistré, mais l'affichage n'a pas pu être écrit en entier.
 constexpr int STATUT_AFFICHAGE_INCOMPLET = 1;
+// Le fichier est enregistré, mais son dossier n'a pas pu être synchronisé.
+constexpr int STATUT_DOSSIER_NON_SYNCHRONISE = 4;
 
 struct Operation;
 
@@ -207,7 +212,7 @@ const Operation* premiereQuestion() {
 }
 
 // Le dialogue, sa population chargée : l'opération, puis la sauvegarde.
-int dialoguer(Population& p, bool& enregistre, bool& affichageSansMemoire) {
+int dialoguer(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
     AAfficher aAfficher;
     Reponses r;
     if (const Operation* o = premiereQuestion(); o && o->demander(p, r)) {
@@ -224,28 +229,34 @@ int dialoguer(Population& p, bool& enregistre, bool& affichageSansMemoire) {
             if (pagine) montrerLeTravailFait(aAfficher, r);
             (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
         },
-        affichageSansMemoire);
+        apres);
     if (enregistre && pagine) dire(message::FICHIER_ENREGISTRE);
     return enregistre ? 0 : STATUT_ECHEC;
 }
 
 }  // namespace
 
-int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
+int test(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
     std::string pourquoi;
     // Au terminal, un fichier qu'une autre exécution tient est attendu, à la
     // vue de l'utilisateur ; dans un script, il est refusé aussitôt.
     bool attendu = false;
     AvantDAttendre attendre;
     if (enModeTerminal())
-        attendre = [&](const struct stat& fichier) {
-            const Occupant o = occupantDu(fichier);
-            dire(message::enAttente(o.utilisateur, o.depuis));
+        attendre = [&](const Tenant& tenant) {
+            dire(message::enAttente(tenant));
             (void)std::fflush(stdout);
             attendu = true;
         };
     switch (chargerPopulation(p, pourquoi, attendre)) {
-        case IssueDuChargement::Occupe: dire(message::FICHIER_OCCUPE); return STATUT_ECHEC;
+        case IssueDuChargement::Occupe:
+            dire(message::FICHIER_OCCUPE);
+            signaler(message::tenuPar(p.fichier.tenant));
+            return STATUT_ECHEC;
+        // Rien n'est écrit sur une sortie qui est le fichier de données.
+        case IssueDuChargement::SortieSurLeFichier:
+            if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
+            return STATUT_ECHEC;
         case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return STATUT_ECHEC;
         case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return STATUT_ECHEC;
         case IssueDuChargement::Absent:
@@ -261,7 +272,7 @@ int test(Population& p, bool& enregistre, bool& affichageSansMemoire) {
     }
     if (attendu) dire(message::FICHIER_LIBRE);
     if (enModeTerminal()) completerAvec(p.candidats, &p.decoupe, nullptr);
-    return dialoguer(p, enregistre, affichageSansMemoire);
+    return dialoguer(p, enregistre, apres);
 }
 
 // Une commande qui ne fait que lire : ni dialogue, ni terminal.
@@ -276,7 +287,29 @@ int commande(const LigneDeCommande& ligne) {
     }
 }
 
+namespace {
+
+// Un programme lancé sans entrée, sortie ou sortie d'erreur standard (fermées
+// par qui l'a lancé) les reçoit sur /dev/null : sinon le premier fichier
+// ouvert, celui des données, prendrait leur numéro, et un message écrit sur
+// la sortie d'erreur irait dans les données.
+void ouvrirLesSortiesFermees() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int nul = open("/dev/null", O_RDWR);
+            // Sans /dev/null, rien ne doit prendre ce numéro : mieux vaut ne
+            // rien faire.
+            if (nul != fd) {
+                if (nul >= 0) (void)close(nul);
+                std::_Exit(STATUT_ECHEC);
+            }
+        }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    ouvrirLesSortiesFermees();
     const LigneDeCommande ligne = traiterArguments(argc, argv);
     if (ligne.statut >= 0) return ligne.statut;
     preparerLesArrets();
@@ -289,21 +322,26 @@ int main(int argc, char** argv) {
 
     // La population de l'exécution, de son chargement à la fin.
     Population population;
-    bool enregistre = false, affichageSansMemoire = false;
+    bool enregistre = false;
+    ApresLaSauvegarde apres;
     int statut = 0;
     try {
-        statut = test(population, enregistre, affichageSansMemoire);
+        statut = test(population, enregistre, apres);
     } catch (const std::bad_alloc&) {
         dire(message::MEMOIRE_EPUISEE);
         statut = STATUT_ECHEC;
     }
     errno = 0;
     const bool sortieEntiere = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const bool affichageSansMemoire = apres.affichageSansMemoire;
     const int erreurSortie = affichageSansMemoire ? ENOMEM : errno;
     if (const int arret = statutDeFin(statut, STATUT_ECHEC); arret != statut) return arret;
     if ((!sortieEntiere || affichageSansMemoire) && statut != STATUT_ECHEC) {
         signaler(message::affichageIncomplet(erreurSortie ? cause(erreurSortie) : "", enregistre));
         statut = STATUT_AFFICHAGE_INCOMPLET;
     }
+    // Ce qui compte le plus pour qui lit le statut : le changement pourrait
+    // ne pas survivre à une panne.
+    if (apres.dossierNonSynchronise && statut != STATUT_ECHEC) statut = STATUT_DOSSIER_NON_SYNCHRONISE;
     return statut;
 }

@@ -344,7 +344,8 @@ TEST(CommandesQuiLisent, LeFichierResteTelQuelMemeAvecUnDialogueEnCours) {
         const Resultat r = commande(d, arguments);
         EXPECT_EQ(r.statut, 0) << arguments.back() << r.erreurs;
         EXPECT_TRUE(etatDe(d / "part2.don") == avant) << arguments.back();
-        EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+        // Le seul fichier à côté : le verrou du dialogue, qui le tient.
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\npart2.don.verrou\n");
     }
     const Resultat fin = attendre(dialogue, "1\n1\nZola\nBrest\nArt\n");
     EXPECT_EQ(fin.statut, 0) << fin.erreurs;

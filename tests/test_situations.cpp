@@ -266,8 +266,11 @@ TEST_P(AutreProgramme, RienNEstEcritEtLeChangementReste) {
         ASSERT_TRUE(lireJusqua(p, menu));
         GetParam().faire(d);
         std::map<std::string, std::string> laisse;
+        // Les fichiers des autres ; le fichier verrou de l'exécution, à côté
+        // du fichier que le lien désignait, part avec elle.
         for (const auto& e : fs::directory_iterator(d))
-            if (!fs::is_symlink(e.path())) laisse[e.path().filename()] = lire(e.path());
+            if (!fs::is_symlink(e.path()) && e.path().filename() != "a.don.verrou")
+                laisse[e.path().filename()] = lire(e.path());
 
         const Resultat r = attendre(p, entree);
 
