@@ -54,6 +54,7 @@ bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& l
     if (!dossier) return false;
     nom = NOM_FICHIER;
     for (liens = 0;;) {
+        rafraichir(dossier.get(), nom.c_str());
         if (fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
         if (!S_ISLNK(st.st_mode)) return true;
         if (!lienPermis(dossier.get(), st)) {
@@ -291,6 +292,7 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const Ava
     }
     // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver : pris
     // une fois le verrou tenu, aucune autre exécution ne le change.
+    rafraichir(f.fd.get());
     if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
     return {Ouverture::Ouvert};
 }
@@ -361,6 +363,16 @@ std::FILE* fluxDepuisLeDebut(int fd, int& erreur) {
     else if (copie >= 0)
         (void)close(copie);
     return nullptr;
+}
+
+void rafraichir(int fd) {
+    struct statx x;
+    (void)statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);
+}
+
+void rafraichir(int dossier, const char* nom) {
+    struct statx x;
+    (void)statx(dossier, nom, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);
 }
 
 bool memeEtat(const struct stat& a, const struct stat& b) {

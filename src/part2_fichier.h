@@ -79,6 +79,14 @@ struct MarqueDeReecriture {
 // Une réécriture sur place est-elle en cours sur ce fichier ?
 bool reecritureEnCours(int fd);
 
+// À travers FUSE et bien des systèmes réseau, le noyau garde un moment la
+// taille et les dates d'un fichier : un changement fait par un autre chemin
+// ne se verrait pas, et une lecture s'arrêterait à l'ancienne taille. Elles
+// sont redemandées au système de fichiers (AT_STATX_FORCE_SYNC) ; le fstat
+// qui suit les voit.
+void rafraichir(int fd);
+void rafraichir(int dossier, const char* nom);
+
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.
 bool memeEtat(const struct stat& a, const struct stat& b);

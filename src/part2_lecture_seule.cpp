@@ -28,6 +28,7 @@ enum class Essai { Lue, Refusee, Illisible, Douteuse, EnReecriture };
 
 Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi, const Garder* garder) {
     struct stat avant, apres;
+    rafraichir(fd);
     if (fstat(fd, &avant) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::EnReecriture;
     int erreur = 0;
@@ -41,6 +42,7 @@ Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi, const Garder* garde
     // Les maillons vivent jusqu'à la fin du processus, ceux d'une lecture
     // écartée comme les autres.
     garderJusquALaFin(lue.candidats);
+    rafraichir(fd);
     if (fstat(fd, &apres) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::EnReecriture;
     if (!memeEtat(avant, apres) || !memeChangementDEtat(avant, apres)) return Essai::Douteuse;

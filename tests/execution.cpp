@@ -103,10 +103,16 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
         for (int s : comment.signauxIgnores) std::signal(s, SIG_IGN);
         // Une exécution qui ne se termine pas échoue au lieu de bloquer les essais.
         alarm(120);
-        std::vector<char*> argv{const_cast<char*>(PROGRAMME)};
+        std::vector<char*> argv;
+        for (const std::string& a : comment.devant) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(const_cast<char*>(PROGRAMME));
         for (const std::string& a : comment.arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(PROGRAMME, argv.data());
+        for (int fd : comment.fermes) (void)close(fd);
+        if (comment.devant.empty())
+            execv(PROGRAMME, argv.data());
+        else
+            execvp(argv[0], argv.data());
         _exit(122);
     }
     (void)close(entree[0]);

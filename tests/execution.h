@@ -44,6 +44,10 @@ struct Lancement {
     std::vector<int> signauxIgnores;
     // Les arguments de la ligne de commande (aucun d'ordinaire).
     std::vector<std::string> arguments;
+    // Une commande qui lance le programme (strace…), devant lui.
+    std::vector<std::string> devant;
+    // Les descripteurs standard fermés au lancement.
+    std::vector<int> fermes;
 };
 
 // Sous ThreadSanitizer, le programme ne démarre pas avec une taille de

@@ -1,0 +1,449 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Le verrou du fichier de données, vu par un administrateur soigneux et par
+// un utilisateur malveillant d'un dossier commun : il tient à travers FUSE
+// (bindfs, avec ou sans transmission des verrous), qui ne peut que lire ne
+// retient personne quel que soit le verrou qu'il pose, un verrou abandonné
+// est repris, un lecteur attend une réécriture lente, rien ne reste à côté
+// d'un dossier en ajout seul, une synchronisation ratée se dit, la sortie
+// n'est jamais le fichier de données, les descripteurs standard fermés ne
+// le deviennent pas. Chaque situation est montée pour de vrai ; celle que la
+// machine ne permet pas est sautée en disant pourquoi.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "execution.h"
+#include "montages.h"
+#include "situations.h"
+
+namespace {
+
+using namespace situations;
+using namespace montages;
+
+const std::string occupe = "part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n";
+
+bool present(const std::string& programme) {
+    return std::system(("command -v " + programme + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Le statut d'une ligne de shell lancée dans le dossier d.
+int shell(const fs::path& d, const std::string& ligne) {
+    const std::string dans = "cd '" + d.string() + "' && " + ligne;
+    std::string guillemets;
+    for (char c : dans) guillemets += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const int etat = std::system(("bash -c '" + guillemets + "'").c_str());
+    return WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
+}
+
+// --- À travers FUSE ---
+
+struct CasFuse {
+    const char* nom;
+    const char* options;  // de bindfs
+};
+void PrintTo(const CasFuse& c, std::ostream* os) { *os << c.nom; }
+
+class AtraversFuse : public testing::TestWithParam<CasFuse> {
+   protected:
+    // Le dossier source et son montage bindfs ; faux (l'essai sauté) si la
+    // machine ne le permet pas.
+    bool monter(const fs::path& base) {
+        if (!root()) {
+            pourquoi_ = "il faut être root pour monter un système de fichiers FUSE";
+            return false;
+        }
+        source_ = base / "source";
+        fs::create_directories(source_);
+        montage_.emplace(base / "montage");
+        monterBindfs(*montage_, source_, GetParam().options);
+        pourquoi_ = montage_->pourquoi;
+        return pourquoi_.empty();
+    }
+    fs::path source_;
+    std::optional<Monte> montage_;
+    std::string pourquoi_;
+};
+
+// Une exécution arrêtée au menu par un chemin, une autre par l'autre chemin
+// ou par le même montage : la seconde est refusée sans rien toucher, dans
+// chaque sens ; la première va ensuite à son terme.
+TEST_P(AtraversFuse, UneExecutionAuMenuRetientLesAutresChemins) {
+    const fs::path base = dossierNeuf();
+    if (!monter(base)) GTEST_SKIP() << pourquoi_;
+    // Un sous-dossier par cas : FUSE garde un instant ce qu'il a vu d'un nom,
+    // et le fichier du cas d'avant a été remplacé par renommage.
+    const struct {
+        const char* nom;
+        bool tenantParLeMontage, autreParLeMontage;
+    } cas[] = {
+        {"dossier puis montage", false, true}, {"montage puis dossier", true, false}, {"le même montage", true, true}};
+    int n = 0;
+    for (const auto& c : cas) {
+        const std::string sous = "cas" + std::to_string(n++);
+        const fs::path source = source_ / sous;
+        fs::create_directories(source);
+        fs::copy_file(gestion / "part2.don", source / "part2.don");
+        const fs::path tenant = c.tenantParLeMontage ? montage_->point / sous : source;
+        const fs::path autre = c.autreParLeMontage ? montage_->point / sous : source;
+        const std::string avant = lire(source / "part2.don");
+        Processus p = demarrer(tenant);
+        ASSERT_TRUE(lireJusqua(p, menu)) << c.nom;
+        const Resultat refuse = executer(autre, "1 1 Dubois Nice Droit\n");
+        EXPECT_EQ(refuse.statut, 255) << c.nom;
+        EXPECT_EQ(refuse.sortie, occupe) << c.nom;
+        EXPECT_TRUE(contient(refuse.erreurs, "tenu par une autre exécution")) << c.nom << refuse.erreurs;
+        EXPECT_TRUE(lire(source / "part2.don") == avant) << c.nom;
+        const Resultat r = attendre(p, ajout);
+        EXPECT_EQ(r.statut, 0) << c.nom << r.sortie << r.erreurs;
+        EXPECT_TRUE(contient(lire(source / "part2.don"), "Brest\nArt\n")) << c.nom;
+        EXPECT_EQ(contenuDuDossier(source), "part2.don\n") << c.nom;
+    }
+}
+
+// Le fichier a un second lien physique (il est réécrit sur place) ; deux
+// ajouts lancés ensemble, un par chemin, tour après tour : chaque ajout
+// rendu par un statut 0 est dans le fichier, qui se lit toujours.
+TEST_P(AtraversFuse, DeuxAjoutsALaFoisParDeuxCheminsRienNeSePerd) {
+    const fs::path base = dossierNeuf();
+    if (!monter(base)) GTEST_SKIP() << pourquoi_;
+    fs::copy_file(gestion / "part2.don", source_ / "part2.don");
+    fs::create_hard_link(source_ / "part2.don", source_ / "lien.don");
+    const fs::path chemins[2] = {source_, montage_->point};
+    std::vector<std::string> ajoutes;
+    constexpr int TOURS = 150;
+    for (int tour = 0; tour < TOURS; ++tour) {
+        Processus p[2] = {demarrer(chemins[0]), demarrer(chemins[1])};
+        std::string villes[2];
+        for (int i = 0; i < 2; ++i) {
+            villes[i] = "V" + std::to_string(tour) + (i ? "m" : "d");
+            const std::string entree = "1 1 Dubois " + villes[i] + " Art\n";
+            // Refusée d'emblée, une exécution se termine sans lire son entrée.
+            if (write(p[i].entree, entree.data(), entree.size()) < 0) continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            const Resultat r = attendre(p[i], "");
+            // Refusée parce que l'autre tient le fichier. La taille et les
+            // dates que FUSE garde un instant sont redemandées : une lecture
+            // ne s'arrête pas à l'ancienne taille, et rien ne semble changé.
+            if (r.statut == 0)
+                ajoutes.push_back(villes[i]);
+            else
+                ASSERT_TRUE(r.statut == 255 && contient(r.sortie, occupe)) << r.statut << r.sortie << r.erreurs;
+        }
+    }
+    const std::string fin = lire(source_ / "part2.don");
+    for (const std::string& v : ajoutes) EXPECT_TRUE(contient(fin, "\n" + v + "\nArt\n")) << v;
+    EXPECT_GE(ajoutes.size(), static_cast<std::size_t>(TOURS));
+    EXPECT_EQ(executer(montage_->point, "3\n").statut, 0);
+    EXPECT_EQ(contenuDuDossier(source_), "lien.don\npart2.don\n");
+    RecordProperty("ajouts", static_cast<int>(ajoutes.size()));
+    std::printf("%zu ajouts faits en %d tours\n", ajoutes.size(), TOURS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verrou, AtraversFuse,
+                         testing::Values(CasFuse{"Bindfs", ""}, CasFuse{"BindfsQuiTransmetLesVerrous",
+                                                                        "--multithreaded --enable-lock-forwarding"}));
+
+// --- Qui ne peut que lire ne retient personne ---
+
+// Un autre utilisateur, qui peut lire le fichier mais non l'écrire, y pose
+// un verrou de lecture (lockf, puis un verrou OFD d'un octet) et le garde :
+// l'ajout du propriétaire passe. Il ne peut pas non plus ouvrir le fichier
+// verrou d'une exécution au menu pour le verrouiller.
+TEST(Verrou, LeVerrouDeLectureDUnLecteurNeRetientPersonne) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour lancer un autre utilisateur";
+    if (!present("setpriv") || !fs::exists("/usr/bin/python3")) GTEST_SKIP() << "setpriv ou /usr/bin/python3 absent";
+    const fs::path d = dossierNeuf();
+    if (!atteignablePar(AUTRE, AUTRE, {d})) GTEST_SKIP() << "l'utilisateur d'essai ne peut atteindre " << d;
+    const std::string setpriv = "setpriv --reuid=" + std::to_string(AUTRE) + " --regid=" + std::to_string(AUTRE) +
+                                " --clear-groups /usr/bin/python3 -c ";
+    const struct {
+        const char* nom;
+        const char* verrou;  // en python, sur le descripteur fd ouvert en lecture
+    } cas[] = {
+        {"lockf", "fcntl.lockf(fd, fcntl.LOCK_SH)"},
+        {"OFD, un octet", "fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_RDLCK, 0, 0, 1, 0))"}};
+    for (const auto& c : cas) {
+        fs::copy_file(gestion / "part2.don", d / "part2.don", fs::copy_options::overwrite_existing);
+        ASSERT_EQ(chmod((d / "part2.don").c_str(), 0644), 0);
+        // Le lecteur y écrit quand son verrou est posé (il ne peut rien créer
+        // dans le dossier).
+        const fs::path pret = d / "pret";
+        ecrire(pret, "");
+        ASSERT_EQ(chmod(pret.c_str(), 0666), 0);
+        const std::string script =
+            "import fcntl, os, struct, time\n"
+            "fd = os.open('part2.don', os.O_RDONLY)\n" +
+            std::string(c.verrou) + "\nopen('" + pret.string() + "', 'a').write('x')\ntime.sleep(30)\n";
+        ecrire(d / "lecteur.py", script);
+        const pid_t lecteur = fork();
+        ASSERT_GE(lecteur, 0);
+        if (lecteur == 0) {
+            if (chdir(d.c_str()) != 0) _exit(2);
+            execl("/bin/sh", "sh", "-c", (setpriv + "\"$(cat lecteur.py)\"").c_str(), nullptr);
+            _exit(3);
+        }
+        ASSERT_TRUE(attendreQue([&] { return !lire(pret).empty(); }))
+            << c.nom << " : le verrou du lecteur n'est pas posé";
+
+        const Resultat r = executer(d, ajout);
+        EXPECT_EQ(r.statut, 0) << c.nom << r.sortie << r.erreurs;
+        EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n")) << c.nom;
+
+        // Le fichier verrou d'une exécution au menu : le lecteur ne peut l'ouvrir.
+        Processus p = demarrer(d);
+        ASSERT_TRUE(lireJusqua(p, menu));
+        ASSERT_TRUE(fs::exists(d / "part2.don.verrou"));
+        EXPECT_NE(shell(d, setpriv + "\"import os; os.open('part2.don.verrou', os.O_RDONLY)\" 2>/dev/null"), 0)
+            << c.nom << " : le lecteur a ouvert le fichier verrou";
+        EXPECT_EQ(attendre(p, "3\n").statut, 0);
+
+        kill(lecteur, SIGKILL);
+        int etat = 0;
+        waitpid(lecteur, &etat, 0);
+        fs::remove(d / "lecteur.py");
+        fs::remove(pret);
+    }
+}
+
+// --- Un verrou abandonné ---
+
+// Un fichier verrou au contenu de cette forme, d'une exécution de cette
+// machine (processus et lancement donnés) ou d'une autre.
+std::string contenuDeVerrou(const std::string& machine, const std::string& demarrage, long processus) {
+    return "candidatures\nmachine " + machine + "\ndemarrage " + demarrage +
+           "\nespace pid:[1]\nfichier 0 0\nprocessus " + std::to_string(processus) +
+           "\nlancement 1\nutilisateur 0 alice\ndepuis 0\nfin\n";
+}
+
+// Laissé par une exécution tuée, ou vide depuis longtemps : repris, l'ajout
+// fait, rien à côté ensuite. D'une autre machine, ou vide depuis un instant :
+// refusé en disant qui le tient et comment s'en défaire.
+TEST(Verrou, UnVerrouAbandonneEstReprisUnVerrouDAilleursEstDit) {
+    const fs::path d = dossierNeuf();
+    const struct {
+        const char* nom;
+        std::function<void()> poser;
+        bool repris;
+        const char* dit;  // ce que la sortie d'erreur dit du tenant, sans reprise
+    } cas[] = {
+        {"exécution tuée",
+         [&] {
+             Processus p = demarrer(d);
+             ASSERT_TRUE(lireJusqua(p, menu));
+             ASSERT_TRUE(fs::exists(d / "part2.don.verrou"));
+             kill(p.pid, SIGKILL);
+             attendre(p, "");
+             ASSERT_TRUE(fs::exists(d / "part2.don.verrou")) << "la reprise n'est pas essayée";
+         },
+         true, ""},
+        {"vide depuis une minute",
+         [&] {
+             ecrire(d / "part2.don.verrou", "");
+             const utimbuf vieux{std::time(nullptr) - 60, std::time(nullptr) - 60};
+             ASSERT_EQ(utime((d / "part2.don.verrou").c_str(), &vieux), 0);
+         },
+         true, ""},
+        {"autre machine", [&] { ecrire(d / "part2.don.verrou", contenuDeVerrou("ailleurs", "0000", 4242)); }, false,
+         "(alice sur ailleurs, processus 4242"},
+        {"vide à l'instant", [&] { ecrire(d / "part2.don.verrou", ""); }, false, "effacez part2.don.verrou"},
+    };
+    for (const auto& c : cas) {
+        fs::remove_all(d);
+        fs::create_directories(d);
+        fs::copy_file(gestion / "part2.don", d / "part2.don");
+        const std::string avant = lire(d / "part2.don");
+        c.poser();
+        const Resultat r = executer(d, ajout);
+        if (c.repris) {
+            EXPECT_EQ(r.statut, 0) << c.nom << r.sortie << r.erreurs;
+            EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n")) << c.nom;
+            EXPECT_EQ(contenuDuDossier(d), "part2.don\n") << c.nom;
+            continue;
+        }
+        EXPECT_EQ(r.statut, 255) << c.nom;
+        EXPECT_EQ(r.sortie, occupe) << c.nom;
+        EXPECT_TRUE(contient(r.erreurs, c.dit)) << c.nom << " : " << r.erreurs;
+        EXPECT_TRUE(contient(r.erreurs, "effacez part2.don.verrou")) << c.nom << " : " << r.erreurs;
+        EXPECT_TRUE(lire(d / "part2.don") == avant) << c.nom;
+        // Effacé comme le message le dit, le fichier est libre.
+        fs::remove(d / "part2.don.verrou");
+        EXPECT_EQ(executer(d, ajout).statut, 0) << c.nom;
+    }
+}
+
+// --- Un lecteur et une réécriture lente ---
+
+// Une réécriture sur place (le fichier a un second lien) dont la
+// synchronisation dure deux secondes (strace la retarde) ; exporter, lancé
+// pendant qu'elle est en cours, l'attend, puis écrit l'export entier du
+// nouveau contenu.
+TEST(Lecteurs, AttendentLaFinDUneReecritureLente) {
+    if (!present("strace")) GTEST_SKIP() << "strace absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    fs::create_hard_link(d / "part2.don", d / "lien.don");
+    Lancement lent;
+    lent.devant = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=2000000"};
+    Processus p = demarrer(d, lent);
+    ASSERT_EQ(write(p.entree, ajout.data(), ajout.size()), static_cast<ssize_t>(ajout.size()));
+    (void)close(p.entree);
+    p.entree = -1;
+    // La réécriture est en cours quand l'octet qu'elle verrouille l'est.
+    const int fd = open((d / "part2.don").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto enCours = [&] {
+        struct flock l {};
+        l.l_type = F_RDLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = off_t{1} << 62;
+        l.l_len = 1;
+        return fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    };
+    if (!attendreQue(enCours, 60)) {
+        (void)close(fd);
+        const Resultat r = attendre(p, "");
+        GTEST_SKIP() << "strace n'a pas pu lancer le programme ici, ou la réécriture n'a pas été vue : " << r.statut
+                     << r.erreurs;
+    }
+    Lancement exporter;
+    exporter.arguments = {"exporter", "--format", "csv"};
+    const Resultat e = executer(d, "", exporter);
+    const bool encoreEnCours = enCours();
+    (void)close(fd);
+    const Resultat r = attendre(p, "");
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(e.statut, 0) << e.erreurs;
+    EXPECT_FALSE(encoreEnCours) << "exporter a fini pendant la réécriture";
+    EXPECT_EQ(e.sortie, executer(d, "", exporter).sortie);
+    EXPECT_TRUE(contient(e.sortie, "Brest,Art")) << e.sortie;
+}
+
+// --- Rien à côté, chaque synchronisation vérifiée ---
+
+// Un dossier en ajout seul (chattr +a) ou immuable, sur une image ext4 en
+// boucle : l'ajout est fait sur place, et rien n'est laissé à côté du
+// fichier, ni nouveau fichier ni fichier verrou.
+TEST(Dossier, EnAjoutSeulOuImmuableRienNEstLaisseACote) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour monter une image et poser chattr";
+    Monte m(dossierNeuf() / "ext4");
+    monterImage(m, "mkfs.ext4 -q -F", 16);
+    if (!m.pourquoi.empty()) GTEST_SKIP() << "montage impossible ici : " << m.pourquoi;
+    for (const char* attribut : {"+a", "+i"}) {
+        const fs::path d = m.point / (std::string("dossier") + attribut[1]);
+        fs::create_directories(d);
+        fs::copy_file(gestion / "part2.don", d / "part2.don");
+        const ino_t avant = inoeud(d / "part2.don");
+        std::string pourquoi;
+        ASSERT_TRUE(commande(std::string("chattr ") + attribut + " " + d.string(), pourquoi)) << pourquoi;
+        const Resultat r = executer(d, ajout);
+        const std::string laisse = contenuDuDossier(d);
+        ASSERT_TRUE(commande(std::string("chattr -") + (attribut + 1) + " " + d.string(), pourquoi)) << pourquoi;
+        EXPECT_EQ(r.statut, 0) << attribut << r.sortie << r.erreurs;
+        EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n")) << attribut;
+        EXPECT_EQ(inoeud(d / "part2.don"), avant) << attribut;
+        EXPECT_EQ(laisse, "part2.don\n") << attribut;
+    }
+}
+
+// La synchronisation du dossier après le renommage échoue (EIO injectée par
+// strace sur le second fsync, le premier étant celui du nouveau fichier) :
+// le changement est en place, l'échec est dit, le statut est 4.
+TEST(Dossier, UneSynchronisationRateeDuDossierSeDit) {
+    if (!present("strace")) GTEST_SKIP() << "strace absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    Lancement panne;
+    panne.devant = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"};
+    const Resultat r = executer(d, ajout, panne);
+    if (r.statut == 0 && !contient(lire(d / "part2.don"), "Brest\nArt\n"))
+        GTEST_SKIP() << "strace n'a pas pu lancer le programme ici : " << r.erreurs;
+    EXPECT_EQ(r.statut, 4) << r.sortie << r.erreurs;
+    EXPECT_TRUE(contient(r.erreurs, "son dossier n'a pas pu être synchronisé")) << r.erreurs;
+    EXPECT_TRUE(contient(r.erreurs, "erreur d'entrée-sortie")) << r.erreurs;
+    EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n"));
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+}
+
+// --- La sortie n'est jamais le fichier de données ---
+
+TEST(Sortie, JamaisDansLeFichierDeDonnees) {
+    const std::string programme = std::string("'") + PROGRAMME + "'";
+    const struct {
+        const char* ligne;
+        int statut;
+        bool ditPourquoi;  // sur la sortie d'erreur (qui n'est pas le fichier)
+    } cas[] = {
+        {"exporter >> part2.don", 3, true},
+        {"exporter --format csv > /dev/null 2>> part2.don", 3, false},
+        {"chercher a >> part2.don", 3, true},
+        {"< /dev/null >> part2.don", 255, true},
+        {"<<< '1 1 Dubois Brest Art' >> part2.don", 255, true},
+        {"<<< '1 1 Dubois Brest Art' 1<> part2.don", 255, true},
+        {"<<< '1 1 Dubois Brest Art' 2>> part2.don", 255, false},
+    };
+    for (const auto& c : cas) {
+        const fs::path d = dossierNeuf();
+        // Un fichier qui n'est pas sous la forme que le programme écrit : il
+        // serait réécrit.
+        ecrire(d / "part2.don", lire(gestion / "part2.don") + "\n");
+        const std::string avant = lire(d / "part2.don");
+        // La sortie d'erreur d'abord dans erreurs.txt : une redirection de la
+        // ligne passe après.
+        const int statut = shell(d, programme + " 2> erreurs.txt " + c.ligne);
+        EXPECT_EQ(statut, c.statut) << c.ligne;
+        EXPECT_TRUE(lire(d / "part2.don") == avant) << c.ligne;
+        const std::string erreurs = lire(d / "erreurs.txt");
+        if (c.ditPourquoi) {
+            EXPECT_TRUE(contient(erreurs, "la sortie va dans part2.don")) << c.ligne << erreurs;
+        }
+        EXPECT_EQ(contenuDuDossier(d), "erreurs.txt\npart2.don\n") << c.ligne;
+    }
+}
+
+// --- Les descripteurs standard fermés ---
+
+// Lancé sortie standard et sortie d'erreur fermées, le programme les a sur
+// /dev/null et le fichier de données plus loin ; lancé entrée fermée, il
+// lit une entrée vide (la fin de l'entrée au menu), jamais le fichier.
+TEST(Descripteurs, FermesAuLancementIlsNeDeviennentPasLeFichier) {
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    Lancement sansSorties;
+    sansSorties.fermes = {1, 2};
+    Processus p = demarrer(d, sansSorties);
+    ASSERT_TRUE(attendreQue([&] { return fs::exists(d / "part2.don.verrou"); }, 60));
+    const fs::path fds = "/proc/" + std::to_string(p.pid) + "/fd";
+    ASSERT_TRUE(attendreQue([&] {
+        std::error_code e;
+        return fs::read_symlink(fds / "1", e) == "/dev/null" && fs::read_symlink(fds / "2", e) == "/dev/null";
+    })) << "les sorties fermées ne sont pas sur /dev/null";
+    std::error_code e;
+    for (const auto& fd : fs::directory_iterator(fds, e)) {
+        const std::string cible = fs::read_symlink(fd.path(), e).string();
+        if (contient(cible, "part2.don")) {
+            EXPECT_GT(std::stoi(fd.path().filename()), 2) << cible;
+        }
+    }
+    EXPECT_EQ(attendre(p, ajout).statut, 0);
+    EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n"));
+
+    Lancement sansEntree;
+    sansEntree.fermes = {0};
+    const Resultat r = executer(d, "", sansEntree);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie, menu);
+}
+
+}  // namespace
