@@ -85,6 +85,7 @@ constexpr const char* CODES =
     "  0            fin normale, y compris sans fichier part2.don\n"
     "  1            fichier enregistré, mais affichage incomplet\n"
     "  2            argument inconnu\n"
+    "  4            fichier enregistré, mais son dossier non synchronisé\n"
     "  128+signal   arrêt demandé (130 pour Ctrl-C)\n"
     "  255          rien n'a été enregistré (fichier refusé, occupé, modifié\n"
     "               par un autre programme, réécriture impossible)\n";
@@ -110,7 +111,8 @@ constexpr const char* CODES_DES_COMMANDES =
     "  0            fait (chercher : au moins un étudiant trouvé)\n"
     "  1            chercher : personne\n"
     "  2            erreur dans les arguments\n"
-    "  3            la sortie n'a pas pu être écrite en entier\n"
+    "  3            la sortie n'a pas pu être écrite en entier, ou elle va\n"
+    "               dans part2.don lui-même\n"
     "  255          part2.don absent, illisible ou refusé\n";
 std::string valeurManquante(const std::string& option);
 // Les commandes qui lisent : leurs messages, sur la sortie d'erreur.
