@@ -44,6 +44,23 @@ int shell(const fs::path& d, const std::string& ligne) {
     return WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
 }
 
+// Le programme lancé sous strace, qui retarde ou fait échouer fsync comme
+// dit. LeakSanitizer ne peut rien sous ptrace : il est mis de côté.
+std::vector<std::string> sousStrace(const std::string& injection) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"env",
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0",
+            "strace",
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=fsync",
+            "-e",
+            "inject=fsync:" + injection};
+}
+
 // --- À travers FUSE ---
 
 struct CasFuse {
@@ -293,8 +310,7 @@ TEST(Lecteurs, AttendentLaFinDUneReecritureLente) {
     fs::copy_file(gestion / "part2.don", d / "part2.don");
     fs::create_hard_link(d / "part2.don", d / "lien.don");
     Lancement lent;
-    lent.devant = {
-        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=2000000"};
+    lent.devant = sousStrace("delay_enter=2000000");
     Processus p = demarrer(d, lent);
     ASSERT_EQ(write(p.entree, ajout.data(), ajout.size()), static_cast<ssize_t>(ajout.size()));
     (void)close(p.entree);
@@ -364,8 +380,7 @@ TEST(Dossier, UneSynchronisationRateeDuDossierSeDit) {
     const fs::path d = dossierNeuf();
     fs::copy_file(gestion / "part2.don", d / "part2.don");
     Lancement panne;
-    panne.devant = {
-        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"};
+    panne.devant = sousStrace("error=EIO:when=2");
     const Resultat r = executer(d, ajout, panne);
     if (r.statut == 0 && !contient(lire(d / "part2.don"), "Brest\nArt\n"))
         GTEST_SKIP() << "strace n'a pas pu lancer le programme ici : " << r.erreurs;
