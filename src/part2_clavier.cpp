@@ -2,6 +2,8 @@
 // Réponses au clavier, lues comme scanf lit %d et %s : les blancs sont ceux
 // du C, et ce qui reste sur la ligne attend les lectures suivantes.
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "part2.h"
 #include "part2_clavier.h"
@@ -13,6 +15,12 @@ namespace {
 std::FILE* entreeDuDialogue = nullptr;
 Question enCours = Question::Autre;
 bool motsEntreGuillemets = false;
+bool lignesEntieres = false;
+ConfirmerUnNouveau confirmer;
+
+// D'une ligne entière, les premiers octets suffisent : une réponse valide
+// tient en 19, et les blancs de fin ne comptent pas.
+constexpr std::size_t OCTETS_GARDES_D_UNE_LIGNE = 256;
 
 bool estChiffre(int c) { return c >= '0' && c <= '9'; }
 
@@ -47,10 +55,38 @@ void poserLaQuestion(Question q) { enCours = q; }
 
 std::FILE* clavier() { return entreeDuDialogue ? entreeDuDialogue : stdin; }
 
-void lireDepuis(std::FILE* entree, bool guillemets) {
+void lireDepuis(std::FILE* entree, bool auTerminal) {
     entreeDuDialogue = entree;
-    motsEntreGuillemets = guillemets;
+    motsEntreGuillemets = auTerminal;
+    lignesEntieres = auTerminal;
 }
+
+void confirmerLesNouveautes(ConfirmerUnNouveau c) { confirmer = std::move(c); }
+
+namespace {
+
+// Le reste de la ligne en cours, lu et laissé.
+void finirLaLigne(std::FILE* entree) {
+    int c;
+    do c = getc_unlocked(entree);
+    while (c != EOF && c != '\n');
+}
+
+// Au terminal, la ligne entière est la réponse, sans ses blancs de tête et de
+// fin ; entre guillemets, ce qu'ils entourent.
+void lireLaLigne(std::FILE* entree, int c, std::string& mot) {
+    std::string ligne;
+    for (; c != EOF && c != '\n'; c = getc_unlocked(entree))
+        if (ligne.size() < OCTETS_GARDES_D_UNE_LIGNE) ligne += static_cast<char>(c);
+    std::string_view v = sansBlancs(ligne);
+    if (v.size() >= 1 && v.front() == '"') {
+        v.remove_prefix(1);
+        v = v.substr(0, v.find('"'));
+    }
+    mot.assign(v.substr(0, TAILLE_TEXTE));
+}
+
+}  // namespace
 
 Lecture lireEntier(std::FILE* entree, int& valeur) {
     int c = premierCaractere(entree);
@@ -60,6 +96,7 @@ Lecture lireEntier(std::FILE* entree, int& valeur) {
     if (!estChiffre(c)) {
         while (c != EOF && !separeLesMots(c)) c = getc_unlocked(entree);
         rendre(c, entree);
+        if (lignesEntieres) finirLaLigne(entree);
         return Lecture::Invalide;
     }
     std::int64_t v = 0;
@@ -72,6 +109,9 @@ Lecture lireEntier(std::FILE* entree, int& valeur) {
         }
     }
     rendre(c, entree);
+    // Au terminal, une réponse est une ligne : ce qui suit le nombre ne sert
+    // à aucune question suivante.
+    if (lignesEntieres) finirLaLigne(entree);
     if (negatif) v = -v;
     if (horsLimites || v > INT32_MAX || v < INT32_MIN) return Lecture::Invalide;
     valeur = static_cast<int>(v);
@@ -82,6 +122,10 @@ bool lireMot(std::FILE* entree, std::string& mot) {
     mot.clear();
     int c = premierCaractere(entree);
     if (c == EOF) return false;
+    if (lignesEntieres) {
+        lireLaLigne(entree, c, mot);
+        return true;
+    }
     if (c == '"' && motsEntreGuillemets) {
         rendre(lireEntreGuillemets(entree, mot), entree);
         return true;
@@ -95,12 +139,23 @@ bool lireMot(std::FILE* entree, std::string& mot) {
     return true;
 }
 
+bool lireOuiNon(std::FILE* entree) {
+    (void)std::fflush(stdout);
+    int c = getc_unlocked(entree);
+    if (c == EOF) return false;
+    std::string reponse;
+    if (c != '\n') lireLaLigne(entree, c, reponse);
+    return reponse == "o" || reponse == "O" || reponse == "oui" || reponse == "Oui" || reponse == "OUI";
+}
+
 namespace {
 
 // Un mot qui ne tient pas dans son champ est refusé, jamais coupé ; un mot
 // qui doit rester un mot (la ville, lue comme un mot dans le fichier) ne
 // prend pas de blanc, même entre guillemets.
-bool lireTexte(char (&champ)[TAILLE_TEXTE], bool unSeulMot) {
+// Au terminal, une valeur qu'aucun étudiant n'a encore est confirmée avant
+// d'être prise ; refusée, la question est posée à nouveau.
+bool lireTexte(char (&champ)[TAILLE_TEXTE], bool unSeulMot, const char* question) {
     std::string mot;
     for (;;) {
         if (!lireMot(clavier(), mot)) return false;
@@ -110,8 +165,12 @@ bool lireTexte(char (&champ)[TAILLE_TEXTE], bool unSeulMot) {
             dire(message::VILLE_EN_UN_MOT);
             continue;
         }
-        if (copierTexte(champ, mot)) return true;
-        dire(message::SAISIE_TROP_LONGUE);
+        if (!copierTexte(champ, mot)) {
+            dire(message::SAISIE_TROP_LONGUE);
+            continue;
+        }
+        if (!confirmer || confirmer(questionEnCours(), mot)) return true;
+        dire(question);
     }
 }
 
@@ -121,9 +180,9 @@ std::optional<Choix> lirechx() {
     Choix c{};
     dire(message::VILLE_DEMANDEE);
     poserLaQuestion(Question::Ville);
-    if (!lireTexte(c.ville, true)) return std::nullopt;
+    if (!lireTexte(c.ville, true, message::VILLE_DEMANDEE)) return std::nullopt;
     dire(message::DEPARTEMENT_DEMANDE);
     poserLaQuestion(Question::Departement);
-    if (!lireTexte(c.departement, false)) return std::nullopt;
+    if (!lireTexte(c.departement, false, message::DEPARTEMENT_DEMANDE)) return std::nullopt;
     return c;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,15 +14,23 @@
 // L'entrée du dialogue : l'entrée standard, ou au terminal le flux que
 // remplit l'édition de ligne (part2_terminal.h).
 std::FILE* clavier();
-// Les réponses viennent désormais de entree ; avec guillemets, un texte entre
-// guillemets droits ("Génie civil") est un seul mot, blancs compris.
-void lireDepuis(std::FILE* entree, bool guillemets);
+// Les réponses viennent désormais de entree. auTerminal : une ligne entière
+// est une réponse (« Génie civil », « Le Mans »), sans ses blancs de tête et
+// de fin, et des guillemets droits autour sont ôtés ; un nombre est lu au
+// début de la ligne, dont le reste est laissé.
+void lireDepuis(std::FILE* entree, bool auTerminal);
 
 // Ce que demande la question en cours : de quoi compléter la réponse au
 // terminal.
 enum class Question { Autre, Nom, Ville, Departement };
 Question questionEnCours();
 void poserLaQuestion(Question q);
+
+// Avant qu'un nouveau choix ne prenne une ville ou un département, de quoi
+// le confirmer (au terminal : une valeur qu'aucun étudiant n'a encore) ;
+// false : la question est posée à nouveau.
+using ConfirmerUnNouveau = std::function<bool(Question q, const std::string& valeur)>;
+void confirmerLesNouveautes(ConfirmerUnNouveau c);
 
 enum class Lecture { Lue, Invalide, Fin };
 // Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
@@ -31,5 +40,8 @@ Lecture lireEntier(std::FILE* entree, int& valeur);
 // plus long qu'un texte ne peut l'être, seuls les TAILLE_TEXTE premiers
 // octets sont gardés (le reste est lu et laissé) : assez pour le refuser.
 bool lireMot(std::FILE* entree, std::string& mot);
+// La réponse à une question « (o/N) » : une ligne, vide comprise (Entrée
+// seule, c'est non) ; oui pour o, O, oui ; false à la fin de l'entrée.
+bool lireOuiNon(std::FILE* entree);
 // Un nouveau choix saisi au clavier, codes à 0 ; rien à la fin de l'entrée.
 std::optional<Choix> lirechx();

@@ -139,6 +139,7 @@ void toutFermer(FichierDonnees& f) {
     f.verrou.reset();
     f.dossier.reset();
     f.verrouTenu = false;
+    f.ecrivable = true;
 }
 
 enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
@@ -193,7 +194,10 @@ Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre
     if (!f.verrou) {
         // Qui ne peut écrire le fichier ne peut ni le réécrire ni bloquer
         // qui le peut.
-        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return Prise::SansVerrou;
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) {
+            f.ecrivable = false;
+            return Prise::SansVerrou;
+        }
         erreur = errno;
         return Prise::Erreur;
     }

@@ -26,6 +26,7 @@ struct FichierDonnees {
     Descripteur verrou;           // le même fichier, ouvert en écriture, qui tient le verrou
     FichierVerrou fichierVerrou;  // part2.don.verrou, à côté, là où le dossier le permet
     bool verrouTenu = false;      // false pour qui ne peut écrire le fichier, ou sans verrous
+    bool ecrivable = true;        // false : cet utilisateur ne peut écrire le fichier (droits, lecture seule)
     struct stat lu {};            // son identité et son état au chargement
     Empreinte empreinte;          // ce qu'il tenait au chargement
     Tenant tenant;                // Occupe : qui le tient

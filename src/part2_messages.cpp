@@ -19,6 +19,34 @@ std::string message::dossierNonSynchronise(const std::string& cause) {
            " ; le changement se voit, mais pourrait ne pas survivre à une panne ou à une coupure de courant";
 }
 
+std::string message::nouvelleValeur(bool ville, const std::string& valeur, const std::vector<std::string>& proches) {
+    std::string t = std::string(ville ? "Nouvelle ville « " : "Nouveau département « ") + valeur + " » ?";
+    if (!proches.empty()) {
+        t += ville ? " Villes proches :" : " Départements proches :";
+        for (std::size_t i = 0; i < proches.size(); ++i) t += (i ? ", " : " ") + proches[i];
+        t += ".";
+    }
+    return t + "\nGarder « " + valeur + " » (o/N) ";
+}
+
+std::string message::afficherLesPossibles(int combien) {
+    return "\nAfficher les " + std::to_string(combien) + " possibilités ? (o/n)";
+}
+
+std::string message::pasDansLaListe(const std::string& numero) {
+    return (numero.empty() ? std::string("Cette réponse") : numero) + " n'est pas dans la liste.\n";
+}
+
+std::string message::aucunNumero(const std::string& numero) { return "Aucun étudiant n'a le numéro " + numero + ".\n"; }
+
+std::string message::memeNumero(std::size_t n, const std::string& numero) {
+    return std::to_string(n) + " étudiants ont le numéro " + numero + " : tapez la position du vôtre\n";
+}
+
+std::string message::plusieursChoix(int n, const std::string& departement) {
+    return std::to_string(n) + " choix sont en " + departement + " : tapez le numéro du vôtre dans la liste.\n";
+}
+
 std::string message::homonymes(std::size_t n, const std::string& nom, bool parPosition) {
     return std::to_string(n) + " étudiants s'appellent " + nom +
            (parPosition ? " (deux ont le même numéro : tapez la position)" : " : tapez le numéro du vôtre") + "\n";

@@ -56,3 +56,13 @@ bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement) 
     --m.candidat.nbChoix;
     return true;
 }
+
+bool supprimerCeChoix(Population& p, MaillonCandidat& m, const MaillonChoix* lequel) {
+    MaillonChoix** place = &m.candidat.choix;
+    while (*place && *place != lequel) place = &(*place)->suivant;
+    if (!*place) return false;
+    p.candidatsChanges.push_back(&m);
+    *place = suppressionchxT(*place);
+    --m.candidat.nbChoix;
+    return true;
+}

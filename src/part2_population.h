@@ -49,3 +49,5 @@ void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c);
 void modifierChoix(Population& p, MaillonCandidat& m, MaillonChoix& trouve, const Choix& c);
 // Le premier choix de ce département, s'il y en a un ; false sinon.
 bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement);
+// Ce choix-là (un de ceux de m), désigné par sa place ; false s'il n'en est pas.
+bool supprimerCeChoix(Population& p, MaillonCandidat& m, const MaillonChoix* lequel);

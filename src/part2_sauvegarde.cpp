@@ -227,7 +227,7 @@ Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int&
 
 // FaitSansLeDossier : le nouveau fichier est en place, mais le dossier n'a
 // pas pu être synchronisé.
-enum class Enregistrement { Fait, FaitSansLeDossier, ModifieAilleurs, Echec };
+enum class Enregistrement { Fait, RienAChanger, FaitSansLeDossier, ModifieAilleurs, Echec };
 
 // Réécrit le fichier en entier depuis la population, sauf s'il a changé
 // depuis son chargement (ModifieAilleurs : rien n'est écrit). Echec : pourquoi
@@ -252,7 +252,7 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     struct stat actuel;
     if (fstat(ecriture.get(), &actuel) != 0 || !memeEtat(actuel, p.fichier.lu)) return Enregistrement::ModifieAilleurs;
     // Rien à changer : le fichier garde son inœud et sa date.
-    if (dejaEnregistre(p)) return Enregistrement::Fait;
+    if (dejaEnregistre(p)) return Enregistrement::RienAChanger;
     effacerLesRestes(p.fichier);
     bool entame = false;
     int dossier = 0;
@@ -294,7 +294,8 @@ bool direEnregistrement(Enregistrement e, const std::string& pourquoi, ApresLaSa
         apres.dossierNonSynchronise = true;
     }
     (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin
-    return e == Enregistrement::Fait || e == Enregistrement::FaitSansLeDossier;
+    apres.ecrit = e == Enregistrement::Fait || e == Enregistrement::FaitSansLeDossier;
+    return apres.ecrit || e == Enregistrement::RienAChanger;
 }
 
 // Enregistre, puis rend le verrou : le fichier est en place (ou rien n'a été

@@ -4,6 +4,8 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -169,38 +171,110 @@ const Index& indexEnCours() {
     return rien;
 }
 
-// Une réponse qui tient un blanc se complète entre guillemets.
-std::string commeReponse(const std::string& v, bool guillemetOuvert) {
-    if (guillemetOuvert) return v;
-    return v.find(' ') == std::string::npos ? v : "\"" + v + "\"";
-}
-
-std::vector<std::string> proposees;
-
-char* proposer(const char*, int etat) {
-    if (static_cast<std::size_t>(etat) >= proposees.size()) return nullptr;
-    return strdup(proposees[static_cast<std::size_t>(etat)].c_str());
-}
-
-// Les valeurs qui commencent par ce qui est tapé, casse et accents ignorés.
+// Ce qui se propose : les valeurs qui commencent par ce qui est tapé, casse
+// et accents ignorés. Tab n'ajoute jamais qu'à ce qui est tapé : quand
+// toutes commencent par le texte tel quel, ce qu'elles ont en commun au-delà
+// vient s'y ajouter ; sinon (elles ne s'accordent qu'une fois pliées) la
+// ligne reste telle quelle et un second Tab les montre. Le texte tapé
+// lui-même n'est jamais montré parmi elles.
 char** completer(const char* texte, int, int) {
     rl_attempted_completion_over = 1;
-    const std::string debut = plier(texte);
-    const bool guillemet = rl_completion_quote_character == '"';
-    proposees.clear();
+    // Une réponse est toute la ligne : rien à taper après la valeur.
+    rl_completion_append_character = '\0';
+    const std::string tape = texte;
+    const std::string debut = plier(tape);
+    std::vector<const std::string*> trouvees;
     for (const auto& [plie, tel] : indexEnCours())
-        if (plie.compare(0, debut.size(), debut) == 0) proposees.push_back(commeReponse(tel, guillemet));
-    if (proposees.empty()) return nullptr;
-    // readline attend d'abord ce que toutes ont en commun, puis chacune.
-    std::string commun = proposees.front();
-    for (const std::string& p : proposees) {
-        std::size_t k = 0;
-        while (k < commun.size() && k < p.size() && commun[k] == p[k]) ++k;
-        commun.resize(k);
+        if (plie.compare(0, debut.size(), debut) == 0) trouvees.push_back(&tel);
+    if (trouvees.empty()) return nullptr;
+    const bool commeTapees = std::all_of(trouvees.begin(), trouvees.end(),
+                                         [&](const std::string* t) { return t->compare(0, tape.size(), tape) == 0; });
+    std::string remplacement = tape;
+    if (commeTapees) {
+        remplacement = *trouvees.front();
+        for (const std::string* t : trouvees) {
+            std::size_t k = 0;
+            while (k < remplacement.size() && k < t->size() && remplacement[k] == (*t)[k]) ++k;
+            remplacement.resize(k);
+        }
     }
-    if (proposees.size() > 1 && plier(commun).size() < debut.size()) commun = texte;
-    proposees.insert(proposees.begin(), commun);
-    return rl_completion_matches(texte, proposer);
+    // Une seule, qui prolonge ce qui est tapé : elle prend sa place. Sinon,
+    // le remplacement d'abord, puis chacune, comme readline les attend.
+    const bool seule = trouvees.size() == 1 && commeTapees;
+    const std::size_t n = seule ? 1 : trouvees.size() + 1;
+    char** resultat = static_cast<char**>(std::malloc((n + 1) * sizeof(char*)));
+    if (!resultat) return nullptr;
+    resultat[0] = strdup(seule ? trouvees.front()->c_str() : remplacement.c_str());
+    for (std::size_t i = 1; i < n; ++i) resultat[i] = strdup(trouvees[i - 1]->c_str());
+    resultat[n] = nullptr;
+    return resultat;
+}
+
+// La liste de ce qui se propose, en français : au-delà de
+// rl_completion_query_items, on demande d'abord.
+void montrerLesPossibles(char** possibles, int combien, int plusLongue) {
+    if (combien >= rl_completion_query_items) {
+        (void)std::fputs(message::afficherLesPossibles(combien).c_str(), rl_outstream);
+        (void)std::fflush(rl_outstream);
+        const int c = rl_read_key();
+        (void)std::fputs("\n", rl_outstream);
+        if (c != 'o' && c != 'O' && c != 'y' && c != 'Y' && c != ' ') {
+            rl_on_new_line();
+            rl_forced_update_display();
+            return;
+        }
+    }
+    rl_display_match_list(possibles, combien, plusLongue);
+    rl_forced_update_display();
+}
+
+// --- Une valeur nouvelle, confirmée ---
+
+// Le nombre de caractères (octets d'un texte plié) à changer, ajouter ou
+// ôter pour passer de a à b.
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> ligne(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) ligne[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonale = ligne[0];
+        ligne[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t avant = ligne[j];
+            ligne[j] = std::min({ligne[j] + 1, ligne[j - 1] + 1, diagonale + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonale = avant;
+        }
+    }
+    return ligne[b.size()];
+}
+
+// Les combien valeurs de l'index les plus proches de v, pliées comme la
+// complétion les compare ; à égalité, dans l'ordre de l'index.
+std::vector<std::string> plusProches(const Index& index, const std::string& v, std::size_t combien) {
+    const std::string plie = plier(v);
+    std::vector<std::pair<std::size_t, std::size_t>> distances;  // (distance, rang)
+    for (std::size_t i = 0; i < index.size(); ++i) distances.emplace_back(distance(plie, index[i].first), i);
+    const std::size_t k = std::min(combien, distances.size());
+    std::partial_sort(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(k), distances.end());
+    std::vector<std::string> proches;
+    for (std::size_t i = 0; i < k; ++i) proches.push_back(index[distances[i].second].second);
+    return proches;
+}
+
+// Une ville ou un département qu'aucun étudiant n'a encore : montré avec les
+// trois plus proches, et gardé seulement si la personne le confirme (une
+// faute de frappe deviendrait sinon une valeur que la complétion offrirait
+// à tous).
+bool confirmerSiNouveau(Question q, const std::string& valeur) {
+    if (q != Question::Ville && q != Question::Departement) return true;
+    faireLesIndex();
+    const Index& index = q == Question::Ville ? villes : departements;
+    for (const auto& [plie, tel] : index)
+        if (tel == valeur) return true;
+    dire(message::nouvelleValeur(q == Question::Ville, valeur, plusProches(index, valeur, 3)));
+    poserLaQuestion(Question::Autre);
+    const bool garder = lireOuiNon(clavier());
+    poserLaQuestion(q);
+    return garder;
 }
 
 }  // namespace
@@ -238,8 +312,13 @@ bool passerAuTerminal() {
     rl_outstream = stdout;
     // Tab complète à partir des données, jamais des noms de fichiers.
     rl_attempted_completion_function = completer;
+    rl_completion_display_matches_hook = montrerLesPossibles;
+    // Sans « --More-- » anglais au milieu d'une longue liste.
+    rl_variable_bind("page-completions", "off");
+    // Une réponse est toute la ligne : la complétion la prend entière, depuis
+    // un guillemet ouvrant s'il y en a un.
     rl_completer_quote_characters = "\"";
-    rl_completer_word_break_characters = const_cast<char*>(" \t\n");
+    rl_completer_word_break_characters = const_cast<char*>("");
     rl_signal_event_hook = revenirALaQuestion;
     // Sans SA_RESTART : la lecture du terminal est interrompue, et readline
     // appelle revenirALaQuestion.
@@ -252,5 +331,13 @@ bool passerAuTerminal() {
     std::FILE* f = fopencookie(nullptr, "r", fonctions);
     if (!f) return false;
     lireDepuis(f, true);
+    confirmerLesNouveautes(confirmerSiNouveau);
     return true;
+}
+
+bool oublierCeQuiAEteTape() {
+    int enAttente = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &enAttente) != 0) enAttente = 0;
+    (void)tcflush(STDIN_FILENO, TCIFLUSH);
+    return enAttente > 0;
 }

@@ -34,3 +34,8 @@ void indexerPendant(const std::function<void()>& premiereQuestion);
 // Jusqu'à dix noms de la population proches de tape : les mêmes sans casse ni
 // accents, puis ceux qui commencent par tape ainsi plié.
 std::vector<std::string> nomsProches(const std::string& tape);
+
+// Ce qui a été tapé au clavier et pas encore lu (pendant une attente) est
+// oublié : ce ne sont pas des réponses aux questions qui viennent. true s'il
+// y avait quelque chose.
+bool oublierCeQuiAEteTape();

@@ -56,17 +56,42 @@ struct Operation {
 };
 
 // Le candidat dont l'utilisateur tape le nom, redemandé tant qu'aucun ne le
-// porte ; rien à la fin de l'entrée.
+// porte ; rien à la fin de l'entrée. Au terminal, des chiffres seuls
+// désignent l'étudiant de ce numéro.
 MaillonCandidat* demanderCandidat(ListeCandidat l) {
     dire(message::NOM_DEMANDE);
     poserLaQuestion(Question::Nom);
     std::string nom;
     for (;;) {
         if (!lireMot(clavier(), nom)) return nullptr;
+        if (enModeTerminal() && queDesChiffres(nom)) {
+            MaillonCandidat* choisi = nullptr;
+            if (choisirParNumero(l, nom, choisi)) return choisi;
+            dire(message::NOM_DEMANDE);
+            continue;
+        }
         if (MaillonCandidat* m = recherchenom(l, nom.c_str()))
             return enModeTerminal() ? choisirParmiLesHomonymes(m) : m;
         if (enModeTerminal()) montrerLesNomsProches(nomsProches(nom));
         dire(message::NOM_INCONNU);
+    }
+}
+
+// Au terminal, le choix à changer ou à supprimer se désigne par sa place dans
+// la liste montrée (deux choix d'un même département se distinguent ainsi),
+// ou par son département s'il n'en désigne qu'un. question : celle du
+// dialogue. nullptr à la fin de l'entrée.
+MaillonChoix* designerUnChoix(Population& p, Reponses& r, const char* question) {
+    for (;;) {
+        montrerLesChoix(r.candidat->candidat);
+        dire(question);
+        poserLaQuestion(Question::Departement);
+        completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
+        if (!lireMot(clavier(), r.departement)) return nullptr;
+        if (MaillonChoix* c = choixDesigne(r.candidat->candidat, r.departement)) {
+            completerAvec(p.candidats, &p.decoupe, nullptr);
+            return c;
+        }
     }
 }
 
@@ -89,14 +114,16 @@ bool demanderModification(Population& p, Reponses& r) {
         dire(message::AUCUNE_CANDIDATURE);
         return false;
     }
-    if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
+    if (enModeTerminal()) {
+        if (!(r.choix = designerUnChoix(p, r, message::DEPARTEMENT_A_MODIFIER))) return false;
+        return demanderAjout(p, r);
+    }
     dire(message::DEPARTEMENT_A_MODIFIER);
     poserLaQuestion(Question::Departement);
     completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
     for (;;) {
         if (!lireMot(clavier(), r.departement)) return false;
         if ((r.choix = recherchechx(r.candidat->candidat.choix, r.departement.c_str()))) break;
-        if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
         dire(message::DEPARTEMENT_INCONNU);
     }
     completerAvec(p.candidats, &p.decoupe, nullptr);
@@ -108,16 +135,32 @@ AAfficher faireModification(Population& p, Reponses& r) {
     return {AAfficher::Quoi::Population, r.candidat, {}, {}};
 }
 
+// Au terminal, le choix à supprimer est montré et la suppression confirmée ;
+// non : la question revient.
 bool demanderSuppression(Population& p, Reponses& r) {
-    if (enModeTerminal()) montrerLesChoix(r.candidat->candidat);
-    dire(message::DEPARTEMENT_A_SUPPRIMER);
-    poserLaQuestion(Question::Departement);
-    completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
-    return lireMot(clavier(), r.departement);
+    if (!enModeTerminal()) {
+        dire(message::DEPARTEMENT_A_SUPPRIMER);
+        poserLaQuestion(Question::Departement);
+        completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
+        return lireMot(clavier(), r.departement);
+    }
+    for (;;) {
+        if (!r.candidat->candidat.choix) {
+            montrerLesChoix(r.candidat->candidat);
+            return false;
+        }
+        if (!(r.choix = designerUnChoix(p, r, message::DEPARTEMENT_A_SUPPRIMER))) return false;
+        dire(std::string("  ") + r.choix->choix.ville + "  " + r.choix->choix.departement + "\n");
+        if (confirme(message::SUPPRIMER_CE_CHOIX)) return true;
+        dire(message::RIEN_SUPPRIME);
+    }
 }
 
 AAfficher faireSuppression(Population& p, Reponses& r) {
-    supprimerChoix(p, *r.candidat, r.departement.c_str());
+    if (r.choix)
+        supprimerCeChoix(p, *r.candidat, r.choix);
+    else
+        supprimerChoix(p, *r.candidat, r.departement.c_str());
     return {AAfficher::Quoi::NouvelleListe, r.candidat, {}, {}};
 }
 
@@ -177,8 +220,10 @@ constexpr Operation MENU[] = {
 constexpr int QUITTER = 3;
 
 // L'opération choisie au menu principal, redemandée tant que la réponse n'est
-// pas l'une du menu ; rien pour Quitter ou à la fin de l'entrée.
-const Operation* choisirAuMenu() {
+// pas l'une du menu ; rien pour Quitter ou à la fin de l'entrée. Sans
+// gestionPermise (au terminal, qui ne peut écrire le fichier), la gestion
+// est refusée en le disant.
+const Operation* choisirAuMenu(bool gestionPermise) {
     dire(message::MENU);
     int reponse = 0;
     Lecture lu = lireEntier(clavier(), reponse);
@@ -187,50 +232,69 @@ const Operation* choisirAuMenu() {
         if (lu == Lecture::Fin) return nullptr;
         if (lu == Lecture::Lue && reponse == QUITTER) return nullptr;
         for (const Operation& o : MENU)
-            if (lu == Lecture::Lue && o.reponse == reponse) return &o;
-        dire(message::ERREUR_DE_SAISIE);
+            if (lu == Lecture::Lue && o.reponse == reponse && (gestionPermise || &o != &MENU[0])) return &o;
+        dire(lu == Lecture::Lue && reponse == MENU[0].reponse ? message::LECTURE_SEULE : message::ERREUR_DE_SAISIE);
         lu = lireEntier(clavier(), reponse);
     }
 }
 
 // Après un long affichage passé par le pager, le candidat ajouté ou modifié
-// revient seul à l'écran, suivi de ce qu'a donné l'enregistrement : le
-// résultat du travail est la dernière chose à l'écran.
-void montrerLeTravailFait(const AAfficher& a, const Reponses& r) {
+// revient seul à l'écran une fois l'enregistrement fait : tel qu'il est
+// maintenant s'il a eu lieu, tel qu'il était sinon. Le résultat du travail
+// est la dernière chose à l'écran.
+void montrerLeTravailFait(const AAfficher& a, const Reponses& r, bool enregistre,
+                          const std::optional<EtudiantTelQuIlEtait>& avant) {
     if (a.quoi != AAfficher::Quoi::Population || !r.candidat) return;
-    dire(message::CANDIDAT_TRAITE);
-    AffCandidatEtChoix(r.candidat->candidat);
+    if (enregistre) {
+        dire(message::CANDIDAT_TRAITE);
+        AffCandidatEtChoix(r.candidat->candidat);
+    } else if (avant) {
+        dire(message::TEL_QU_IL_ETAIT);
+        montrer(*avant);
+    }
 }
 
 // La première question ; au terminal, les tables de la complétion se font
 // pendant qu'elle attend la réponse.
-const Operation* premiereQuestion() {
-    if (!enModeTerminal()) return choisirAuMenu();
+const Operation* premiereQuestion(bool gestionPermise) {
+    if (!enModeTerminal()) return choisirAuMenu(gestionPermise);
     const Operation* o = nullptr;
-    indexerPendant([&] { o = choisirAuMenu(); });
+    indexerPendant([&] { o = choisirAuMenu(gestionPermise); });
     return o;
 }
 
-// Le dialogue, sa population chargée : l'opération, puis la sauvegarde.
+// Le dialogue, sa population chargée : l'opération, puis la sauvegarde. Au
+// terminal, qui ne peut écrire le fichier n'a que la liste et la sortie, et
+// rien n'est enregistré pour lui.
 int dialoguer(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
+    const bool lectureSeule = enModeTerminal() && !p.fichier.ecrivable;
+    if (lectureSeule) dire(message::LECTURE_SEULE);
     AAfficher aAfficher;
     Reponses r;
-    if (const Operation* o = premiereQuestion(); o && o->demander(p, r)) {
+    std::optional<EtudiantTelQuIlEtait> avant;
+    if (const Operation* o = premiereQuestion(!lectureSeule); o && o->demander(p, r)) {
         operationDue();
+        if (r.candidat) avant = telQuIlEst(r.candidat->candidat);
         aAfficher = o->faire(p, r);
     }
     operationDue();
     bool pagine = false;
     if (enModeTerminal()) aAfficher.pagine = &pagine;
+    if (lectureSeule) {
+        apres.affichageSansMemoire = !afficher(aAfficher, p.decoupe);
+        retrouverLaSortie();
+        enregistre = false;
+        return 0;
+    }
     enregistre = Save(
         p, aAfficher,
         [&] {
             retrouverLaSortie();
-            if (pagine) montrerLeTravailFait(aAfficher, r);
             (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
         },
         apres);
-    if (enregistre && pagine) dire(message::FICHIER_ENREGISTRE);
+    if (pagine) montrerLeTravailFait(aAfficher, r, enregistre, avant);
+    if (apres.ecrit && pagine) dire(message::FICHIER_ENREGISTRE);
     return enregistre ? 0 : STATUT_ECHEC;
 }
 
@@ -271,6 +335,8 @@ int test(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
         case IssueDuChargement::Chargee: break;
     }
     if (attendu) dire(message::FICHIER_LIBRE);
+    // Les touches frappées pendant l'attente ne sont pas des réponses.
+    if (attendu && oublierCeQuiAEteTape()) dire(message::FRAPPE_OUBLIEE);
     if (enModeTerminal()) completerAvec(p.candidats, &p.decoupe, nullptr);
     return dialoguer(p, enregistre, apres);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -110,6 +111,19 @@ struct Terminal {
     // l'a lancé : tmux, sur une machine chargée, peut voir le terminal fermé
     // sans jamais recueillir le statut.
     bool termine(int statut = 0) { return attendre(FIN + std::to_string(statut) + "\n"); }
+
+    // Une réponse par ligne, l'une après l'autre.
+    void taperChacune(std::initializer_list<std::string> reponses) {
+        for (const std::string& r : reponses) taper(r);
+    }
+    // Une ville ou un département qu'aucun étudiant n'a encore : la réponse,
+    // puis « o » quand le programme demande de la confirmer.
+    bool taperNouveau(const std::string& valeur) {
+        taper(valeur);
+        if (!attendre("Garder « " + valeur + " » (o/N)")) return false;
+        taper("o");
+        return true;
+    }
 
     // Des touches (« Left », « C-d »…), sans Entrée.
     void touches(const std::string& noms) { lancer(tmux + " send-keys -t essai " + noms); }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "execution.h"
+#include "situations.h"
 #include "terminal.h"
 
 namespace {
@@ -70,7 +71,8 @@ TEST(Pager, QuitteAussitotLeFichierEstEnregistre) {
     ecrire(d / "part2.don", fichier);
     Terminal t(d, "", pagerDEssai(d, "aussitot"));
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("1 1 Nom0001 Brest Art");
+    t.taperChacune({"1", "1", "Nom0001"});
+    ASSERT_TRUE(t.taperNouveau("Brest") && t.taperNouveau("Art")) << t.ecran();
     ASSERT_TRUE(t.attendre("PAGER PARTI")) << t.ecran();
     ASSERT_TRUE(t.termine(0)) << t.ecran();
     EXPECT_NE(t.ecran().find(A_LA_FIN + Terminal::FIN), std::string::npos) << t.ecran();
@@ -92,7 +94,8 @@ TEST(Pager, ResteOuvertPendantQuUneAutreExecutionTravaille) {
     ecrire(d / "part2.don", fichier);
     Terminal t(d, "", pagerDEssai(d, "ouvert"), true);
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("1 1 Nom0001 Brest Art");
+    t.taperChacune({"1", "1", "Nom0001"});
+    ASSERT_TRUE(t.taperNouveau("Brest") && t.taperNouveau("Art")) << t.ecran();
     ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
     // L'enregistrement s'achève (fsync, renommage) sans attendre le pager.
     ASSERT_TRUE(attendreQue([&] { return lire(d / "part2.don").find(AJOUTE) != std::string::npos; }, 120));
@@ -125,7 +128,8 @@ TEST(Pager, TerminalFermePendantQuIlEstOuvert) {
         // sh -c 'trap : HUP; PAGER=… candidatures ; echo $? > statut'
         Terminal t(d, "; echo $? > " + statut.string() + "'", "sh -c 'trap : HUP; " + pagerDEssai(d, "ouvert"), true);
         ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-        t.taper("1 1 Nom0001 Brest Art");
+        t.taperChacune({"1", "1", "Nom0001"});
+        ASSERT_TRUE(t.taperNouveau("Brest") && t.taperNouveau("Art")) << t.ecran();
         ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
     }
     ASSERT_TRUE(apparait(statut));
@@ -145,18 +149,94 @@ TEST(Pager, UneLongueListeDHomonymes) {
     ecrire(d / "part2.don", f);
     Terminal t(d, "", pagerDEssai(d, "ouvert"));
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("1 1 Zola");
+    t.taperChacune({"1", "1", "Zola"});
     ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
     EXPECT_EQ(t.ecran().find("Numéro de l'étudiant : "), std::string::npos) << t.ecran();
     ecrire(d / "fermer", "");
     ASSERT_TRUE(t.attendre("Numéro de l'étudiant : ")) << t.ecran();
     const std::string recu = lire(d / "recu");  // la population affichée à la fin le remplacera
-    t.taper("145 Brest Art");
+    t.taper("145");
+    ASSERT_TRUE(t.taperNouveau("Brest") && t.taperNouveau("Art")) << t.ecran();
     ASSERT_TRUE(t.termine()) << t.ecran();
     EXPECT_EQ(recu.rfind("80 étudiants s'appellent Zola : tapez le numéro du vôtre\n  101  Prénom1  ", 0), 0u) << recu;
     EXPECT_NE(recu.find("\n  180  Prénom80  10.00 10.00 10.00 10.00\n"), std::string::npos) << recu;
     EXPECT_NE(lire(d / "part2.don").find("145\nZola\nPrénom45\n10.00\t 10.00\t 10.00\t 10.00\n1\nBrest\nArt\n"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Un enregistrement refusé (le fichier changé par un autre programme pendant
+// que la dernière réponse se tapait) : après le pager, l'étudiant revient tel
+// qu'il reste dans le fichier, jamais « tel qu'il est maintenant », et
+// « part2.don est enregistré. » ne vient pas ; une liste qui n'a rien écrit
+// ne le dit pas non plus.
+TEST(Pager, CeQuiEstDitApresLePagerEstVrai) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    const std::string fichier = longuePopulation(300);
+    ecrire(d / "part2.don", fichier);
+    {
+        Terminal t(d, "", pagerDEssai(d, "aussitot"));
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taperChacune({"1", "1", "Nom0001"});
+        ASSERT_TRUE(t.taperNouveau("Brest")) << t.ecran();
+        ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+        // Un autre programme change le fichier avant la dernière réponse.
+        ecrire(d / "part2.don", fichier + "\n");
+        ASSERT_TRUE(t.taperNouveau("Art")) << t.ecran();
+        ASSERT_TRUE(t.termine(255)) << t.ecran();
+        const std::string e = t.ecran();
+        EXPECT_NE(e.find("part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n"
+                         "Rien n'a été enregistré ; l'étudiant reste tel qu'il était :\n1\nNom0001\nAnne\n"
+                         "10.00   11.00   12.00   13.00\n1\nParis \nDroit \n1 \n1 \n" +
+                         Terminal::FIN),
+                  std::string::npos)
+            << e;
+        EXPECT_EQ(e.find("tel qu'il est maintenant"), std::string::npos) << e;
+        EXPECT_EQ(e.find("part2.don est enregistré."), std::string::npos) << e;
+        EXPECT_EQ(lire(d / "part2.don"), fichier + "\n");
+    }
+    // Sous la forme que le programme écrit, une liste ne réécrit rien.
+    ecrire(d / "part2.don", fichier);
+    Terminal t(d, "", pagerDEssai(d, "aussitot"));
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taperChacune({"2", "Paris", "Droit"});
+    ASSERT_TRUE(t.attendre("PAGER PARTI")) << t.ecran();
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    EXPECT_EQ(t.ecran().find("part2.don est enregistré."), std::string::npos) << t.ecran();
+}
+
+// Qui ne peut écrire le fichier le sait avant toute question qui mènerait à
+// un changement : la gestion lui est refusée en le disant, la liste reste, et
+// rien n'est tenté à la fin.
+TEST(AuTerminal, QuiNePeutEcrireLeSaitAvantLaPremiereQuestion) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    if (!situations::root()) GTEST_SKIP() << "il faut être root pour lancer le programme sous un autre utilisateur";
+    const fs::path d = dossierNeuf();
+    if (!situations::atteignablePar(situations::AUTRE, situations::AUTRE, {PROGRAMME, d}))
+        GTEST_SKIP() << "l'utilisateur d'essai ne peut atteindre le programme ou " << d;
+    const std::string fichier = longuePopulation(3);
+    ecrire(d / "part2.don", fichier + "\n");  // pas sous la forme que le programme écrit
+    ASSERT_EQ(chmod((d / "part2.don").c_str(), 0644), 0);
+    const std::string autre = "setpriv --reuid=" + std::to_string(situations::AUTRE) +
+                              " --regid=" + std::to_string(situations::AUTRE) + " --clear-groups";
+    Terminal t(d, "", autre);
+    ASSERT_TRUE(
+        t.attendre("Vous ne pouvez pas écrire part2.don (protégé en écriture) : seules la liste (2) et la "
+                   "sortie (3) sont possibles.\nMenu :"))
+        << t.ecran();
+    t.taper("1");
+    ASSERT_TRUE(attendreQue([&] { return fois(t.ecran(), "Vous ne pouvez pas écrire part2.don") == 2; }, 60))
+        << t.ecran();
+    EXPECT_EQ(t.ecran().find("(1) Ajouter une Candidature"), std::string::npos) << t.ecran();
+    t.taperChacune({"2", "Paris", "Droit"});
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    EXPECT_NE(t.ecran().find("Nom0003"), std::string::npos) << t.ecran();
+    EXPECT_EQ(t.ecran().find("pb ouv fichier"), std::string::npos) << t.ecran();
+    EXPECT_EQ(lire(d / "part2.don"), fichier + "\n");
 }
 
 }  // namespace

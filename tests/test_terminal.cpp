@@ -6,7 +6,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "execution.h"
 #include "terminal.h"
@@ -29,9 +34,9 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
     ASSERT_TRUE(t.attendre("nom inconnu veuillez saisir à nouveau")) << t.ecran();
     t.taper("Dubois");
     ASSERT_TRUE(t.attendre("Saisir le choix de la ville ")) << t.ecran();
-    t.taper("Brest");
+    ASSERT_TRUE(t.taperNouveau("Brest")) << t.ecran();
     ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
-    t.taper("Art");
+    ASSERT_TRUE(t.taperNouveau("Art")) << t.ecran();
     ASSERT_TRUE(t.termine()) << t.ecran();
     EXPECT_NE(t.ecran().find("Brest \nArt \n0 \n0 \n"), std::string::npos) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("2\nBrest\nArt\n0\n0\nNice\nChimie\n"), std::string::npos);
@@ -39,35 +44,52 @@ TEST(Terminal, ChaqueQuestionALEcranAvantLaReponse) {
 
 const fs::path gestion = fs::path(SCENARIOS) / "ajout_en_tete_codes_zero" / "part2.don";
 
-// Au terminal, les réponses s'éditent (une faute corrigée aux flèches) et un
-// texte entre guillemets est une seule réponse, blancs compris ; une ville,
-// un mot dans le fichier, n'en prend pas.
-TEST(AuTerminal, EditionDeLigneEtReponsesEntreGuillemets) {
+// Au terminal, les réponses s'éditent (une faute corrigée aux flèches) et une
+// ligne entière est une seule réponse, blancs compris, entre guillemets ou
+// non : « Génie civil » est un département ; une ville, un mot dans le
+// fichier, n'en prend pas (« Le Mans » est redemandé, jamais coupé en deux
+// réponses) ; le nombre qui commence une ligne au menu y est la seule
+// réponse, le reste de la ligne ne sert à rien d'autre.
+TEST(AuTerminal, UneLigneEntiereEstUneReponse) {
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     const fs::path d = dossierNeuf();
     fs::copy_file(gestion, d / "part2.don");
+    const std::string avant = lire(d / "part2.don");
     {
         Terminal t(d);
         ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-        t.taper("1 1");
+        t.taper("1 2 Dubois");
+        ASSERT_TRUE(t.attendre("(3) Supprimer une Candidature")) << t.ecran();
+        t.taper("1");
         ASSERT_TRUE(t.attendre("Veuillez renseigner votre nom d'étudiant")) << t.ecran();
+        EXPECT_EQ(t.ecran().find("Saisir le choix de la ville"), std::string::npos) << t.ecran();
         t.ecrireSansEntree("Dubios");
         t.touches("Left Left BSpace Right");
         t.taper("i");
         ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
         t.taper("\"Le Havre\"");
         ASSERT_TRUE(t.attendre("une ville s'écrit en un seul mot veuillez saisir à nouveau")) << t.ecran();
-        t.taper("Brest");
+        t.taper("Le Mans");
+        ASSERT_TRUE(t.attendre("une ville s'écrit en un seul mot veuillez saisir à nouveau\nLe Mans\nune ville"))
+            << t.ecran();
+        EXPECT_EQ(t.ecran().find("Saisir le choix du departement d'étude"), std::string::npos) << t.ecran();
+        EXPECT_TRUE(lire(d / "part2.don") == avant);
+        ASSERT_TRUE(t.taperNouveau("Brest")) << t.ecran();
         ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
-        t.taper("\"Art plastique\"");
+        ASSERT_TRUE(t.taperNouveau("Arts du spectacle")) << t.ecran();
         ASSERT_TRUE(t.termine()) << t.ecran();
     }
-    EXPECT_NE(lire(d / "part2.don").find("\nBrest\nArt plastique\n0\n0\n"), std::string::npos);
-    Terminal t(d);
-    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("2 Brest \"Art plastique\"");
-    ASSERT_TRUE(t.termine()) << t.ecran();
-    EXPECT_NE(t.ecran().find("Dubois\n"), std::string::npos) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find("\nBrest\nArts du spectacle\n0\n0\n"), std::string::npos)
+        << lire(d / "part2.don");
+    // La liste de cette ville et de ce département, tapés sans guillemets,
+    // puis entre guillemets.
+    for (const char* departement : {"Arts du spectacle", "  \"Arts du spectacle\"  "}) {
+        Terminal t(d);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taperChacune({"2", "Brest", departement});
+        ASSERT_TRUE(t.termine()) << t.ecran();
+        EXPECT_NE(t.ecran().find("Dubois\n"), std::string::npos) << departement << "\n" << t.ecran();
+    }
 }
 
 // Ctrl-D sur une réponse commencée ne l'envoie pas : « Lyo » n'est pas pris
@@ -108,8 +130,10 @@ TEST(AuTerminal, CtrlCAChaqueQuestion) {
         {"1", "(3) Supprimer une Candidature"},
         {"1 1", "Veuillez renseigner votre nom d'étudiant"},
         {"1 1 Dubois", "Saisir le choix de la ville"},
-        {"1 1 Dubois Brest", "Saisir le choix du departement d'étude"},
+        {"1 1 Dubois Brest", "Garder « Brest » (o/N)"},
+        {"1 1 Dubois Brest o", "Saisir le choix du departement d'étude"},
         {"1 2 Dubois", "Entrer le nom du departement de l candidature concernée"},
+        {"1 3 Dubois 1", "Supprimer ce choix ? (o/N)"},
         {"1 3 Dubois", "Entrer le nom du departement que vous souhaitez supprimer"},
         {"2", "se trouve le departement d'étude"},
         {"2 Nice", "dont vous souhaitez afficher les candidats"},
@@ -120,8 +144,12 @@ TEST(AuTerminal, CtrlCAChaqueQuestion) {
         // Un shell qui tient les travaux : Ctrl-C n'arrête que le programme.
         Terminal t(d, "", "", true);
         ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-        if (*c.reponses) t.taper(c.reponses);
+        // Une réponse par ligne, comme au terminal.
+        std::istringstream reponses(c.reponses);
+        for (std::string r; reponses >> r;) t.taper(r);
         ASSERT_TRUE(t.attendre(c.question)) << c.reponses << "\n" << t.ecran();
+        // Le fichier verrou de l'exécution, qui l'efface en s'arrêtant.
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\npart2.don.verrou\n") << c.reponses;
         t.touches("C-c");
         ASSERT_TRUE(t.termineAuShell(130)) << c.reponses << "\n" << t.ecran();
         EXPECT_TRUE(lire(d / "part2.don") == avant) << c.reponses;
@@ -208,69 +236,243 @@ TEST(AuTerminal, LeTroisiemeDeTroisHomonymes) {
         ecrire(d / "part2.don", troisZola(21, memeNumero ? 21 : 22, 23));
         Terminal t(d);
         ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-        t.taper("1 7");
+        t.taperChacune({"1", "7"});
         ASSERT_TRUE(t.attendre("Erreur de saisie veuillez refaire votre choix ! \nMenu : ")) << t.ecran();
-        t.taper("1 Zola");
+        t.taperChacune({"1", "Zola"});
         ASSERT_TRUE(t.attendre("3 étudiants s'appellent Zola")) << t.ecran();
         const std::string repere = memeNumero ? "  3  " : "  23  ";
         EXPECT_NE(t.ecran().find(repere + "Paul  12.00 12.00 13.00 14.00  Paris Droit"), std::string::npos)
             << t.ecran();
+        // Un numéro qui n'est pas dans la liste est dit avant d'être redemandé.
         if (memeNumero) {
             ASSERT_TRUE(t.attendre("Position de l'étudiant dans la liste : ")) << t.ecran();
             t.taper("9");
+            ASSERT_TRUE(t.attendre("9 n'est pas dans la liste.\nPosition de l'étudiant dans la liste : ")) << t.ecran();
             t.taper("3");
         } else {
             ASSERT_TRUE(t.attendre("Numéro de l'étudiant : ")) << t.ecran();
             t.taper("99");
+            ASSERT_TRUE(t.attendre("99 n'est pas dans la liste.\nNuméro de l'étudiant : ")) << t.ecran();
             t.taper("23");
         }
         ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
-        t.taper("Brest Art");
+        ASSERT_TRUE(t.taperNouveau("Brest") && t.taperNouveau("Art")) << t.ecran();
         ASSERT_TRUE(t.termine()) << t.ecran();
         const std::string f = lire(d / "part2.don");
         EXPECT_NE(f.find("23\nZola\nPaul\n12.00\t 12.00\t 13.00\t 14.00\n2\nBrest\nArt\n0\n0\nParis\nDroit\n"),
                   std::string::npos)
             << f;
     }
-    const fs::path d = dossierNeuf();
-    ecrire(d / "part2.don", troisZola(21, 22, 23));
-    Terminal t(d);
-    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("1 3 Zola 22");
-    ASSERT_TRUE(t.attendre("Ses choix :\n  Paris  Droit\nEntrer le nom du departement que vous souhaitez supprimer"))
-        << t.ecran();
-    t.taper("Droit");
-    ASSERT_TRUE(t.termine()) << t.ecran();
-    EXPECT_NE(lire(d / "part2.don").find("22\nZola\nJeanne\n11.00\t 12.00\t 13.00\t 14.00\n0\n"), std::string::npos);
 }
 
-// Tab complète à partir des données, sans casse ni accents : « elu » donne
-// « Éluard » à la question du nom, « gé » donne « "Génie civil" » (entre
-// guillemets, il a un blanc) à celle du département ; un nom inconnu tapé en
-// minuscules reçoit les noms proches avant le message du système.
+// Des chiffres seuls à la question du nom : l'étudiant de ce numéro ; un
+// numéro que personne n'a est dit et redemandé ; deux étudiants du même
+// numéro sont listés comme des homonymes.
+TEST(AuTerminal, UnNumeroMeneASonEtudiant) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    ecrire(
+        d / "part2.don",
+        "3\n22\nBlanc\nLéa\n11.00\t 11.00\t 11.00\t 11.00\n0\n30\nCarré\nMax\n12.00\t 12.00\t 12.00\t 12.00\n1\nParis\n"
+        "Droit\n1\n1\n22\nZola\nJeanne\n11.00\t 12.00\t 13.00\t 14.00\n0\n");
+    {
+        Terminal t(d);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taperChacune({"1", "1", "404"});
+        ASSERT_TRUE(t.attendre("Aucun étudiant n'a le numéro 404.\nVeuillez renseigner votre nom d'étudiant"))
+            << t.ecran();
+        t.taper("30");
+        ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+        t.taperChacune({"Paris", "Droit"});
+        ASSERT_TRUE(t.termine()) << t.ecran();
+    }
+    EXPECT_NE(lire(d / "part2.don").find("30\nCarré\nMax\n12.00\t 12.00\t 12.00\t 12.00\n2\nParis\nDroit\n0\n0\n"),
+              std::string::npos)
+        << lire(d / "part2.don");
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taperChacune({"1", "1", "22"});
+    ASSERT_TRUE(t.attendre("2 étudiants ont le numéro 22 : tapez la position du vôtre")) << t.ecran();
+    EXPECT_NE(t.ecran().find("  1  Blanc  Léa  11.00"), std::string::npos) << t.ecran();
+    EXPECT_NE(t.ecran().find("  2  Zola  Jeanne  11.00"), std::string::npos) << t.ecran();
+    t.taper("2");
+    ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+    t.taperChacune({"Paris", "Droit"});
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find("22\nZola\nJeanne\n11.00\t 12.00\t 13.00\t 14.00\n1\nParis\nDroit\n0\n0\n"),
+              std::string::npos)
+        << lire(d / "part2.don");
+}
+
+// Deux choix d'un même département : au terminal, chacun se désigne par sa
+// place dans la liste montrée ; le département seul, qui en désigne deux,
+// est redemandé ; le second se modifie, puis se supprime après confirmation
+// (non d'abord : rien n'est supprimé, la question revient).
+TEST(AuTerminal, LeSecondDeDeuxChoixEgauxParSaPlace) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don",
+           "1\n7\nMartin\nJean\n10.00\t 10.00\t 10.00\t 10.00\n3\nParis\nDroit\n3\n3\nLyon\nGénie "
+           "civil\n1\n1\nNantes\nGénie "
+           "civil\n2\n2\n");
+    {
+        Terminal t(d);
+        ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+        t.taperChacune({"1", "2", "Martin"});
+        ASSERT_TRUE(t.attendre("Ses choix :\n  1  Paris  Droit\n  2  Lyon  Génie civil\n  3  Nantes  Génie civil\n"))
+            << t.ecran();
+        t.taper("Génie civil");
+        ASSERT_TRUE(t.attendre("2 choix sont en Génie civil : tapez le numéro du vôtre dans la liste.")) << t.ecran();
+        t.taper("3");
+        ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+        t.taperChacune({"Paris", "Génie civil"});
+        ASSERT_TRUE(t.termine()) << t.ecran();
+    }
+    std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("\nParis\nDroit\n3\n3\nLyon\nGénie civil\n1\n1\nParis\nGénie civil\n0\n0\n"), std::string::npos)
+        << f;
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taperChacune({"1", "3", "Martin", "3"});
+    ASSERT_TRUE(t.attendre("  Paris  Génie civil\nSupprimer ce choix ? (o/N) ")) << t.ecran();
+    t.taper("n");
+    ASSERT_TRUE(t.attendre("Rien n'est supprimé.\nSes choix :")) << t.ecran();
+    t.taper("3");
+    ASSERT_TRUE(attendreQue([&] { return fois(t.ecran(), "Supprimer ce choix ? (o/N) ") == 2; }, 60)) << t.ecran();
+    t.taper("o");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    f = lire(d / "part2.don");
+    EXPECT_NE(f.find("\n2\nParis\nDroit\n3\n3\nLyon\nGénie civil\n1\n1\n"), std::string::npos) << f;
+}
+
+// Une ville ou un département qu'aucun étudiant n'a encore est montré avec
+// les trois plus proches et confirmé : refusé (Entrée), la question revient,
+// rien n'est gardé ; retapé juste, il est pris sans question.
+TEST(AuTerminal, UneValeurNouvelleEstConfirmee) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    fs::copy_file(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don", d / "part2.don");
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taperChacune({"1", "1", "Dubois", "Lille", "Informatqiue"});
+    ASSERT_TRUE(t.attendre("Nouveau département « Informatqiue » ? Départements proches : Informatique, "))
+        << t.ecran();
+    ASSERT_TRUE(t.attendre(".\nGarder « Informatqiue » (o/N) ")) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.attendre("(o/N) \nSaisir le choix du departement d'étude")) << t.ecran();
+    t.taper("Informatique");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_EQ(f.find("Informatqiue"), std::string::npos) << f;
+    EXPECT_NE(f.find("\nLille\nInformatique\n0\n0\n"), std::string::npos) << f;
+}
+
+// Tab complète à partir des données, sans casse ni accents, sans jamais ôter
+// ni changer ce qui est tapé : « Élu » donne « Éluard » à la question du nom,
+// « Gé » donne « Génie civil » (toute la ligne) à celle du département ; un
+// nom inconnu tapé en minuscules reçoit les noms proches avant le message du
+// système.
 TEST(AuTerminal, CompletionEtNomsProches) {
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     const fs::path d = dossierNeuf();
     fs::copy_file(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don", d / "part2.don");
     Terminal t(d);
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("1 1 martin");
+    t.taperChacune({"1", "1", "martin"});
     ASSERT_TRUE(t.attendre("Noms proches : Martin\nnom inconnu veuillez saisir à nouveau")) << t.ecran();
-    t.ecrireSansEntree("elu");
+    t.ecrireSansEntree("Élu");
     t.touches("Tab");
-    ASSERT_TRUE(t.attendre("\nÉluard ")) << t.ecran();
+    ASSERT_TRUE(t.attendre("\nÉluard")) << t.ecran();
     t.taper("");
     ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
-    t.taper("Brest");
+    ASSERT_TRUE(t.taperNouveau("Brest")) << t.ecran();
     ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
-    t.ecrireSansEntree("gé");
+    t.ecrireSansEntree("Gé");
     t.touches("Tab");
-    ASSERT_TRUE(t.attendre("\"Génie civil\"")) << t.ecran();
+    ASSERT_TRUE(t.attendre("\nGénie civil")) << t.ecran();
     t.taper("");
     ASSERT_TRUE(t.termine()) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("Éluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n2\nBrest\nGénie civil\n0\n0\n"),
               std::string::npos)
         << lire(d / "part2.don");
+}
+
+// Tab n'ôte ni ne change rien de ce qui est tapé, quelles que soient la casse
+// et les accents des valeurs : quand elles ne s'accordent qu'une fois pliées,
+// la ligne reste telle quelle et un second Tab les montre ; une réponse est
+// toute la ligne (« histoire d » ne se complète pas en « histoire Droit ») ;
+// une seule valeur qui prolonge ce qui est tapé le complète ; une longue
+// liste est annoncée en français.
+TEST(AuTerminal, TabNeFaitQuAjouter) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    std::vector<std::pair<std::string, std::string>> etudiants = {{"Gérard", "Histoire de l'art"},
+                                                                  {"GÉRARD", "Histoire des arts"},
+                                                                  {"Gérald", "Droit"},
+                                                                  {"Lefèvre", "Droit"},
+                                                                  {"Lefebvre", "Droit"},
+                                                                  {"LEFEVRE", "Droit"}};
+    for (int i = 0; i < 120; ++i) etudiants.emplace_back("Nom" + std::to_string(1000 + i), "Droit");
+    std::sort(etudiants.begin(), etudiants.end());
+    std::string f = std::to_string(etudiants.size()) + "\n";
+    int numero = 1;
+    for (const auto& [nom, departement] : etudiants)
+        f += std::to_string(numero++) + "\n" + nom + "\nAnne\n10.00\t 10.00\t 10.00\t 10.00\n1\nParis\n" + departement +
+             "\n1\n1\n";
+    ecrire(d / "part2.don", f);
+    Terminal t(d);
+    ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
+    t.taperChacune({"1", "1"});
+    ASSERT_TRUE(t.attendre("Veuillez renseigner votre nom d'étudiant")) << t.ecran();
+    // La dernière ligne non vide de l'écran : la réponse en cours.
+    const auto ligneEnCours = [&] {
+        const std::string e = t.ecran();
+        const std::size_t fin = e.find_last_not_of("\n ");
+        const std::size_t debut = e.rfind('\n', fin);
+        return e.substr(debut == std::string::npos ? 0 : debut + 1,
+                        fin - (debut == std::string::npos ? 0 : debut + 1) + 1);
+    };
+    for (const std::string tape : {"Gér", "Lefe"}) {
+        t.ecrireSansEntree(tape);
+        t.touches("Tab");
+        ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == tape; }, 20)) << tape << "\n" << t.ecran();
+        t.touches("Tab");
+        ASSERT_TRUE(t.attendre(tape == "Gér" ? "GÉRARD" : "LEFEVRE")) << t.ecran();
+        const std::string e = t.ecran();
+        for (const char* valeur : tape == "Gér" ? std::vector<const char*>{"Gérald", "Gérard"}
+                                                : std::vector<const char*>{"Lefebvre", "Lefèvre"})
+            EXPECT_NE(e.find(valeur), std::string::npos) << valeur << "\n" << e;
+        EXPECT_EQ(ligneEnCours(), tape) << e;
+        t.touches("C-u");
+    }
+    // Une seule qui prolonge ce qui est tapé : elle le complète.
+    t.ecrireSansEntree("Lefeb");
+    t.touches("Tab");
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "Lefebvre"; }, 20)) << t.ecran();
+    t.touches("C-u");
+    // Plus de cent : la question d'abord, en français.
+    t.ecrireSansEntree("Nom1");
+    t.touches("Tab Tab");
+    ASSERT_TRUE(t.attendre("Afficher les 120 possibilités ? (o/n)")) << t.ecran();
+    t.touches("n");
+    t.touches("C-u");
+    t.taper("Gérard");
+    ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+    t.taper("Paris");
+    ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+    t.ecrireSansEntree("histoire d");
+    t.touches("Tab");
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "histoire d"; }, 20)) << t.ecran();
+    t.touches("Tab");
+    ASSERT_TRUE(t.attendre("Histoire des arts")) << t.ecran();
+    EXPECT_EQ(t.ecran().find("histoire Droit"), std::string::npos) << t.ecran();
+    t.touches("C-u");
+    t.ecrireSansEntree("Histoire des");
+    t.touches("Tab");
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "Histoire des arts"; }, 20)) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.termine()) << t.ecran();
+    EXPECT_NE(lire(d / "part2.don").find("\nParis\nHistoire des arts\n0\n0\n"), std::string::npos);
 }
 
 // Au terminal, la langue de l'utilisateur ne change rien aux notes : elles
@@ -283,7 +485,8 @@ TEST(AuTerminal, LesNotesGardentLePointSousUneLocaleFrancaise) {
     fs::copy_file(gestion, d / "part2.don");
     Terminal t(d, "", "LC_ALL=fr_FR.UTF-8");
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
-    t.taper("1 1 Dubois Brest Art");
+    t.taperChacune({"1", "1", "Dubois"});
+    ASSERT_TRUE(t.taperNouveau("Brest") && t.taperNouveau("Art")) << t.ecran();
     ASSERT_TRUE(t.termine()) << t.ecran();
     const std::string f = lire(d / "part2.don");
     EXPECT_EQ(f.find(','), std::string::npos) << f;
@@ -309,10 +512,19 @@ TEST(AuTerminal, AttendLaFinDUneAutreExecution) {
             << t.ecran();
         ASSERT_TRUE(t.attendre("En attente qu'elle le rende… (Ctrl-C pour abandonner)")) << t.ecran();
         EXPECT_EQ(t.ecran().find("Menu :"), std::string::npos) << t.ecran();
+        // Des touches frappées pendant l'attente ne deviennent pas des réponses.
+        t.taperChacune({"1", "7", "1"});
         const Resultat r = attendre(premiere, "1\n1\nDubois\nLyon\nArt\n");
         EXPECT_EQ(r.statut, 0) << r.erreurs;
-        ASSERT_TRUE(t.attendre("part2.don est libre : on continue.\nMenu :")) << t.ecran();
-        t.taper("1 1 Dubois Brest Art");
+        ASSERT_TRUE(
+            t.attendre("part2.don est libre : on continue.\nCe qui a été tapé pendant l'attente est oublié.\nMenu :"))
+            << t.ecran();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(t.ecran().find("Erreur de saisie"), std::string::npos) << t.ecran();
+        EXPECT_EQ(t.ecran().find("(1) Ajouter une Candidature"), std::string::npos) << t.ecran();
+        t.taperChacune({"1", "1", "Dubois"});
+        ASSERT_TRUE(t.taperNouveau("Brest")) << t.ecran();
+        t.taper("Art");
         ASSERT_TRUE(t.termine()) << t.ecran();
     }
     const std::string f = lire(d / "part2.don");
