@@ -101,11 +101,12 @@ constexpr const char* AIDE =
     "fichier et se termine. Lancé avec --help ou --version, il ne touche pas au\n"
     "fichier. Les commandes chercher et exporter le lisent sans jamais l'écrire.\n"
     "\n"
-    "Au terminal, les réponses s'éditent (flèches, Ctrl-A/E/W/U), Tab complète\n"
-    "noms, villes et départements, \"Génie civil\" entre guillemets est une seule\n"
-    "réponse, des homonymes se choisissent par leur numéro, un long affichage\n"
-    "passe par le pager ($PAGER, sinon less) et un fichier qu'une autre\n"
-    "exécution tient est attendu.\n";
+    "Au terminal, les réponses s'éditent (flèches, Ctrl-A/E/W/U), chaque ligne\n"
+    "est une réponse (Génie civil, sans guillemets), Tab complète noms, villes et\n"
+    "départements sans rien ôter de ce qui est tapé, une ville ou un département\n"
+    "nouveau se confirme, des homonymes (et les choix d'un étudiant) se\n"
+    "choisissent par leur numéro, un long affichage passe par le pager ($PAGER,\n"
+    "sinon less) et un fichier qu'une autre exécution tient est attendu.\n";
 constexpr const char* CODES =
     "Codes de sortie :\n"
     "  0            fin normale, y compris sans fichier part2.don\n"
