@@ -54,6 +54,39 @@ inline bool bloqueSurSaSortie(pid_t pid) {
 
 inline bool root() { return geteuid() == 0; }
 
+// Deux ajouts lancés ensemble, un par chemin (suffixes : de quoi distinguer
+// leurs villes), tour après tour : les villes des ajouts rendus par un statut
+// 0. Une exécution qui n'ajoute rien doit avoir été refusée parce que l'autre
+// tenait le fichier ; sinon l'essai échoue, et s'arrête là.
+inline std::vector<std::string> deuxAjoutsParTour(const fs::path (&chemins)[2], int tours, const char* (&suffixes)[2]) {
+    const std::string occupe =
+        "part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n";
+    std::vector<std::string> ajoutes;
+    for (int tour = 0; tour < tours; ++tour) {
+        Processus p[2] = {demarrer(chemins[0]), demarrer(chemins[1])};
+        std::string villes[2];
+        for (int i = 0; i < 2; ++i) {
+            villes[i] = "V" + std::to_string(tour) + suffixes[i];
+            const std::string entree = "1 1 Dubois " + villes[i] + " Art\n";
+            // Refusée d'emblée (l'autre tient le fichier), une exécution se
+            // termine sans lire son entrée : l'écriture peut alors échouer.
+            if (write(p[i].entree, entree.data(), entree.size()) < 0) continue;
+        }
+        bool refusesCommeIlFaut = true;
+        for (int i = 0; i < 2; ++i) {
+            const Resultat r = attendre(p[i], "");
+            if (r.statut == 0) {
+                ajoutes.push_back(villes[i]);
+            } else if (r.statut != 255 || !contient(r.sortie, occupe)) {
+                ADD_FAILURE() << "tour " << tour << " : " << r.statut << r.sortie << r.erreurs;
+                refusesCommeIlFaut = false;
+            }
+        }
+        if (!refusesCommeIlFaut) break;
+    }
+    return ajoutes;
+}
+
 // Ce qui reste de place sur le disque de chemin, pris par ce fichier.
 inline void remplirLeDisque(const fs::path& chemin) {
     std::FILE* f = std::fopen(chemin.c_str(), "w");

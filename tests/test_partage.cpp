@@ -43,25 +43,9 @@ TEST(Verrou, DeuxDossiersQuiTiennentLeMemeFichier) {
     fs::create_directories(d / "b");
     fs::copy_file(gestion / "part2.don", d / "a" / "part2.don");
     fs::create_hard_link(d / "a" / "part2.don", d / "b" / "part2.don");
-    std::vector<std::string> ajoutes;
-    for (int tour = 0; tour < 40; ++tour) {
-        Processus p[2] = {demarrer(d / "a"), demarrer(d / "b")};
-        std::string villes[2];
-        for (int i = 0; i < 2; ++i) {
-            villes[i] = "V" + std::to_string(tour) + (i ? "b" : "a");
-            const std::string entree = "1 1 Dubois " + villes[i] + " Art\n";
-            // Refusée d'emblée (l'autre tient le fichier), une exécution se
-            // termine sans lire son entrée : l'écriture peut alors échouer.
-            if (write(p[i].entree, entree.data(), entree.size()) < 0) continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            const Resultat r = attendre(p[i], "");
-            if (r.statut == 0)
-                ajoutes.push_back(villes[i]);
-            else
-                ASSERT_TRUE(r.statut == 255 && contient(r.sortie, occupe)) << r.statut << r.sortie << r.erreurs;
-        }
-    }
+    const fs::path chemins[2] = {d / "a", d / "b"};
+    const char* suffixes[2] = {"a", "b"};
+    const std::vector<std::string> ajoutes = deuxAjoutsParTour(chemins, 40, suffixes);
     const std::string fin = lire(d / "a" / "part2.don");
     for (const std::string& v : ajoutes) EXPECT_TRUE(contient(fin, "\n" + v + "\nArt\n")) << v;
     EXPECT_GE(ajoutes.size(), 40u);

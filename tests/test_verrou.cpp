@@ -135,28 +135,12 @@ TEST_P(AtraversFuse, DeuxAjoutsALaFoisParDeuxCheminsRienNeSePerd) {
     fs::copy_file(gestion / "part2.don", source_ / "part2.don");
     fs::create_hard_link(source_ / "part2.don", source_ / "lien.don");
     const fs::path chemins[2] = {source_, montage_->point};
-    std::vector<std::string> ajoutes;
     constexpr int TOURS = 150;
-    for (int tour = 0; tour < TOURS; ++tour) {
-        Processus p[2] = {demarrer(chemins[0]), demarrer(chemins[1])};
-        std::string villes[2];
-        for (int i = 0; i < 2; ++i) {
-            villes[i] = "V" + std::to_string(tour) + (i ? "m" : "d");
-            const std::string entree = "1 1 Dubois " + villes[i] + " Art\n";
-            // Refusée d'emblée, une exécution se termine sans lire son entrée.
-            if (write(p[i].entree, entree.data(), entree.size()) < 0) continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            const Resultat r = attendre(p[i], "");
-            // Refusée parce que l'autre tient le fichier. La taille et les
-            // dates que FUSE garde un instant sont redemandées : une lecture
-            // ne s'arrête pas à l'ancienne taille, et rien ne semble changé.
-            if (r.statut == 0)
-                ajoutes.push_back(villes[i]);
-            else
-                ASSERT_TRUE(r.statut == 255 && contient(r.sortie, occupe)) << r.statut << r.sortie << r.erreurs;
-        }
-    }
+    // Refusée parce que l'autre tient le fichier. La taille et les dates que
+    // FUSE garde un instant sont redemandées : une lecture ne s'arrête pas à
+    // l'ancienne taille, et rien ne semble changé.
+    const char* suffixes[2] = {"d", "m"};
+    const std::vector<std::string> ajoutes = deuxAjoutsParTour(chemins, TOURS, suffixes);
     const std::string fin = lire(source_ / "part2.don");
     for (const std::string& v : ajoutes) EXPECT_TRUE(contient(fin, "\n" + v + "\nArt\n")) << v;
     EXPECT_GE(ajoutes.size(), static_cast<std::size_t>(TOURS));
