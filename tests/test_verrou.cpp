@@ -190,7 +190,11 @@ TEST(Verrou, LeVerrouDeLectureDUnLecteurNeRetientPersonne) {
         ASSERT_GE(lecteur, 0);
         if (lecteur == 0) {
             if (chdir(d.c_str()) != 0) _exit(2);
-            execl("/bin/sh", "sh", "-c", (setpriv + "\"$(cat lecteur.py)\"").c_str(), nullptr);
+            // setpriv, puis python, à la place de ce processus : le tuer tue
+            // le lecteur, qui ne garde rien ouvert de l'essai après lui.
+            const std::string uid = "--reuid=" + std::to_string(AUTRE), gid = "--regid=" + std::to_string(AUTRE);
+            execlp("setpriv", "setpriv", uid.c_str(), gid.c_str(), "--clear-groups", "/usr/bin/python3", "-c",
+                   script.c_str(), nullptr);
             _exit(3);
         }
         ASSERT_TRUE(attendreQue([&] { return !lire(pret).empty(); }))
