@@ -1,9 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // candidatures exporter : les candidatures en CSV, une ligne par choix.
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -15,6 +11,7 @@
 #include "part2_commandes_communes.h"
 #include "part2_fils.h"
 #include "part2_mise_en_forme.h"
+#include "part2_regard_csv.h"
 
 namespace {
 
@@ -35,10 +32,6 @@ constexpr std::string_view COLONNES[] = {
     "français", "anglais",     "spécialité", "place dans la liste du fichier (par département, pas une préférence)",
     "ville",    "département", "code 1",     "code 2"};
 
-// Ce qui met un champ entre guillemets, selon la RFC 4180 : le séparateur,
-// un guillemet ou une fin de ligne.
-constexpr bool aProteger(char c, char separateur) { return c == separateur || c == '"' || c == '\r' || c == '\n'; }
-
 // Un champ, entre guillemets s'il tient un octet à protéger (les guillemets
 // doublés).
 // Chaque octet regardé une fois : find_first_of chercherait chacun dans la
@@ -58,42 +51,6 @@ void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
 // formule (= + - @, ou une tabulation ou un retour chariot, que certains
 // tableurs sautent) reçoit une apostrophe devant : il reste un texte, et la
 // formule ne s'exécute jamais.
-// Le champ entier regardé d'un coup, seize octets à la fois : sa longueur
-// (le premier zéro) et s'il tient un octet à protéger avant elle. Le
-// parcourir octet par octet, jusqu'à une fin qui change d'un champ à
-// l'autre, coûtait autant que tout le reste de la ligne.
-// Mesuré : docs/mesures.md, « exporter : chaque champ regardé seize octets à la fois ».
-struct Regard {
-    std::size_t longueur;
-    bool aProteger;
-};
-
-inline Regard regarder(const char (&texte)[TAILLE_TEXTE], char separateur) {
-#ifdef __SSE2__
-    // Seize octets, puis les quatre derniers suivis de zéros : la longueur
-    // s'arrête au plus à TAILLE_TEXTE. Lus du champ lui-même, sans copie sur
-    // la pile, que relire en entier attendrait.
-    static_assert(TAILLE_TEXTE == 20);
-    std::int32_t fin;
-    std::memcpy(&fin, texte + 16, sizeof fin);
-    const __m128i moities[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(texte)), _mm_cvtsi32_si128(fin)};
-    std::uint32_t zeros = 0, speciaux = 0;
-    for (int i = 0; i < 2; ++i) {
-        const __m128i v = moities[i];
-        const __m128i s = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(separateur)), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        zeros |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) << (16 * i);
-        speciaux |= static_cast<std::uint32_t>(_mm_movemask_epi8(s)) << (16 * i);
-    }
-    const auto longueur = static_cast<std::size_t>(std::countr_zero(zeros));
-    return {longueur, (speciaux & ((1u << longueur) - 1)) != 0};
-#else
-    const std::string_view v(texte, longueurTexte(texte));
-    return {v.size(), std::ranges::any_of(v, [&](char c) { return aProteger(c, separateur); })};
-#endif
-}
-
 // Le cas rare, à part pour que le cas courant reste court et se mette en
 // ligne : un champ entre guillemets, ou gardé d'une formule.
 [[gnu::noinline]] void ajouterTexteProtege(Tampon& t, std::string_view v, bool formule, const Format& f) {

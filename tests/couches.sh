@@ -18,7 +18,7 @@ declare -A couche=(
   # 3. Le chargement et le fichier sur le disque ; la population chargée.
   [part2_lignes_de_fiche]=3 [part2_chargement]=3 [part2_fichier]=3 [part2_occupant]=3 [part2_verrou]=3 [part2_nouveau]=3 [part2_sur_place]=3 [part2_population]=3 [part2_lecture_seule]=3
   # 4. La mise en forme.
-  [part2_tampon]=4 [part2_mise_en_forme]=4
+  [part2_tampon]=4 [part2_mise_en_forme]=4 [part2_regard_csv]=4
   # 5. La sauvegarde, l'affichage et la saisie.
   [part2_sauvegarde]=5 [part2_affichage]=5 [part2_clavier]=5 [part2_terminal]=5 [part2_pagination]=5
   # 6. Le dialogue.

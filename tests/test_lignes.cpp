@@ -9,8 +9,10 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "part2_lignes.h"
+#include "part2_regard_csv.h"
 
 namespace {
 
@@ -96,6 +98,87 @@ TEST(Lignes, FormesRapidesAuMilieuEtAuBordDuTampon) {
         }
     }
     EXPECT_GT(admises, 100'000);
+}
+
+// Les deux voies de chaque forme rapide, sur des tampons entiers (assez
+// d'octets pour que la voie par seize octets s'y essaie) : la voie octet par
+// octet, celle de toute architecture sans SSE2, rend la même chose, au même
+// endroit, que la voie par seize octets et que ce qui est lu d'ordinaire.
+// Chaque longueur jusqu'à 64, chaque place d'un octet qui arrête, des
+// octets tirés au hasard.
+std::vector<std::string> entreesDesDeuxVoies() {
+    std::vector<std::string> entrees;
+    const std::string arrets = std::string("\n\r\0 -\t;,\"x9", 12);
+    for (std::size_t n = 0; n <= 64; ++n)
+        for (std::size_t place = 0; place <= n; ++place)
+            for (char arret : arrets) {
+                std::string chiffres(n, '7'), lettres(n, 'e');
+                if (place < n) chiffres[place] = lettres[place] = arret;
+                for (const std::string& debut : {chiffres, lettres, "-" + chiffres})
+                    entrees.push_back(debut + "\n" + std::string(40, 'z'));
+            }
+    std::mt19937 g(64);
+    for (int i = 0; i < 20'000; ++i) {
+        std::string o;
+        const std::size_t n = g() % 65;
+        for (std::size_t k = 0; k < n; ++k)
+            o += g() % 4 ? static_cast<char>('0' + g() % 10) : static_cast<char>(g() % 256);
+        entrees.push_back(o + std::string(40, '\n'));
+    }
+    return entrees;
+}
+
+TEST(VoiesRapides, OctetParOctetCommeParSeizeSurDesTamponsEntiers) {
+    int lues = 0;
+    for (const std::string& o : entreesDesDeuxVoies()) {
+        for (const bool negatifPermis : {false, true}) {
+            LecteurLignes a = lecteurSurOctets(o), b = lecteurSurOctets(o);
+            std::int32_t va = -1, vb = -1;
+            const bool la = lireEntierSimple(a, va, negatifPermis);
+            ASSERT_EQ(la, lireEntierOctetParOctet(b, vb, negatifPermis)) << o;
+            EXPECT_EQ(va, vb) << o;
+            EXPECT_EQ(a.debut, b.debut) << o;
+            EXPECT_EQ(a.numero, b.numero) << o;
+            lues += la;
+        }
+        for (const bool mot : {false, true}) {
+            LecteurLignes a = lecteurSurOctets(o), b = lecteurSurOctets(o);
+            char ca[TAILLE_TEXTE], cb[TAILLE_TEXTE];
+            std::memset(ca, 0x55, sizeof ca);
+            std::memset(cb, 0x55, sizeof cb);
+            const bool la = lireTexteSimple(a, ca, mot);
+            ASSERT_EQ(la, lireTexteOctetParOctet(b, cb, mot)) << o;
+            if (la) {
+                EXPECT_EQ(std::memcmp(ca, cb, TAILLE_TEXTE), 0) << o;
+            }
+            EXPECT_EQ(a.debut, b.debut) << o;
+            lues += la;
+        }
+    }
+    // Des formes lues, et non seulement des refus.
+    EXPECT_GT(lues, 1000);
+}
+
+// Un champ de texte de chaque longueur, un octet à protéger (ou non) à
+// chaque place, devant sa fin comme après elle, et des octets au hasard
+// après le zéro qui le termine : les deux voies de regarder() disent la même
+// longueur et le même besoin de guillemets.
+TEST(VoiesRapides, RegarderUnChampOctetParOctetCommeParSeize) {
+    std::mt19937 g(20);
+    for (const char separateur : {';', ','})
+        for (std::size_t n = 0; n < TAILLE_TEXTE; ++n)
+            for (std::size_t place = 0; place < TAILLE_TEXTE; ++place)
+                for (const char octet : {';', ',', '"', '\r', '\n', 'a', '='}) {
+                    char champ[TAILLE_TEXTE];
+                    for (char& c : champ) c = static_cast<char>('A' + g() % 26);
+                    champ[n] = '\0';
+                    for (std::size_t k = n + 1; k < TAILLE_TEXTE; ++k)
+                        champ[k] = g() % 2 ? '\0' : static_cast<char>(g() % 256);
+                    if (place != n) champ[place] = octet;
+                    const Regard a = regarder(champ, separateur), b = regarderOctetParOctet(champ, separateur);
+                    ASSERT_EQ(a.longueur, b.longueur) << n << " " << place;
+                    ASSERT_EQ(a.aProteger, b.aProteger) << n << " " << place << " " << octet;
+                }
 }
 
 }  // namespace
