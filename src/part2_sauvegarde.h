@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // La sauvegarde de la population à la fin d'une exécution, avec ce que
-// l'opération laisse à afficher. D'ordinaire le nouveau contenu va dans un
-// nouveau fichier (part2_nouveau.h) qui prend la place de l'ancien : une
-// panne ou un arrêt à n'importe quel moment laisse l'ancien fichier ou le
-// nouveau, entier, et rien à côté. Quand le nouveau fichier ne pourrait pas
-// être le même que l'ancien, le fichier est réécrit sur place
-// (part2_sur_place.h). Rien n'est écrit si les octets seraient les mêmes, ni
-// si un autre programme a changé le fichier depuis son chargement.
+// l'opération laisse à afficher : l'affichage et l'écriture
+// (part2_enregistrement.h) composés, l'un pendant l'autre, et les messages de
+// ce qu'a donné l'écriture.
 #pragma once
 
 #include <functional>

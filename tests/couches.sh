@@ -16,7 +16,7 @@ declare -A couche=(
   # 2. Les nombres et les lignes du fichier, l'empreinte de ce qui est lu.
   [part2_nombres]=2 [part2_lignes]=2 [part2_empreinte]=2
   # 3. Le chargement et le fichier sur le disque ; la population chargée.
-  [part2_lignes_de_fiche]=3 [part2_chargement]=3 [part2_fichier]=3 [part2_occupant]=3 [part2_verrou]=3 [part2_nouveau]=3 [part2_sur_place]=3 [part2_population]=3 [part2_lecture_seule]=3
+  [part2_lignes_de_fiche]=3 [part2_chargement]=3 [part2_fichier]=3 [part2_occupant]=3 [part2_verrou]=3 [part2_nouveau]=3 [part2_sur_place]=3 [part2_population]=3 [part2_lecture_seule]=3 [part2_enregistrement]=4
   # 4. La mise en forme.
   [part2_tampon]=4 [part2_mise_en_forme]=4 [part2_regard_csv]=4
   # 5. La sauvegarde, l'affichage et la saisie.
