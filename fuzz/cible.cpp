@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fiches/chaines.h"
 #include "part2.h"
-#include "part2_chaines.h"
-#include "part2_chargement.h"
+#include "population/chargement.h"
 #include "sauver.h"
 
 namespace {

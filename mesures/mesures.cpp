@@ -46,7 +46,7 @@
 #include "au_terminal.h"
 #include "generation.h"
 #include "part2.h"
-#include "part2_chargement.h"
+#include "population/chargement.h"
 
 namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;

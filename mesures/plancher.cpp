@@ -22,8 +22,8 @@
 #include <cstring>
 #include <memory>
 
-#include "part2_fils.h"
-#include "part2_lignes.h"
+#include "lignes/lignes.h"
+#include "vitesse/fils.h"
 
 int main(int argc, char** argv) {
     const double maillonsParOctet = argc > 1 ? std::strtod(argv[1], nullptr) : 0;

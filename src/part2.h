@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Les fiches des candidats et de leurs choix, et les opérations sur leurs
 // chaînes. Chaque opération reçoit la chaîne ou la fiche qu'elle traite et
-// rend le résultat ; les maillons viennent de la réserve de part2_maillons.
+// rend le résultat ; les maillons viennent de la réserve de vitesse/maillons.
 // Le chargement, la sauvegarde, l'affichage et la saisie ont chacun leur
 // en-tête.
 #pragma once
@@ -48,7 +48,7 @@ using ListeCandidat = MaillonCandidat*;
 // plus de 19 octets n'est jamais coupé : la copie est refusée (false).
 bool copierTexte(char (&champ)[TAILLE_TEXTE], std::string_view texte);
 
-// --- Chaînes (part2_listes.cpp) ---
+// --- Chaînes (fiches/listes.cpp) ---
 // Chaque opération prend une chaîne par son premier maillon et rend le
 // (nouveau) premier maillon, que l'appelant range à la place de l'ancien.
 // Une allocation impossible lève std::bad_alloc ; main la signale.

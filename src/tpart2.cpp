@@ -16,17 +16,17 @@
 #include <optional>
 #include <string>
 
+#include "commandes/arguments.h"
+#include "commandes/commandes.h"
+#include "commun/messages.h"
+#include "dialogue/arrets.h"
+#include "dialogue/au_terminal.h"
+#include "dialogue/sauvegarde.h"
+#include "ecran/affichage.h"
+#include "ecran/clavier.h"
+#include "ecran/terminal.h"
 #include "part2.h"
-#include "part2_affichage.h"
-#include "part2_arguments.h"
-#include "part2_arrets.h"
-#include "part2_au_terminal.h"
-#include "part2_clavier.h"
-#include "part2_commandes.h"
-#include "part2_messages.h"
-#include "part2_population.h"
-#include "part2_sauvegarde.h"
-#include "part2_terminal.h"
+#include "population/population.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "ecran/affichage.h"
+#include "fiches/chaines.h"
 #include "part2.h"
-#include "part2_affichage.h"
-#include "part2_chaines.h"
-#include "part2_chargement.h"
-#include "part2_tri.h"
+#include "population/chargement.h"
+#include "vitesse/tri.h"
 
 // Chaque occurrence de de remplacée par par.
 inline std::string remplacerTout(std::string s, const std::string& de, const std::string& par) {

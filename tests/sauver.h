@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
+#include "lignes/mise_en_forme.h"
+#include "lignes/tampon.h"
 #include "part2.h"
-#include "part2_mise_en_forme.h"
-#include "part2_tampon.h"
 
 inline void saveC(ListeCandidat l, std::FILE* flux) {
     Tampon t(flux);

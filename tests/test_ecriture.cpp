@@ -11,12 +11,12 @@
 
 #include "execution.h"
 #include "fiches.h"
+#include "fiches/chaines.h"
 #include "generation.h"
 #include "part2.h"
-#include "part2_chaines.h"
-#include "part2_chargement.h"
-#include "part2_fils.h"
+#include "population/chargement.h"
 #include "sauver.h"
+#include "vitesse/fils.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "fiches.h"
+#include "fiches/chaines.h"
 #include "generation.h"
 #include "part2.h"
-#include "part2_chaines.h"
-#include "part2_chargement.h"
-#include "part2_fils.h"
+#include "population/chargement.h"
 #include "sauver.h"
+#include "vitesse/fils.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "execution.h"
 #include "fiches.h"
+#include "fiches/chaines.h"
 #include "generation.h"
 #include "part2.h"
-#include "part2_chaines.h"
-#include "part2_chargement.h"
+#include "population/chargement.h"
 #include "sauver.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "part2_lignes.h"
-#include "part2_regard_csv.h"
+#include "commandes/regard_csv.h"
+#include "lignes/lignes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "part2_nombres.h"
+#include "lignes/nombres.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "execution.h"
+#include "fiches/chaines.h"
 #include "generation.h"
 #include "part2.h"
-#include "part2_chaines.h"
-#include "part2_chargement.h"
+#include "population/chargement.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "part2_pliage.h"
+#include "commun/pliage.h"
 
 namespace {
 

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandes/arguments.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "commun/messages.h"
+#include "disque/fichier.h"
+
+namespace {
+
+// Une option d'une commande : son nom, le nom de sa valeur (vide si elle n'en
+// prend pas), les valeurs permises (vide : toutes), ce qu'elle fait.
+struct Option {
+    std::string_view nom;
+    std::string_view valeur;
+    std::vector<std::string_view> permises;
+    std::string_view aide;
+};
+
+struct DefinitionDeCommande {
+    Commande commande;
+    std::string_view nom;         // vide pour le dialogue
+    std::string_view parametres;  // « TEXTE... », vide si elle n'en prend pas
+    std::vector<Option> options;
+    const char* aide;   // ce qu'elle fait, après le synopsis
+    const char* codes;  // ses codes de sortie, après les options
+};
+
+const std::vector<DefinitionDeCommande>& commandes() {
+    static const std::vector<DefinitionDeCommande> table = {
+        {Commande::Dialogue,
+         "",
+         "",
+         {{"--simple", "", {}, "le dialogue des scripts, même au terminal"}},
+         message::AIDE,
+         message::CODES},
+        {Commande::Chercher, "chercher", "TEXTE...", {}, message::AIDE_CHERCHER, message::CODES_DES_COMMANDES},
+        {Commande::Exporter,
+         "exporter",
+         "",
+         {{"--ville", "VILLE", {}, "les étudiants qui ont ce choix de ville, à n'importe quelle place"},
+          {"--departement", "DEPARTEMENT", {}, "de même pour le département"},
+          {"--format", "FORMAT", {"tableur", "csv"}, "tableur (par défaut) ou csv"}},
+         message::AIDE_EXPORTER,
+         message::CODES_DES_COMMANDES},
+    };
+    return table;
+}
+
+int inconnu(std::string_view a) {
+    signaler(message::argumentInconnu(std::string(a)));
+    return 2;
+}
+
+// « candidatures exporter [--ville VILLE] [--format tableur|csv] »
+std::string synopsis(const DefinitionDeCommande& c) {
+    std::string s = "candidatures";
+    if (!c.nom.empty()) s += " " + std::string(c.nom);
+    for (const Option& o : c.options) {
+        s += " [" + std::string(o.nom);
+        if (!o.valeur.empty()) {
+            std::string v;
+            for (std::string_view p : o.permises) v += (v.empty() ? "" : "|") + std::string(p);
+            s += " " + (v.empty() ? std::string(o.valeur) : v);
+        }
+        s += "]";
+    }
+    if (!c.parametres.empty()) s += " [--] " + std::string(c.parametres);
+    return s;
+}
+
+std::string usage() {
+    std::string u;
+    const auto ligne = [&](const std::string& l) { u += (u.empty() ? "usage : " : "        ") + l + "\n"; };
+    ligne(synopsis(commandes().front()));
+    ligne("candidatures --help | -h | --version");
+    for (const DefinitionDeCommande& c : commandes())
+        if (!c.nom.empty()) ligne(synopsis(c));
+    ligne("candidatures COMMANDE --help");
+    return u;
+}
+
+std::string aideDe(const DefinitionDeCommande& c) {
+    std::string a = c.nom.empty() ? usage() : "usage : " + synopsis(c) + "\n";
+    a += "\n" + std::string(c.aide);
+    if (!c.options.empty()) a += "\nOptions :\n";
+    for (const Option& o : c.options) {
+        std::string tete = "  " + std::string(o.nom) + (o.valeur.empty() ? "" : " " + std::string(o.valeur));
+        tete.resize(std::max<std::size_t>(tete.size() + 2, 22), ' ');
+        a += tete + std::string(o.aide) + "\n";
+    }
+    a += "\n" + std::string(c.codes) + "\nLe manuel : man candidatures\n";
+    if (c.nom.empty()) a += "Un fichier d'exemple, à copier dans son dossier : " CANDIDATURES_EXEMPLE "\n";
+    return a;
+}
+
+// L'aide, la version, les mots de la complétion : une sortie qui ne s'écrit
+// pas se dit, avec sa cause.
+int montrer(const std::string& texte) {
+    dire(texte);
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    signaler(message::sortieIncomplete(cause(errno ? errno : EIO)));
+    return 1;
+}
+
+// Les mots que le shell propose : après « candidatures », les commandes et
+// les options du dialogue ; après une commande, ses options ; après une
+// option qui prend une valeur, ses valeurs permises.
+int mots(int argc, char** argv) {
+    const std::string_view commande = argc > 2 ? argv[2] : "", precedent = argc > 3 ? argv[3] : "";
+    std::string m;
+    for (const DefinitionDeCommande& c : commandes()) {
+        if (commande.empty() || commande == "-") {
+            if (!c.nom.empty()) m += std::string(c.nom) + "\n";
+            if (c.nom.empty())
+                for (const Option& o : c.options) m += std::string(o.nom) + "\n";
+            continue;
+        }
+        if (c.nom != commande) continue;
+        for (const Option& o : c.options)
+            if (o.nom == precedent)
+                for (std::string_view p : o.permises) m += std::string(p) + "\n";
+        if (m.empty())
+            for (const Option& o : c.options) m += std::string(o.nom) + "\n";
+        if (m.empty()) m = "--help\n";
+    }
+    if (commande.empty() || commande == "-") m += "--help\n--version\n";
+    return montrer(m);
+}
+
+// Le synopsis du manuel, en man(7).
+int synopsisDuManuel() {
+    std::string m;
+    for (const DefinitionDeCommande& c : commandes()) {
+        std::string s = synopsis(c), echappe;
+        for (char x : s) echappe += x == '-' ? std::string("\\-") : std::string(1, x);
+        m += ".B " + echappe.substr(0, echappe.find(' ')) + "\n" + echappe.substr(echappe.find(' ') + 1) + "\n.br\n";
+        if (c.nom.empty()) m += ".B candidatures\n\\-\\-help | \\-h | \\-\\-version\n.br\n";
+    }
+    return montrer(m + ".B candidatures\nCOMMANDE \\-\\-help\n");
+}
+
+// Les options et les arguments d'une commande, après son nom.
+LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, char** argv) {
+    LigneDeCommande l;
+    l.commande = c.commande;
+    bool options = true;
+    for (int i = debut; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && !c.nom.empty() && (a == "--help" || a == "-h")) return l.statut = montrer(aideDe(c)), l;
+        if (!options || a.empty() || a[0] != '-') {
+            if (c.parametres.empty()) return l.statut = inconnu(a), l;
+            l.arguments.emplace_back(a);
+            continue;
+        }
+        const std::string_view nom = a.substr(0, a.find('='));
+        const Option* o = nullptr;
+        for (const Option& x : c.options)
+            if (x.nom == nom) o = &x;
+        if (!o || (o->valeur.empty() && nom != a)) return l.statut = inconnu(a), l;
+        if (o->valeur.empty()) {
+            l.simple = true;
+            continue;
+        }
+        std::string valeur;
+        if (nom != a) {
+            valeur = std::string(a.substr(nom.size() + 1));
+        } else if (i + 1 < argc) {
+            valeur = argv[++i];
+        } else {
+            return signaler(message::valeurManquante(std::string(nom))), l.statut = 2, l;
+        }
+        bool permise = o->permises.empty();
+        for (std::string_view p : o->permises) permise = permise || p == valeur;
+        if (!permise) return l.statut = inconnu(valeur), l;
+        l.valeurs[std::string(nom)] = valeur;
+    }
+    if (!c.parametres.empty() && l.arguments.empty()) {
+        signaler(message::argumentManquant(std::string(c.nom), std::string(c.parametres)));
+        l.statut = 2;
+    }
+    return l;
+}
+
+}  // namespace
+
+LigneDeCommande traiterArguments(int argc, char** argv) {
+    const std::string_view premier = argc > 1 ? argv[1] : "";
+    if (premier == "--help" || premier == "-h" || premier == "--version") {
+        LigneDeCommande l;
+        if (argc > 2) return l.statut = inconnu(argv[2]), l;
+        l.statut =
+            montrer(premier == "--version" ? "candidatures " CANDIDATURES_VERSION "\n" : aideDe(commandes().front()));
+        return l;
+    }
+    // Pour la complétion du shell et le manuel, qui les tirent de la table.
+    LigneDeCommande fait;
+    if (premier == "--mots") return fait.statut = mots(argc, argv), fait;
+    if (premier == "--synopsis-du-manuel") return fait.statut = synopsisDuManuel(), fait;
+    for (const DefinitionDeCommande& c : commandes())
+        if (!c.nom.empty() && c.nom == premier) return analyser(c, 2, argc, argv);
+    return analyser(commandes().front(), 1, argc, argv);
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ce que les deux commandes partagent : la lecture et la fin de la sortie.
+#include "commandes/commandes_communes.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "commun/messages.h"
+#include "disque/fichier.h"
+
+int lirePourUneCommande(Lecture& l, const Garder* garder) {
+    std::string pourquoi;
+    switch (lireSansReserver(l, pourquoi, garder)) {
+        case IssueDeLaLecture::Lue: return 0;
+        case IssueDeLaLecture::Absent:
+            signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
+            return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::PasUnFichier: {
+            std::string m = message::pasUnFichier(pourquoi);
+            m.pop_back();
+            signaler(m);
+            return STATUT_FICHIER_REFUSE;
+        }
+        case IssueDeLaLecture::Refusee: signaler(pourquoi); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::Instable:
+            signaler(message::causeDuFichier(message::INSTABLE));
+            return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::ReecritureSansFin: signaler(message::REECRITURE_SANS_FIN); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::SortieSurLeFichier:
+            if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
+            return STATUT_SORTIE_INCOMPLETE;
+    }
+    return STATUT_FICHIER_REFUSE;
+}
+
+int finirLaSortie(Tampon& t, int statut) {
+    vider(t);
+    errno = 0;
+    int erreur = t.erreur;
+    if (!erreur && (std::fflush(stdout) != 0 || std::ferror(stdout))) erreur = errno ? errno : EIO;
+    if (!erreur) return statut;
+    // Un lecteur parti (… | head) n'attend plus rien : rien à lui dire.
+    if (erreur != EPIPE) signaler(message::sortieIncomplete(cause(erreur)));
+    return STATUT_SORTIE_INCOMPLETE;
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ce que chercher et exporter partagent.
+#pragma once
+
+#include "lignes/tampon.h"
+#include "population/lecture_seule.h"
+
+constexpr int STATUT_PERSONNE = 1;
+constexpr int STATUT_SORTIE_INCOMPLETE = 3;
+constexpr int STATUT_FICHIER_REFUSE = 255;
+
+// La population lue sans rien réserver : 0, ou le statut de sortie après
+// avoir dit pourquoi elle ne l'a pas été, sur la sortie d'erreur
+// (STATUT_SORTIE_INCOMPLETE : la sortie va dans le fichier de données).
+// garder : comme pour lireSansReserver.
+int lirePourUneCommande(Lecture& l, const Garder* garder = nullptr);
+
+// Vide t et la sortie standard : statut si tout est écrit, sinon
+// STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).
+int finirLaSortie(Tampon& t, int statut);

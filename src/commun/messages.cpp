@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commun/messages.h"
+
+#include <cstdio>
+#include <string_view>
+
+std::string message::pasUnFichier(const std::string& ce) {
+    return "part2.don n'est pas un fichier de données : c'est " + ce + ", qui n'a pas été lu\n";
+}
+
+std::string message::nonReecrit(const std::string& cause, bool entame) {
+    return "part2.don n'a pas été réécrit : " + cause +
+           (entame ? " ; la réécriture sur place a été interrompue, le fichier peut être incomplet"
+                   : " ; le fichier est intact");
+}
+
+std::string message::dossierNonSynchronise(const std::string& cause) {
+    return "part2.don est enregistré, mais son dossier n'a pas pu être synchronisé sur le disque : " + cause +
+           " ; le changement se voit, mais pourrait ne pas survivre à une panne ou à une coupure de courant";
+}
+
+std::string message::nouvelleValeur(bool ville, const std::string& valeur, const std::vector<std::string>& proches) {
+    std::string t = std::string(ville ? "Nouvelle ville « " : "Nouveau département « ") + valeur + " » ?";
+    if (!proches.empty()) {
+        t += ville ? " Villes proches :" : " Départements proches :";
+        for (std::size_t i = 0; i < proches.size(); ++i) t += (i ? ", " : " ") + proches[i];
+        t += ".";
+    }
+    return t + "\nGarder « " + valeur + " » (o/N) ";
+}
+
+std::string message::afficherLesPossibles(int combien) {
+    return "\nAfficher les " + std::to_string(combien) + " possibilités ? (o/n)";
+}
+
+std::string message::pasDansLaListe(const std::string& numero) {
+    return (numero.empty() ? std::string("Cette réponse") : numero) + " n'est pas dans la liste.\n";
+}
+
+std::string message::aucunNumero(const std::string& numero) { return "Aucun étudiant n'a le numéro " + numero + ".\n"; }
+
+std::string message::memeNumero(std::size_t n, const std::string& numero) {
+    return std::to_string(n) + " étudiants ont le numéro " + numero + " : tapez la position du vôtre\n";
+}
+
+std::string message::plusieursChoix(int n, const std::string& departement) {
+    return std::to_string(n) + " choix sont en " + departement + " : tapez le numéro du vôtre dans la liste.\n";
+}
+
+std::string message::homonymes(std::size_t n, const std::string& nom, bool parPosition) {
+    return std::to_string(n) + " étudiants s'appellent " + nom +
+           (parPosition ? " (deux ont le même numéro : tapez la position)" : " : tapez le numéro du vôtre") + "\n";
+}
+
+namespace {
+
+// « alice sur poste-2, processus 1234, depuis 10:32 » : ce qu'on en sait.
+std::string qui(const message::Qui& q, bool avecProcessus) {
+    std::string t = q.utilisateur;
+    if (!q.machine.empty()) t += (t.empty() ? "sur " : " sur ") + q.machine;
+    if (avecProcessus && q.processus > 0)
+        t += (t.empty() ? "processus " : ", processus ") + std::to_string(q.processus);
+    if (!q.depuis.empty()) t += (t.empty() ? "depuis " : ", depuis ") + q.depuis;
+    return t;
+}
+
+std::string entreParentheses(const std::string& t) { return t.empty() ? "" : " (" + t + ")"; }
+
+// Un verrou d'une autre machine, ou d'un fichier verrou qu'on ne peut lire :
+// personne ici ne peut savoir s'il est abandonné.
+std::string siAbandonne(const message::Qui& q) {
+    if (q.machine.empty() && q.processus > 0) return "";
+    return "S'il ne tourne plus" + (q.machine.empty() ? std::string() : " sur " + q.machine) +
+           ", effacez part2.don.verrou pour continuer.\n";
+}
+
+}  // namespace
+
+std::string message::enAttente(const Qui& q) {
+    if (q.lecture)
+        return "part2.don est retenu par le verrou de lecture d'un autre programme" + entreParentheses(qui(q, true)) +
+               ".\nEn attente qu'il soit levé… (Ctrl-C pour abandonner)\n";
+    return "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, !q.machine.empty())) + ".\n" +
+           siAbandonne(q) + "En attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
+}
+
+std::string message::tenuPar(const Qui& q) {
+    std::string t = q.lecture ? "part2.don est retenu par le verrou de lecture d'un autre programme" +
+                                    entreParentheses(qui(q, true))
+                              : "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, true));
+    std::string abandon = siAbandonne(q);
+    if (!q.lecture && !abandon.empty()) {
+        abandon.pop_back();
+        abandon[0] = 's';
+        t += " ; " + abandon;
+    }
+    return t;
+}
+
+std::string message::valeurManquante(const std::string& option) {
+    return "l'option " + option + " attend une valeur ; candidatures --help dit comment s'en servir";
+}
+
+std::string message::argumentManquant(const std::string& commande, const std::string& parametres) {
+    return "candidatures " + commande + " attend " + parametres + " ; candidatures " + commande +
+           " --help dit comment s'en servir";
+}
+
+std::string message::sortieIncomplete(const std::string& cause) {
+    return "la sortie n'a pas pu être écrite en entier : " + cause;
+}
+
+std::string message::causeDuFichier(const std::string& cause) { return "part2.don : " + cause; }
+
+std::string message::argumentInconnu(const std::string& argument) {
+    return "argument inconnu « " + argument + " » ; candidatures --help dit comment s'en servir";
+}
+
+std::string message::affichageIncomplet(const std::string& pourquoi, bool enregistre) {
+    return "l'affichage est incomplet, la sortie standard n'a pas pu être écrite" +
+           (pourquoi.empty() ? "" : " (" + pourquoi + ")") + (enregistre ? " ; part2.don a bien été enregistré" : "");
+}
+
+namespace {
+
+std::string derniereLigne;
+std::string question;
+bool questionsRetenues = false;
+
+void retenir(std::string_view texte) {
+    // Seul le terminal remontre la question ; ailleurs, rien ne l'oublierait.
+    if (questionsRetenues) question.append(texte);
+    const std::size_t fin = texte.rfind('\n');
+    if (fin == std::string_view::npos)
+        derniereLigne.append(texte);
+    else
+        derniereLigne.assign(texte.substr(fin + 1));
+}
+
+}  // namespace
+
+void dire(const char* texte) {
+    retenir(texte);
+    (void)std::fputs(texte, stdout);
+}
+
+void dire(const std::string& texte) {
+    retenir(texte);
+    (void)std::fwrite(texte.data(), 1, texte.size(), stdout);
+}
+
+const std::string& derniereLigneDite() { return derniereLigne; }
+const std::string& texteDeLaQuestion() { return question; }
+void oublierLaQuestion() { question.clear(); }
+void retenirLesQuestions() { questionsRetenues = true; }
+void signaler(const std::string& texte) { (void)std::fprintf(stderr, "candidatures : %s\n", texte.c_str()); }

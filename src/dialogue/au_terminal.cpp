@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dialogue/au_terminal.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commun/messages.h"
+#include "ecran/affichage.h"
+#include "ecran/clavier.h"
+#include "ecran/pagination.h"
+#include "lignes/nombres.h"
+
+namespace {
+
+bool modeTerminal = false;
+
+std::string note(float v) {
+    char octets[PLACE_VALEUR];
+    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
+}
+
+// Une ligne par homonyme : ce qui permet de les distinguer (le nom aussi,
+// pour des étudiants qui n'ont en commun que leur numéro).
+std::string ligneDHomonyme(const std::string& repere, const Candidat& c, bool avecNom) {
+    std::string l = "  " + repere + "  " + (avecNom ? std::string(c.nom) + "  " : "") + c.prenom + "  " +
+                    note(c.moyMaths) + " " + note(c.moyFrancais) + " " + note(c.moyAnglais) + " " +
+                    note(c.moySpecialite);
+    if (c.choix) l += std::string("  ") + c.choix->choix.ville + " " + c.choix->choix.departement;
+    return l + "\n";
+}
+
+}  // namespace
+
+bool enModeTerminal() { return modeTerminal; }
+void retenirLeModeTerminal(bool terminal) { modeTerminal = terminal; }
+
+namespace {
+
+// Plusieurs étudiants listés sous ce titre ; l'utilisateur tape le numéro du
+// sien, ou sa position quand deux ont le même numéro.
+MaillonCandidat* choisirParmi(const std::vector<MaillonCandidat*>& liste, const std::string& titre, bool parPosition,
+                              bool avecNom) {
+    {
+        // Une longue liste passe par le pager ; une courte est dite, et revient
+        // avec la question après Ctrl-Z puis fg.
+        SortiePaginee sortie;
+        (void)std::fputs(titre.c_str(), sortie.flux());
+        for (std::size_t i = 0; i < liste.size(); ++i) {
+            const Candidat& c = liste[i]->candidat;
+            const std::string l =
+                ligneDHomonyme(parPosition ? std::to_string(i + 1) : std::to_string(c.numero), c, avecNom);
+            (void)std::fputs(l.c_str(), sortie.flux());
+        }
+        sortie.fermer([](const std::string& court) { dire(court); });
+    }
+    for (;;) {
+        dire(parPosition ? message::POSITION_DEMANDEE : message::NUMERO_DEMANDE);
+        int reponse = 0;
+        const Lecture lu = lireEntier(clavier(), reponse);
+        if (lu == Lecture::Fin) return nullptr;
+        if (lu == Lecture::Lue && parPosition && reponse >= 1 && static_cast<std::size_t>(reponse) <= liste.size())
+            return liste[static_cast<std::size_t>(reponse) - 1];
+        if (lu == Lecture::Lue && !parPosition)
+            for (MaillonCandidat* m : liste)
+                if (m->candidat.numero == reponse) return m;
+        dire(message::pasDansLaListe(lu == Lecture::Lue ? std::to_string(reponse) : ""));
+    }
+}
+
+}  // namespace
+
+MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier) {
+    std::vector<MaillonCandidat*> homonymes;
+    for (MaillonCandidat* m = premier; m && std::strcmp(m->candidat.nom, premier->candidat.nom) == 0; m = m->suivant)
+        homonymes.push_back(m);
+    if (homonymes.size() < 2) return premier;
+    std::set<int> numeros;
+    for (const MaillonCandidat* m : homonymes) numeros.insert(m->candidat.numero);
+    const bool parPosition = numeros.size() < homonymes.size();
+    return choisirParmi(homonymes, message::homonymes(homonymes.size(), premier->candidat.nom, parPosition),
+                        parPosition, false);
+}
+
+bool queDesChiffres(const std::string& texte) {
+    return !texte.empty() && texte.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool choisirParNumero(ListeCandidat population, const std::string& chiffres, MaillonCandidat*& choisi) {
+    choisi = nullptr;
+    std::vector<MaillonCandidat*> trouves;
+    if (chiffres.size() <= 10) {
+        const long long numero = std::stoll(chiffres);
+        for (MaillonCandidat* m = population; m; m = m->suivant)
+            if (m->candidat.numero == numero) trouves.push_back(m);
+    }
+    if (trouves.empty()) {
+        dire(message::aucunNumero(chiffres));
+        return false;
+    }
+    choisi = trouves.size() == 1 ? trouves.front()
+                                 : choisirParmi(trouves, message::memeNumero(trouves.size(), chiffres), true, true);
+    return true;
+}
+
+MaillonChoix* choixDesigne(const Candidat& c, const std::string& reponse) {
+    if (queDesChiffres(reponse)) {
+        std::size_t place = reponse.size() <= 9 ? std::stoul(reponse) : 0;
+        for (MaillonChoix* l = c.choix; l; l = l->suivant)
+            if (--place == 0) return l;
+        dire(message::pasDansLaListe(reponse));
+        return nullptr;
+    }
+    MaillonChoix* trouve = nullptr;
+    int combien = 0;
+    for (MaillonChoix* l = c.choix; l; l = l->suivant)
+        if (reponse == l->choix.departement) {
+            if (!trouve) trouve = l;
+            ++combien;
+        }
+    if (combien > 1) {
+        dire(message::plusieursChoix(combien, reponse));
+        return nullptr;
+    }
+    if (!trouve) dire(message::DEPARTEMENT_INCONNU);
+    return trouve;
+}
+
+bool confirme(const std::string& question) {
+    dire(question);
+    return lireOuiNon(clavier());
+}
+
+EtudiantTelQuIlEtait telQuIlEst(const Candidat& c) {
+    EtudiantTelQuIlEtait e;
+    e.candidat = c;
+    e.candidat.choix = nullptr;
+    for (ListeChoix l = c.choix; l; l = l->suivant) e.choix.push_back(l->choix);
+    return e;
+}
+
+void montrer(const EtudiantTelQuIlEtait& e) {
+    // Une chaîne le temps de l'afficher, ses maillons à elle.
+    std::vector<MaillonChoix> maillons(e.choix.size());
+    for (std::size_t i = 0; i < maillons.size(); ++i)
+        maillons[i] = {e.choix[i], i + 1 < maillons.size() ? &maillons[i + 1] : nullptr};
+    Candidat c = e.candidat;
+    c.choix = maillons.empty() ? nullptr : maillons.data();
+    AffCandidatEtChoix(c);
+}
+
+void montrerLesChoix(const Candidat& c) {
+    dire(c.choix ? message::SES_CHOIX : message::AUCUN_CHOIX);
+    int place = 0;
+    for (ListeChoix l = c.choix; l; l = l->suivant)
+        dire("  " + std::to_string(++place) + "  " + l->choix.ville + "  " + l->choix.departement + "\n");
+}
+
+void montrerLesNomsProches(const std::vector<std::string>& noms) {
+    if (noms.empty()) return;
+    std::string l = message::NOMS_PROCHES;
+    for (const std::string& n : noms) l += " " + n;
+    dire(l + "\n");
+}

@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Le fichier de données sur le disque : trouver le fichier que désigne le nom
+// (liens suivis une fois pour toutes), l'ouvrir sans risque de bloquer, le
+// réserver à cette exécution, et savoir au moment de l'écrire si un autre
+// programme l'a changé entre-temps.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "disque/fichier.h"
+#include "disque/occupant.h"
+
+namespace {
+
+// Autant de liens en chaîne que le noyau en suivrait.
+constexpr int LIENS_MAX = 40;
+
+// Un dossier, lisible s'il le permet (il faut un dossier lisible pour le
+// synchroniser et y retrouver les restes d'une exécution tuée) ; sinon
+// ouvert pour y chercher seulement.
+int ouvrirDossier(int depuis, const char* chemin) {
+    int fd = openat(depuis, chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = openat(depuis, chemin, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// Un lien posé dans un dossier collant ouvert à tous en écriture (/tmp, un
+// dossier partagé) n'est suivi que s'il est à l'utilisateur ou au
+// propriétaire du dossier : la règle que le noyau applique lui-même
+// (fs.protected_symlinks), puisque le programme suit les liens lui-même.
+bool lienPermis(int dossier, const struct stat& lien) {
+    struct stat d;
+    if (fstat(dossier, &d) != 0) return false;
+    const bool partage = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+    return !partage || lien.st_uid == geteuid() || lien.st_uid == d.st_uid;
+}
+
+// Ce qu'un lien refusé laisse dans errno : une valeur qu'aucun appel ici ne
+// donne, pour que la cause soit dite exactement.
+constexpr int LIEN_REFUSE = -1;
+
+// Chaque lien est lu et suivi depuis le dossier qui le contient : aucun
+// chemin complet n'est jamais formé, si long soit-il.
+bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& liens) {
+    dossier.reset(ouvrirDossier(AT_FDCWD, "."));
+    if (!dossier) return false;
+    nom = NOM_FICHIER;
+    for (liens = 0;;) {
+        rafraichir(dossier.get(), nom.c_str());
+        if (fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (!lienPermis(dossier.get(), st)) {
+            errno = LIEN_REFUSE;
+            return false;
+        }
+        if (++liens > LIENS_MAX) {
+            errno = ELOOP;
+            return false;
+        }
+        std::vector<char> cible(PATH_MAX + 1);
+        const ssize_t n = readlinkat(dossier.get(), nom.c_str(), cible.data(), cible.size());
+        if (n < 0) return false;
+        if (n == 0 || static_cast<std::size_t>(n) == cible.size()) {
+            errno = n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        std::string chemin(cible.data(), static_cast<std::size_t>(n));
+        while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
+        const std::size_t barre = chemin.rfind('/');
+        if (barre == std::string::npos) {
+            nom = chemin;
+            continue;
+        }
+        const std::string vers = barre == 0 ? "/" : chemin.substr(0, barre);
+        nom = chemin.substr(barre + 1);
+        if (nom.empty()) nom = ".";
+        const int suivant = ouvrirDossier(dossier.get(), vers.c_str());
+        if (suivant < 0) return false;
+        dossier.reset(suivant);
+    }
+}
+
+// Le nom ne mène à aucun fichier : rien n'est là, ce n'est pas une panne.
+bool rienSousCeNom(int erreur) { return erreur == ENOENT || erreur == ENOTDIR || erreur == ELOOP; }
+
+const char* sorteDeFichier(mode_t mode) {
+    if (S_ISDIR(mode)) return "un dossier";
+    if (S_ISFIFO(mode)) return "un tube nommé";
+    if (S_ISSOCK(mode)) return "une prise réseau (socket)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "un périphérique";
+    return "un fichier spécial";
+}
+
+const char* causeEnClair(int erreur) {
+    switch (erreur) {
+        case ENOENT: return "fichier ou dossier absent";
+        case EACCES:
+        case EPERM: return "permission refusée";
+        case ELOOP: return "trop de liens symboliques en chaîne (une boucle ?)";
+        case ENAMETOOLONG: return "nom trop long";
+        case ENOTDIR: return "un élément du chemin n'est pas un dossier";
+        case ENOSPC: return "disque plein";
+        case EDQUOT: return "quota de disque dépassé";
+        case EROFS: return "système de fichiers en lecture seule";
+        case EFBIG: return "fichier plus grand que la taille permise";
+        case EIO: return "erreur d'entrée-sortie du disque";
+        case ENOMEM: return "mémoire insuffisante";
+        case EBUSY: return "fichier occupé";
+        case EPIPE: return "le lecteur de la sortie est parti";
+        case ETXTBSY: return "fichier occupé";
+        case EMFILE:
+        case ENFILE: return "trop de fichiers ouverts";
+        case LIEN_REFUSE:
+            return "lien symbolique d'un autre utilisateur dans un dossier collant ouvert à tous : il n'est pas suivi";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string cause(int erreur) {
+    if (const char* texte = causeEnClair(erreur)) return texte;
+    return "erreur du système n° " + std::to_string(erreur) + " (" + std::strerror(erreur) + ")";
+}
+
+namespace {
+
+void toutFermer(FichierDonnees& f) {
+    f.fichierVerrou.rendre();
+    f.fd.reset();
+    f.verrou.reset();
+    f.dossier.reset();
+    f.verrouTenu = false;
+    f.ecrivable = true;
+}
+
+enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
+
+// Entre deux regards sur un fichier qu'une autre exécution tient : le
+// fichier verrou ne prévient personne quand il est effacé.
+constexpr auto ENTRE_DEUX_REGARDS = std::chrono::milliseconds(100);
+
+// Le fichier verrou, puis le verrou d'écriture du fichier lui-même (tout le
+// fichier, sauf l'octet de la réécriture sur place). Le second appartient à
+// la description de fichier ouverte (OFD) : il tient tant que ce
+// descripteur est ouvert, quoi que le processus ouvre ou ferme d'autre sur
+// le même fichier. Un verrou de lecture d'un autre programme n'y fait pas
+// obstacle quand le fichier verrou est tenu.
+Prise unEssaiDeVerrou(FichierDonnees& f, const struct stat& st, int& erreur) {
+    const PriseDuVerrou fichier = f.fichierVerrou.prendre(f.dossier.get(), f.nom, st, f.tenant, erreur);
+    if (fichier == PriseDuVerrou::Occupe) return Prise::Occupe;
+    if (fichier == PriseDuVerrou::Erreur) return Prise::Erreur;
+    const bool fichierTenu = fichier == PriseDuVerrou::Tenu;
+    struct flock verrou {};
+    verrou.l_type = F_WRLCK;
+    verrou.l_whence = SEEK_SET;
+    verrou.l_len = OCTET_DE_REECRITURE;
+    if (fcntl(f.verrou.get(), F_OFD_SETLK, &verrou) == 0) return Prise::Tenu;
+    if (errno == EAGAIN || errno == EACCES) {
+        struct flock autre = verrou;
+        if (fcntl(f.verrou.get(), F_OFD_GETLK, &autre) != 0) return erreur = errno, Prise::Erreur;
+        // Rendu entre-temps : on regarde à nouveau.
+        if (autre.l_type == F_UNLCK) return f.fichierVerrou.rendre(), Prise::Occupe;
+        const bool lecture = autre.l_type == F_RDLCK;
+        if (lecture && fichierTenu) return Prise::Tenu;
+        // Un verrou d'écriture : une exécution qui n'a pas pu poser de fichier
+        // verrou, ou un autre programme. Un verrou de lecture sans fichier
+        // verrou : rien d'autre ne retient une seconde exécution.
+        const Occupant o = occupantDu(st, lecture);
+        f.tenant = Tenant{o.utilisateur, "", o.depuis, o.processus, lecture};
+        f.fichierVerrou.rendre();
+        return Prise::Occupe;
+    }
+    // Un système de fichiers sans verrous : on fait sans.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return fichierTenu ? Prise::Tenu : Prise::SansVerrou;
+    erreur = errno;
+    f.fichierVerrou.rendre();
+    return Prise::Erreur;
+}
+
+// Le fichier ouvert en écriture, s'il le permet, et verrouillé.
+// Tenu par une autre exécution : avec attendre, on le lui dit, puis on
+// attend qu'elle le rende (Ctrl-C y met fin, comme à toute question).
+Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre) {
+    f.verrou.reset(openat(f.dossier.get(), f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!f.verrou) {
+        // Qui ne peut écrire le fichier ne peut ni le réécrire ni bloquer
+        // qui le peut.
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) {
+            f.ecrivable = false;
+            return Prise::SansVerrou;
+        }
+        erreur = errno;
+        return Prise::Erreur;
+    }
+    struct stat st;
+    if (fstat(f.verrou.get(), &st) != 0) return erreur = errno, Prise::Erreur;
+    // Le nom a changé de fichier entre les deux ouvertures.
+    if (st.st_dev != f.lu.st_dev || st.st_ino != f.lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
+    for (bool dit = false;; std::this_thread::sleep_for(ENTRE_DEUX_REGARDS)) {
+        const Prise prise = unEssaiDeVerrou(f, st, erreur);
+        if (prise != Prise::Occupe || !attendre) return prise;
+        if (!dit) attendre(f.tenant);
+        dit = true;
+    }
+}
+
+// Le nom mène-t-il encore au fichier ouvert ? Un éditeur a pu le remplacer
+// par renommage entre l'ouverture et le verrou.
+bool toujoursLeMemeNom(const struct stat& lu, int& erreur) {
+    Descripteur dossier;
+    std::string nom;
+    struct stat st;
+    int liens = 0;
+    const bool trouve = resoudreNom(dossier, nom, st, liens);
+    erreur = trouve ? 0 : errno;
+    return trouve && st.st_dev == lu.st_dev && st.st_ino == lu.st_ino;
+}
+
+// Autant de nouveaux essais qu'un nom qui change de fichier pendant qu'on
+// l'ouvre en demande raisonnablement.
+constexpr int ESSAIS_MAX = 100;
+
+// Un essai d'ouverture ; Ouvert avec recommencer : le nom a changé de
+// fichier en cours de route, il faut regarder à nouveau.
+struct Essai {
+    Ouverture issue;
+    bool recommencer = false;
+};
+
+// Le nom suivi jusqu'au fichier, qui doit être un fichier ordinaire.
+std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
+    struct stat st;
+    int liens = 0;
+    if (!resoudreNom(f.dossier, f.nom, st, liens)) {
+        const int e = errno;
+        pourquoi = liens > 0 && e != LIEN_REFUSE ? "lien symbolique qui ne mène à aucun fichier : " + cause(e)
+                   : liens == 0 && e == ENOENT   ? ""
+                                                 : cause(e);
+        return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
+    }
+    // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
+    // pourrait bloquer, le lire ne jamais finir.
+    if (!S_ISREG(st.st_mode)) {
+        pourquoi = sorteDeFichier(st.st_mode);
+        return Ouverture::PasUnFichier;
+    }
+    return std::nullopt;
+}
+
+bool ouvertSur(int sortie, const struct stat& fichier) {
+    struct stat st;
+    return fstat(sortie, &st) == 0 && st.st_dev == fichier.st_dev && st.st_ino == fichier.st_ino;
+}
+
+// La sortie standard ou d'erreur ouverte sur le fichier lui-même
+// (« >> part2.don ») : ce qu'elle écrirait irait dans les données.
+// pourquoi le dit quand c'est la sortie d'erreur, où rien ne peut alors
+// être dit.
+bool sortieSurLeFichier(const struct stat& fichier, std::string& pourquoi) {
+    if (ouvertSur(STDERR_FILENO, fichier)) return pourquoi = SORTIE_D_ERREUR_SUR_LE_FICHIER, true;
+    return ouvertSur(STDOUT_FILENO, fichier);
+}
+
+// Le fichier ouvert en lecture ; reserver : verrouillé aussi, le nom vérifié.
+Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const AvantDAttendre& attendre) {
+    toutFermer(f);
+    if (const std::optional<Ouverture> refus = trouver(f, pourquoi)) return {*refus};
+    f.fd.reset(openat(f.dossier.get(), f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!f.fd) {
+        const int e = errno;
+        pourquoi = cause(e);
+        // Effacé ou remplacé entre-temps : on regarde à nouveau.
+        return {rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible, e == ENOENT || e == ELOOP};
+    }
+    if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
+    if (!S_ISREG(f.lu.st_mode)) return pourquoi = sorteDeFichier(f.lu.st_mode), Essai{Ouverture::PasUnFichier};
+    if (sortieSurLeFichier(f.lu, pourquoi)) return {Ouverture::SortieSurLeFichier};
+    if (!reserver) return {Ouverture::Ouvert};
+    int erreur = 0;
+    const Prise prise = verrouiller(f, erreur, attendre);
+    if (prise == Prise::Occupe) return {Ouverture::Occupe};
+    if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
+    f.verrouTenu = prise == Prise::Tenu;
+    if (!toujoursLeMemeNom(f.lu, erreur)) {
+        pourquoi = erreur && !rienSousCeNom(erreur) ? cause(erreur) : "le nom part2.don change sans cesse de fichier";
+        return {Ouverture::Illisible, !erreur || rienSousCeNom(erreur)};
+    }
+    // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver : pris
+    // une fois le verrou tenu, aucune autre exécution ne le change.
+    rafraichir(f.fd.get());
+    if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
+    return {Ouverture::Ouvert};
+}
+
+}  // namespace
+
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
+    for (int essai = 0;; ++essai) {
+        // Après une attente, le nom mène souvent à un autre fichier : celui
+        // que l'autre exécution a mis à la place ; il est ouvert à son tour.
+        const Essai e = essayer(f, pourquoi, true, attendre);
+        if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
+    }
+}
+
+Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi) {
+    for (int essai = 0;; ++essai) {
+        const Essai e = essayer(f, pourquoi, false, {});
+        if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
+    }
+}
+
+namespace {
+
+struct flock octetDeReecriture(short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = OCTET_DE_REECRITURE;
+    l.l_len = 1;
+    return l;
+}
+
+}  // namespace
+
+MarqueDeReecriture::MarqueDeReecriture(int ecriture) : fd(ecriture) {
+    struct flock l = octetDeReecriture(F_WRLCK);
+    // Sans verrous (un système de fichiers qui n'en a pas), la réécriture se
+    // fait quand même : les lecteurs s'en remettent aux dates et à l'empreinte.
+    (void)fcntl(fd, F_OFD_SETLK, &l);
+}
+
+MarqueDeReecriture::~MarqueDeReecriture() {
+    struct flock l = octetDeReecriture(F_UNLCK);
+    (void)fcntl(fd, F_OFD_SETLK, &l);
+}
+
+bool reecritureEnCours(int fd) {
+    struct flock l = octetDeReecriture(F_RDLCK);
+    return fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+void rendreLeVerrou(FichierDonnees& f) {
+    f.fichierVerrou.rendre();
+    f.verrou.reset();
+    f.verrouTenu = false;
+}
+
+std::FILE* fluxDepuisLeDebut(int fd, int& erreur) {
+    const int copie = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
+    // La copie partage la position du fichier : une lecture d'avant l'a
+    // peut-être avancée.
+    if (flux && lseek(copie, 0, SEEK_SET) == 0) return flux;
+    erreur = errno;
+    if (flux)
+        (void)std::fclose(flux);
+    else if (copie >= 0)
+        (void)close(copie);
+    return nullptr;
+}
+
+void rafraichir(int fd) {
+    struct statx x;
+    (void)statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);
+}
+
+void rafraichir(int dossier, const char* nom) {
+    struct statx x;
+    (void)statx(dossier, nom, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);
+}
+
+bool memeEtat(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool datesGrossieres(const struct stat& st) { return st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0; }
+
+bool memeChangementDEtat(const struct stat& a, const struct stat& b) {
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur) {
+    Descripteur dossier;
+    std::string nom;
+    struct stat st;
+    int liens = 0;
+    if (!resoudreNom(dossier, nom, st, liens)) {
+        if (rienSousCeNom(errno)) return Verification::Change;
+        erreur = errno;
+        return Verification::Erreur;
+    }
+    if (!memeEtat(st, f.lu)) return Verification::Change;
+    // Une date de changement d'état différente seule ne dit pas que le
+    // contenu a changé (chmod, un lien de plus, un attribut d'un outil de
+    // sauvegarde) : c'est le contenu qui le dit.
+    if (!contenu || (memeChangementDEtat(st, f.lu) && !datesGrossieres(f.lu))) return Verification::Pareil;
+    switch (comparerEmpreinte(f.fd.get(), st.st_size, f.empreinte, erreur)) {
+        case Contenu::Pareil: return Verification::Pareil;
+        case Contenu::Different: return Verification::Change;
+        case Contenu::Illisible: return Verification::Erreur;
+    }
+    return Verification::Erreur;
+}

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Le fichier de données sur le disque : le trouver, l'ouvrir, le réserver à
+// cette exécution, et savoir au moment de le réécrire s'il est toujours ce
+// qu'elle a lu.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include <functional>
+#include <string>
+
+#include "commun/descripteur.h"
+#include "disque/verrou.h"
+#include "lignes/empreinte.h"
+#include "part2.h"
+
+// Le fichier de données tel que l'exécution l'a trouvé : les liens
+// symboliques sont suivis une fois, à l'ouverture, et c'est le fichier
+// qu'ils désignaient alors qui est lu puis réécrit.
+struct FichierDonnees {
+    Descripteur dossier;          // le dossier qui contient le fichier
+    std::string nom;              // son nom dans ce dossier
+    Descripteur fd;               // le fichier, ouvert en lecture
+    Descripteur verrou;           // le même fichier, ouvert en écriture, qui tient le verrou
+    FichierVerrou fichierVerrou;  // part2.don.verrou, à côté, là où le dossier le permet
+    bool verrouTenu = false;      // false pour qui ne peut écrire le fichier, ou sans verrous
+    bool ecrivable = true;        // false : cet utilisateur ne peut écrire le fichier (droits, lecture seule)
+    struct stat lu {};            // son identité et son état au chargement
+    Empreinte empreinte;          // ce qu'il tenait au chargement
+    Tenant tenant;                // Occupe : qui le tient
+};
+
+// Rend le verrou (le fichier verrou effacé) : une autre exécution peut
+// travailler sur le fichier, celle-ci n'y écrira plus.
+void rendreLeVerrou(FichierDonnees& f);
+
+constexpr const char* SORTIE_D_ERREUR_SUR_LE_FICHIER = "sortie d'erreur";
+enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier, SortieSurLeFichier };
+// Ce qui est fait avant d'attendre le verrou qu'une autre exécution tient
+// sur ce fichier : qui le tient.
+using AvantDAttendre = std::function<void(const Tenant& tenant)>;
+// Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
+// exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
+// dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
+// fichier est là mais ne peut être ouvert (pourquoi dit la cause).
+// PasUnFichier : pourquoi dit ce que c'est (un tube nommé, un dossier…), qui
+// n'a pas été lu. Occupe : une autre exécution le tient (f.tenant dit qui),
+// et attendre est vide ; sinon, attendre est fait, puis l'exécution attend
+// qu'elle le rende. SortieSurLeFichier : la sortie standard ou la sortie
+// d'erreur de l'exécution est ce fichier même, qui n'a pas été lu ;
+// pourquoi vaut SORTIE_D_ERREUR_SUR_LE_FICHIER quand c'est la sortie
+// d'erreur (où rien ne doit alors être dit), vide sinon.
+//
+// Le verrou est double. Le fichier verrou à côté (disque/verrou.h), créé de
+// façon exclusive, tient à travers tout chemin vers le dossier, FUSE compris.
+// Un verrou d'écriture sur le fichier lui-même (F_OFD_SETLK) tient quel que
+// soit le chemin qui mène au fichier sur ce noyau : deux liens physiques dans
+// deux dossiers, un lien symbolique, un dossier qu'on ne peut lire. Seul qui
+// peut écrire le fichier prend l'un et l'autre ; un verrou de lecture posé
+// par qui ne peut que le lire ne retient personne.
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre = {});
+
+// Le même, ouvert en lecture seulement : ni verrou pris, ni attente.
+Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi);
+
+// L'octet, bien au-delà de toute fin de fichier, qu'une réécriture sur place
+// verrouille pendant qu'elle change les octets du fichier ; le verrou d'une
+// exécution ne le couvre pas. Qui lit sans verrou sait ainsi si une
+// réécriture est en cours, sans jamais la retarder.
+constexpr off_t OCTET_DE_REECRITURE = off_t{1} << 62;
+struct MarqueDeReecriture {
+    explicit MarqueDeReecriture(int ecriture);  // le fichier ouvert en écriture
+    ~MarqueDeReecriture();
+    MarqueDeReecriture(const MarqueDeReecriture&) = delete;
+    MarqueDeReecriture& operator=(const MarqueDeReecriture&) = delete;
+    int fd;
+};
+// Une réécriture sur place est-elle en cours sur ce fichier ?
+bool reecritureEnCours(int fd);
+
+// À travers FUSE et bien des systèmes réseau, le noyau garde un moment la
+// taille et les dates d'un fichier : un changement fait par un autre chemin
+// ne se verrait pas, et une lecture s'arrêterait à l'ancienne taille. Elles
+// sont redemandées au système de fichiers (AT_STATX_FORCE_SYNC) ; le fstat
+// qui suit les voit.
+void rafraichir(int fd);
+void rafraichir(int dossier, const char* nom);
+
+// Même fichier (appareil, inœud), même taille, même date de modification à
+// la nanoseconde.
+bool memeEtat(const struct stat& a, const struct stat& b);
+// Même date de changement d'état, à la nanoseconde.
+bool memeChangementDEtat(const struct stat& a, const struct stat& b);
+// Des dates à la seconde près (ext4 aux petits inœuds, FAT, bien des
+// systèmes réseau ou FUSE) : une modification dans la seconde du chargement
+// ne se voit pas dans les dates.
+bool datesGrossieres(const struct stat& st);
+
+enum class Verification { Pareil, Change, Erreur };
+// Le nom mène-t-il toujours, liens suivis à nouveau, au fichier chargé, et
+// ce fichier est-il tel qu'au chargement ? Avec contenu, là où les dates ne
+// suffisent pas à le dire (date de changement d'état différente, dates à la
+// seconde près), le contenu est relu et comparé à l'empreinte du chargement.
+// Erreur : la vérification elle-même a échoué, erreur dit pourquoi (errno).
+Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur);
+
+// Un flux à part sur le fichier ouvert fd, depuis son début : le chargement
+// ferme le flux qu'il lit, et le fichier reste ouvert. nullptr si le système
+// le refuse (erreur dit pourquoi).
+std::FILE* fluxDepuisLeDebut(int fd, int& erreur);
+
+// Une cause d'échec du système, en clair.
+std::string cause(int erreur);

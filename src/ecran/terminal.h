@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Le mode terminal : quand une personne répond au terminal, ses réponses se
+// tapent avec l'édition de ligne de GNU readline (flèches, Ctrl-A/E/W/U,
+// ~/.inputrc), un texte entre guillemets est une seule réponse, blancs
+// compris. Les questions et les messages restent ceux du dialogue, octet pour
+// octet. Ailleurs (tubes, fichiers, --simple, TERM=dumb), rien de tout cela :
+// ni readline, ni locale, ni séquence d'échappement.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "part2.h"
+#include "vitesse/decoupe.h"
+
+// L'entrée et la sortie standard sont des terminaux, et TERM n'est pas dumb.
+bool auTerminal();
+// Passe les réponses par readline ; false si le flux n'a pu être fait (le
+// dialogue reste alors celui des scripts).
+bool passerAuTerminal();
+
+// De quoi compléter les réponses (Tab) : les noms, villes et départements de
+// la population (sa découpe partage le travail entre les fils) ; etudiant,
+// s'il n'est pas nul, donne ses propres départements à la question du
+// département à modifier ou à supprimer.
+void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candidat* etudiant);
+
+// Fait les tables de la complétion sur l'équipe de fils pendant que
+// premiereQuestion() attend la réponse (une question sans complétion, le
+// menu) : le premier Tab n'a plus à les attendre.
+void indexerPendant(const std::function<void()>& premiereQuestion);
+
+// Jusqu'à dix noms de la population proches de tape : les mêmes sans casse ni
+// accents, puis ceux qui commencent par tape ainsi plié.
+std::vector<std::string> nomsProches(const std::string& tape);
+
+// Ce qui a été tapé au clavier et pas encore lu (pendant une attente) est
+// oublié : ce ne sont pas des réponses aux questions qui viennent. true s'il
+// y avait quelque chose.
+bool oublierCeQuiAEteTape();

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// L'écriture de la population dans le fichier de données, et rien d'autre :
+// d'ordinaire le nouveau contenu va dans un nouveau fichier
+// (disque/nouveau.h) qui prend la place de l'ancien ; une panne ou un arrêt à
+// n'importe quel moment laisse l'ancien fichier ou le nouveau, entier, et rien
+// à côté. Quand le nouveau fichier ne pourrait pas être le même que l'ancien,
+// le fichier est réécrit sur place (disque/sur_place.h). Rien n'est écrit si
+// les octets seraient les mêmes, ni si un autre programme a changé le
+// fichier depuis son chargement. Ni affichage ni dialogue : ce qui est fait
+// se rend comme une valeur.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "population/population.h"
+
+// FaitSansLeDossier : le nouveau fichier est en place, mais le dossier n'a
+// pas pu être synchronisé.
+enum class Enregistrement { Fait, RienAChanger, FaitSansLeDossier, ModifieAilleurs, Echec };
+
+// Réécrit le fichier en entier depuis la population, sauf s'il a changé
+// depuis son chargement (ModifieAilleurs : rien n'est écrit) ou que ses octets
+// seraient les mêmes (RienAChanger). Echec, FaitSansLeDossier : pourquoi dit
+// la cause et ce qu'il en est du fichier. ecrit() est appelé quand le nouveau
+// contenu est écrit, avant qu'il ne soit synchronisé sur le disque.
+Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std::function<void()>& ecrit);
+// Le même, puis le verrou rendu et l'ancien fichier lâché.
+Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const std::function<void()>& ecrit);

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// La population lue sans rien réserver ni écrire, pour les commandes qui
+// ne font que lire (chercher, exporter) : aucun verrou n'est pris ni
+// attendu, et une exécution arrêtée à une question ne les retarde pas. Un
+// enregistrement qui remplace le fichier le fait d'un coup (renommage) ; une
+// réécriture sur place non : la lecture est donc vérifiée une fois faite
+// (aucune réécriture en cours avant ni après, fichier dans le même état, et
+// contenu relu quand ses dates n'ont pas de fraction de seconde), et refaite
+// au moindre doute, le temps qu'une réécriture lente finisse.
+#pragma once
+
+#include <string>
+
+#include "part2.h"
+#include "population/chargement.h"
+#include "vitesse/decoupe.h"
+
+enum class IssueDeLaLecture {
+    Lue,
+    Absent,
+    Illisible,
+    PasUnFichier,
+    Refusee,
+    Instable,
+    ReecritureSansFin,
+    SortieSurLeFichier
+};
+
+struct Lecture {
+    ListeCandidat candidats = nullptr;
+    int nbCandidats = 0;
+    Decoupe decoupe;
+};
+
+// Lit NOM_FICHIER du dossier courant. pourquoi reçoit, selon l'issue : la
+// cause (Absent, Illisible), ce qu'est le fichier (PasUnFichier), la ligne
+// du refus (Refusee). Instable : le fichier a changé pendant chaque lecture,
+// 30 secondes durant ; ReecritureSansFin : une réécriture sur place était
+// encore en cours au bout de ce temps. SortieSurLeFichier : la sortie
+// standard ou d'erreur est le fichier lui-même, qui n'a pas été lu.
+// garder, s'il n'est pas nul, choisit les seuls candidats à garder (la
+// lecture n'a alors pas de découpe) ; tous sont lus et vérifiés.
+IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garder* garder = nullptr);

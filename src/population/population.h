@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// La population d'une exécution : la chaîne des candidats chargée du fichier
+// de données, leur nombre annoncé, la découpe notée au chargement et le
+// fichier ouvert d'où elle vient, ensemble, tenus par l'exécution. Seuls les
+// choix des candidats changent pendant une exécution (aucun candidat n'est
+// ajouté, retiré ni déplacé) : la découpe reste vraie, et chaque changement
+// passe par les fonctions d'ici, qui tiennent nbChoix à jour.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "disque/fichier.h"
+#include "part2.h"
+#include "vitesse/decoupe.h"
+
+struct Population {
+    FichierDonnees fichier;
+    ListeCandidat candidats = nullptr;
+    int nbCandidats = 0;
+    Decoupe decoupe;
+    // Les candidats dont un choix a changé depuis le chargement (une
+    // exécution n'en change qu'un) : eux seuls peuvent s'écrire autrement que
+    // le fichier ne les tient (voir Decoupe::commeEcrite).
+    std::vector<const MaillonCandidat*> candidatsChanges;
+
+    Population() = default;
+    Population(const Population&) = delete;
+    Population& operator=(const Population&) = delete;
+    // Les maillons vivent jusqu'à la fin du processus.
+    ~Population();
+};
+
+enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee, SortieSurLeFichier };
+// Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message
+// reçoit, selon l'issue : la cause (Absent, vide pour un fichier simplement
+// absent ; Illisible), ce qu'est le fichier (PasUnFichier) ou la ligne du
+// refus (Refusee), SORTIE_D_ERREUR_SUR_LE_FICHIER ou rien
+// (SortieSurLeFichier). Avec attendre, un fichier qu'une autre exécution tient
+// est attendu (ouvrirFichierDonnees) plutôt que refusé.
+IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre = {});
+
+// Les changements d'un candidat m de la population p : chacun note m parmi
+// ses candidats changés.
+// Un choix de plus, en tête de la chaîne du candidat.
+void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c);
+// Le choix trouvé (un de ceux de m) prend la ville et le département de c,
+// et ses codes.
+void modifierChoix(Population& p, MaillonCandidat& m, MaillonChoix& trouve, const Choix& c);
+// Le premier choix de ce département, s'il y en a un ; false sinon.
+bool supprimerChoix(Population& p, MaillonCandidat& m, const char* departement);
+// Ce choix-là (un de ceux de m), désigné par sa place ; false s'il n'en est pas.
+bool supprimerCeChoix(Population& p, MaillonCandidat& m, const MaillonChoix* lequel);
