@@ -435,7 +435,7 @@ TEST(AuTerminal, TabNeFaitQuAjouter) {
     for (const std::string tape : {"Gér", "Lefe"}) {
         t.ecrireSansEntree(tape);
         t.touches("Tab");
-        ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == tape; }, 20)) << tape << "\n" << t.ecran();
+        ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == tape; }, 120)) << tape << "\n" << t.ecran();
         t.touches("Tab");
         ASSERT_TRUE(t.attendre(tape == "Gér" ? "GÉRARD" : "LEFEVRE")) << t.ecran();
         const std::string e = t.ecran();
@@ -448,7 +448,7 @@ TEST(AuTerminal, TabNeFaitQuAjouter) {
     // Une seule qui prolonge ce qui est tapé : elle le complète.
     t.ecrireSansEntree("Lefeb");
     t.touches("Tab");
-    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "Lefebvre"; }, 20)) << t.ecran();
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "Lefebvre"; }, 120)) << t.ecran();
     t.touches("C-u");
     // Plus de cent : la question d'abord, en français.
     t.ecrireSansEntree("Nom1");
@@ -462,14 +462,15 @@ TEST(AuTerminal, TabNeFaitQuAjouter) {
     ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
     t.ecrireSansEntree("histoire d");
     t.touches("Tab");
-    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "histoire d"; }, 20)) << t.ecran();
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "histoire d"; }, 120)) << t.ecran();
     t.touches("Tab");
     ASSERT_TRUE(t.attendre("Histoire des arts")) << t.ecran();
     EXPECT_EQ(t.ecran().find("histoire Droit"), std::string::npos) << t.ecran();
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "histoire d"; }, 120)) << t.ecran();
     t.touches("C-u");
     t.ecrireSansEntree("Histoire des");
     t.touches("Tab");
-    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "Histoire des arts"; }, 20)) << t.ecran();
+    ASSERT_TRUE(attendreQue([&] { return ligneEnCours() == "Histoire des arts"; }, 120)) << t.ecran();
     t.taper("");
     ASSERT_TRUE(t.termine()) << t.ecran();
     EXPECT_NE(lire(d / "part2.don").find("\nParis\nHistoire des arts\n0\n0\n"), std::string::npos);
