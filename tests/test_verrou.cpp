@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "execution.h"
@@ -44,21 +45,25 @@ int shell(const fs::path& d, const std::string& ligne) {
     return WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
 }
 
-// Le programme lancé sous strace, qui retarde ou fait échouer fsync comme
-// dit. LeakSanitizer ne peut rien sous ptrace : il est mis de côté.
-std::vector<std::string> sousStrace(const std::string& injection) {
+// Le programme lancé sous strace, qui suit les appels nommés (trace), les
+// note dans journal, et retarde ou fait échouer fsync comme dit (injection,
+// s'il y en a une). LeakSanitizer ne peut rien sous ptrace : il est mis de
+// côté.
+std::vector<std::string> sousStrace(const std::string& trace, const std::string& injection,
+                                    const std::string& journal = "/dev/null") {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return {"env",
-            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0",
-            "strace",
-            "-f",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=fsync",
-            "-e",
-            "inject=fsync:" + injection};
+    std::vector<std::string> devant = {
+        "env",
+        "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0",
+        "strace",
+        "-f",
+        "-qq",
+        "-o",
+        journal,
+        "-e",
+        "trace=" + trace};
+    if (!injection.empty()) devant.insert(devant.end(), {"-e", "inject=fsync:" + injection});
+    return devant;
 }
 
 // --- À travers FUSE ---
@@ -298,7 +303,7 @@ TEST(Lecteurs, AttendentLaFinDUneReecritureLente) {
     fs::copy_file(gestion / "part2.don", d / "part2.don");
     fs::create_hard_link(d / "part2.don", d / "lien.don");
     Lancement lent;
-    lent.devant = sousStrace("delay_enter=2000000");
+    lent.devant = sousStrace("fsync", "delay_enter=2000000");
     Processus p = demarrer(d, lent);
     ASSERT_EQ(write(p.entree, ajout.data(), ajout.size()), static_cast<ssize_t>(ajout.size()));
     (void)close(p.entree);
@@ -368,7 +373,7 @@ TEST(Dossier, UneSynchronisationRateeDuDossierSeDit) {
     const fs::path d = dossierNeuf();
     fs::copy_file(gestion / "part2.don", d / "part2.don");
     Lancement panne;
-    panne.devant = sousStrace("error=EIO:when=2");
+    panne.devant = sousStrace("fsync", "error=EIO:when=2");
     const Resultat r = executer(d, ajout, panne);
     if (r.statut == 0 && !contient(lire(d / "part2.don"), "Brest\nArt\n"))
         GTEST_SKIP() << "strace n'a pas pu lancer le programme ici : " << r.erreurs;
@@ -442,11 +447,39 @@ TEST(Descripteurs, FermesAuLancementIlsNeDeviennentPasLeFichier) {
     EXPECT_EQ(attendre(p, ajout).statut, 0);
     EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n"));
 
-    Lancement sansEntree;
-    sansEntree.fermes = {0};
-    const Resultat r = executer(d, "", sansEntree);
-    EXPECT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_EQ(r.sortie, menu);
+    // Les trois fermés, sous strace qui note chaque ouverture : ni le
+    // dossier, ni le fichier de données, ni son fichier verrou ne reçoivent
+    // le numéro 0, 1 ou 2. Le fichier n'est pas sous la forme que le
+    // programme écrit : il est réécrit.
+    if (!present("strace")) {
+        std::printf("strace absent : l'exécution aux trois descripteurs fermés n'est pas vue\n");
+        return;
+    }
+    ecrire(d / "part2.don", lire(gestion / "part2.don") + "\n");
+    const fs::path journal = d.parent_path() / (d.filename().string() + ".strace");
+    Lancement sansRien;
+    sansRien.fermes = {0, 1, 2};
+    sansRien.devant = sousStrace("openat,open", "", journal.string());
+    const Resultat r = executer(d, "", sansRien);
+    EXPECT_EQ(r.statut, 0);
+    const std::string ouvertures = lire(journal);
+    int vues = 0;
+    std::istringstream lignes(ouvertures);
+    for (std::string l; std::getline(lignes, l);) {
+        if (!contient(l, "\"part2.don") && !contient(l, "\".\"")) continue;
+        ++vues;
+        const std::size_t egal = l.rfind("= ");
+        ASSERT_NE(egal, std::string::npos) << l;
+        EXPECT_GT(std::stoi(l.substr(egal + 2)), 2) << l;
+    }
+    EXPECT_GE(vues, 3) << ouvertures;
+    // Réécrit sous la forme du programme, et rien d'autre dedans : une
+    // exécution de plus n'y change aucun octet.
+    const std::string reecrit = lire(d / "part2.don");
+    EXPECT_NE(reecrit, lire(gestion / "part2.don") + "\n");
+    EXPECT_EQ(executer(d, "3\n").statut, 0);
+    EXPECT_EQ(lire(d / "part2.don"), reecrit);
+    fs::remove(journal);
 }
 
 }  // namespace

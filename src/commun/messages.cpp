@@ -68,10 +68,11 @@ std::string entreParentheses(const std::string& t) { return t.empty() ? "" : " (
 
 // Un verrou d'une autre machine, ou d'un fichier verrou qu'on ne peut lire :
 // personne ici ne peut savoir s'il est abandonné.
-std::string siAbandonne(const message::Qui& q) {
+// debut : « S'il » en tête de phrase, « s'il » après un point-virgule.
+std::string siAbandonne(const message::Qui& q, const char* debut) {
     if (q.machine.empty() && q.processus > 0) return "";
-    return "S'il ne tourne plus" + (q.machine.empty() ? std::string() : " sur " + q.machine) +
-           ", effacez part2.don.verrou pour continuer.\n";
+    return debut + std::string(" ne tourne plus") + (q.machine.empty() ? std::string() : " sur " + q.machine) +
+           ", effacez part2.don.verrou pour continuer";
 }
 
 }  // namespace
@@ -80,21 +81,17 @@ std::string message::enAttente(const Qui& q) {
     if (q.lecture)
         return "part2.don est retenu par le verrou de lecture d'un autre programme" + entreParentheses(qui(q, true)) +
                ".\nEn attente qu'il soit levé… (Ctrl-C pour abandonner)\n";
+    const std::string abandon = siAbandonne(q, "S'il");
     return "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, !q.machine.empty())) + ".\n" +
-           siAbandonne(q) + "En attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
+           (abandon.empty() ? "" : abandon + ".\n") + "En attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
 }
 
 std::string message::tenuPar(const Qui& q) {
     std::string t = q.lecture ? "part2.don est retenu par le verrou de lecture d'un autre programme" +
                                     entreParentheses(qui(q, true))
                               : "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, true));
-    std::string abandon = siAbandonne(q);
-    if (!q.lecture && !abandon.empty()) {
-        abandon.pop_back();
-        abandon[0] = 's';
-        t += " ; " + abandon;
-    }
-    return t;
+    const std::string abandon = siAbandonne(q, "s'il");
+    return q.lecture || abandon.empty() ? t : t + " ; " + abandon;
 }
 
 std::string message::valeurManquante(const std::string& option) {

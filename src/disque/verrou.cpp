@@ -180,14 +180,6 @@ bool toujoursLeMeme(int dossier, const char* nom, dev_t appareil, ino_t inoeud) 
     return fstatat(dossier, nom, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == appareil && st.st_ino == inoeud;
 }
 
-// Un dossier où un nom posé ne pourrait plus être effacé : rien n'y est créé.
-bool dossierSansEffacement(int dossier) {
-    struct statx x {};
-    if (statx(dossier, "", AT_EMPTY_PATH, 0, &x) != 0) return false;
-    const unsigned long long attributs = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
-    return (x.stx_attributes_mask & attributs) && (x.stx_attributes & attributs);
-}
-
 // Le dossier ne permet pas de poser le fichier verrou, ou le disque de
 // l'écrire : l'exécution fait sans.
 bool sansFichierPossible(int erreur) {
@@ -198,6 +190,13 @@ bool sansFichierPossible(int erreur) {
 }  // namespace
 
 std::string nomDuVerrou(const std::string& nomDonnees) { return nomDonnees + SUFFIXE; }
+
+bool dossierSansEffacement(int dossier) {
+    struct statx x {};
+    if (statx(dossier, "", AT_EMPTY_PATH, 0, &x) != 0) return false;
+    const unsigned long long attributs = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    return (x.stx_attributes_mask & attributs) && (x.stx_attributes & attributs);
+}
 
 FichierVerrou::~FichierVerrou() { rendre(); }
 

@@ -62,6 +62,10 @@ class FichierVerrou {
     ino_t inoeud_ = 0;
 };
 
+// Un dossier en ajout seul ou immuable (chattr +a, +i) : un nom posé ne
+// pourrait plus y être effacé ni remplacé par renommage ; rien n'y est créé.
+bool dossierSansEffacement(int dossier);
+
 // Le nom du fichier verrou d'un fichier de données de ce nom.
 std::string nomDuVerrou(const std::string& nomDonnees);
 

@@ -157,12 +157,9 @@ Voie choisirLaVoie(const FichierDonnees& f, const struct stat& actuel) {
     if (statx(f.dossier.get(), f.nom.c_str(), AT_SYMLINK_NOFOLLOW, 0, &x) == 0 &&
         (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return Voie::SurPlace;
-    // Un dossier en ajout seul (chattr +a) laisse créer un nom, non l'effacer
-    // ni renommer par-dessus : le nouveau fichier y resterait à côté.
-    const unsigned long long sansEffacement = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
-    if (statx(f.dossier.get(), "", AT_EMPTY_PATH, 0, &x) == 0 && (x.stx_attributes_mask & sansEffacement) &&
-        (x.stx_attributes & sansEffacement))
-        return Voie::SurPlace;
+    // Un dossier en ajout seul laisse créer un nom, non l'effacer ni renommer
+    // par-dessus : le nouveau fichier y resterait à côté.
+    if (dossierSansEffacement(f.dossier.get())) return Voie::SurPlace;
     return Voie::NouveauFichier;
 }
 
