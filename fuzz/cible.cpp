@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chargement_par_fils.h"
 #include "fiches/chaines.h"
 #include "part2.h"
 #include "population/chargement.h"

@@ -26,6 +26,7 @@
 #include "ecran/clavier.h"
 #include "ecran/terminal.h"
 #include "part2.h"
+#include "population/enregistrement.h"
 #include "population/population.h"
 
 namespace {
@@ -37,6 +38,15 @@ constexpr int STATUT_AFFICHAGE_INCOMPLET = 1;
 constexpr int STATUT_DOSSIER_NON_SYNCHRONISE = 4;
 
 struct Operation;
+
+// Ce qu'une exécution a donné ; son statut de sortie s'en tire en un seul
+// endroit (statutDeSortie).
+struct Bilan {
+    bool echec = false;           // ce qui était demandé n'a pas été fait (statut 255)
+    bool enregistre = false;      // le fichier tient ce que l'opération a fait
+    bool affichageEntier = true;  // false : la mémoire a manqué pour l'affichage
+    bool dossierNonSynchronise = false;
+};
 
 // Les réponses d'une opération, lues avant qu'elle ne soit faite.
 struct Reponses {
@@ -86,10 +96,10 @@ MaillonChoix* designerUnChoix(Population& p, Reponses& r, const char* question) 
         montrerLesChoix(r.candidat->candidat);
         dire(question);
         poserLaQuestion(Question::Departement);
-        completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
+        completerAvec(p.candidats, parties(p), &r.candidat->candidat);
         if (!lireMot(clavier(), r.departement)) return nullptr;
         if (MaillonChoix* c = choixDesigne(r.candidat->candidat, r.departement)) {
-            completerAvec(p.candidats, &p.decoupe, nullptr);
+            completerAvec(p.candidats, parties(p), nullptr);
             return c;
         }
     }
@@ -120,13 +130,13 @@ bool demanderModification(Population& p, Reponses& r) {
     }
     dire(message::DEPARTEMENT_A_MODIFIER);
     poserLaQuestion(Question::Departement);
-    completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
+    completerAvec(p.candidats, parties(p), &r.candidat->candidat);
     for (;;) {
         if (!lireMot(clavier(), r.departement)) return false;
         if ((r.choix = recherchechx(r.candidat->candidat.choix, r.departement.c_str()))) break;
         dire(message::DEPARTEMENT_INCONNU);
     }
-    completerAvec(p.candidats, &p.decoupe, nullptr);
+    completerAvec(p.candidats, parties(p), nullptr);
     return demanderAjout(p, r);
 }
 
@@ -141,7 +151,7 @@ bool demanderSuppression(Population& p, Reponses& r) {
     if (!enModeTerminal()) {
         dire(message::DEPARTEMENT_A_SUPPRIMER);
         poserLaQuestion(Question::Departement);
-        completerAvec(p.candidats, &p.decoupe, &r.candidat->candidat);
+        completerAvec(p.candidats, parties(p), &r.candidat->candidat);
         return lireMot(clavier(), r.departement);
     }
     for (;;) {
@@ -263,10 +273,31 @@ const Operation* premiereQuestion(bool gestionPermise) {
     return o;
 }
 
+// Les messages d'un enregistrement manqué ; true si le fichier tient ce que
+// l'opération a fait.
+bool direLaSauvegarde(const Sauvegarde& s, Bilan& bilan) {
+    switch (s.issue) {
+        case Enregistrement::ModifieAilleurs: dire(message::MODIFIE_AILLEURS); break;
+        case Enregistrement::Echec:
+            dire(message::REECRITURE_IMPOSSIBLE);
+            signaler(s.pourquoi);
+            break;
+        case Enregistrement::FaitSansLeDossier:
+            signaler(s.pourquoi);
+            bilan.dossierNonSynchronise = true;
+            break;
+        case Enregistrement::Fait:
+        case Enregistrement::RienAChanger: break;
+    }
+    (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
+    return s.issue == Enregistrement::Fait || s.issue == Enregistrement::FaitSansLeDossier ||
+           s.issue == Enregistrement::RienAChanger;
+}
+
 // Le dialogue, sa population chargée : l'opération, puis la sauvegarde. Au
 // terminal, qui ne peut écrire le fichier n'a que la liste et la sortie, et
 // rien n'est enregistré pour lui.
-int dialoguer(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
+Bilan dialoguer(Population& p) {
     const bool lectureSeule = enModeTerminal() && !p.fichier.ecrivable;
     if (lectureSeule) dire(message::LECTURE_SEULE);
     AAfficher aAfficher;
@@ -278,29 +309,30 @@ int dialoguer(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
         aAfficher = o->faire(p, r);
     }
     operationDue();
-    bool pagine = false;
-    if (enModeTerminal()) aAfficher.pagine = &pagine;
+    Bilan bilan;
     if (lectureSeule) {
-        apres.affichageSansMemoire = !afficher(aAfficher, p.decoupe);
+        bilan.affichageEntier = afficher(aAfficher, parties(p), enModeTerminal()).entier;
         retrouverLaSortie();
-        enregistre = false;
-        return 0;
+        return bilan;
     }
-    enregistre = Save(
-        p, aAfficher,
-        [&] {
-            retrouverLaSortie();
-            (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
-        },
-        apres);
-    if (pagine) montrerLeTravailFait(aAfficher, r, enregistre, avant);
-    if (apres.ecrit && pagine) dire(message::FICHIER_ENREGISTRE);
-    return enregistre ? 0 : STATUT_ECHEC;
+    std::optional<SignauxRetenus> retenus;
+    const AfficheEtEnregistre fait = afficherEtEnregistrer(p, aAfficher, enModeTerminal(), retenus);
+    bilan.affichageEntier = fait.affiche.entier;
+    retrouverLaSortie();
+    (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
+    bilan.enregistre = direLaSauvegarde(fait.sauvegarde, bilan);
+    retenus.reset();
+    bilan.echec = !bilan.enregistre;
+    const bool ecrit = bilan.enregistre && fait.sauvegarde.issue != Enregistrement::RienAChanger;
+    if (fait.affiche.pagine) montrerLeTravailFait(aAfficher, r, bilan.enregistre, avant);
+    if (ecrit && fait.affiche.pagine) dire(message::FICHIER_ENREGISTRE);
+    return bilan;
 }
 
 }  // namespace
 
-int test(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
+Bilan test(Population& p) {
+    constexpr Bilan ECHEC{.echec = true};
     std::string pourquoi;
     // Au terminal, un fichier qu'une autre exécution tient est attendu, à la
     // vue de l'utilisateur ; dans un script, il est refusé aussitôt.
@@ -316,29 +348,29 @@ int test(Population& p, bool& enregistre, ApresLaSauvegarde& apres) {
         case IssueDuChargement::Occupe:
             dire(message::FICHIER_OCCUPE);
             signaler(message::tenuPar(p.fichier.tenant));
-            return STATUT_ECHEC;
+            return ECHEC;
         // Rien n'est écrit sur une sortie qui est le fichier de données.
         case IssueDuChargement::SortieSurLeFichier:
             if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
-            return STATUT_ECHEC;
-        case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return STATUT_ECHEC;
-        case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return STATUT_ECHEC;
+            return ECHEC;
+        case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return ECHEC;
+        case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return ECHEC;
         case IssueDuChargement::Absent:
             dire(message::FICHIER_ABSENT);
             if (!pourquoi.empty()) signaler(message::causeDuFichier(pourquoi));
-            return 0;
+            return {};
         // Un fichier est là, mais ne peut être lu : ce n'est pas une fin normale.
         case IssueDuChargement::Illisible:
             dire(message::FICHIER_ABSENT);
             signaler(message::causeDuFichier(pourquoi));
-            return STATUT_ECHEC;
+            return ECHEC;
         case IssueDuChargement::Chargee: break;
     }
     if (attendu) dire(message::FICHIER_LIBRE);
     // Les touches frappées pendant l'attente ne sont pas des réponses.
     if (attendu && oublierCeQuiAEteTape()) dire(message::FRAPPE_OUBLIEE);
-    if (enModeTerminal()) completerAvec(p.candidats, &p.decoupe, nullptr);
-    return dialoguer(p, enregistre, apres);
+    if (enModeTerminal()) completerAvec(p.candidats, parties(p), nullptr);
+    return dialoguer(p);
 }
 
 // Une commande qui ne fait que lire : ni dialogue, ni terminal.
@@ -374,6 +406,23 @@ void ouvrirLesSortiesFermees() {
 
 }  // namespace
 
+// Le statut de sortie, tiré de ce que l'exécution a donné : 255 un échec, le
+// signal d'un arrêt demandé, 4 le dossier non synchronisé, 1 l'affichage
+// incomplet (dit sur la sortie d'erreur), 0 sinon.
+int statutDeSortie(const Bilan& b) {
+    errno = 0;
+    const bool sortieEntiere = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int erreurSortie = b.affichageEntier ? errno : ENOMEM;
+    const int statut = b.echec ? STATUT_ECHEC : 0;
+    if (const int arret = statutDeFin(statut, STATUT_ECHEC); arret != statut || b.echec) return arret;
+    // Ce qui compte le plus pour qui lit le statut : le changement pourrait
+    // ne pas survivre à une panne.
+    const int sinon = b.dossierNonSynchronise ? STATUT_DOSSIER_NON_SYNCHRONISE : 0;
+    if (sortieEntiere && b.affichageEntier) return sinon;
+    signaler(message::affichageIncomplet(erreurSortie ? cause(erreurSortie) : "", b.enregistre));
+    return b.dossierNonSynchronise ? STATUT_DOSSIER_NON_SYNCHRONISE : STATUT_AFFICHAGE_INCOMPLET;
+}
+
 int main(int argc, char** argv) {
     ouvrirLesSortiesFermees();
     const LigneDeCommande ligne = traiterArguments(argc, argv);
@@ -388,26 +437,12 @@ int main(int argc, char** argv) {
 
     // La population de l'exécution, de son chargement à la fin.
     Population population;
-    bool enregistre = false;
-    ApresLaSauvegarde apres;
-    int statut = 0;
+    Bilan bilan;
     try {
-        statut = test(population, enregistre, apres);
+        bilan = test(population);
     } catch (const std::bad_alloc&) {
         dire(message::MEMOIRE_EPUISEE);
-        statut = STATUT_ECHEC;
+        bilan.echec = true;
     }
-    errno = 0;
-    const bool sortieEntiere = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const bool affichageSansMemoire = apres.affichageSansMemoire;
-    const int erreurSortie = affichageSansMemoire ? ENOMEM : errno;
-    if (const int arret = statutDeFin(statut, STATUT_ECHEC); arret != statut) return arret;
-    if ((!sortieEntiere || affichageSansMemoire) && statut != STATUT_ECHEC) {
-        signaler(message::affichageIncomplet(erreurSortie ? cause(erreurSortie) : "", enregistre));
-        statut = STATUT_AFFICHAGE_INCOMPLET;
-    }
-    // Ce qui compte le plus pour qui lit le statut : le changement pourrait
-    // ne pas survivre à une panne.
-    if (apres.dossierNonSynchronise && statut != STATUT_ECHEC) statut = STATUT_DOSSIER_NON_SYNCHRONISE;
-    return statut;
+    return statutDeSortie(bilan);
 }

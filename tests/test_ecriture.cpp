@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chargement_par_fils.h"
 #include "execution.h"
 #include "fiches.h"
 #include "fiches/chaines.h"

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "chargement_par_fils.h"
 #include "fiches.h"
 #include "fiches/chaines.h"
 #include "generation.h"
@@ -96,7 +97,7 @@ bool numeroPair(const Candidat& c) { return c.numero % 2 == 0; }
 Charge chargerLesPairs(const std::string& contenu, unsigned fils, bool surLaFiche) {
     const Fichier f(contenu);
     Charge c;
-    const Garder garder{numeroPair, surLaFiche};
+    const Selection garder{numeroPair, surLaFiche};
     ListeCandidat l = chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, c.nb, c.refus, fils, nullptr, nullptr,
                                       nullptr, &garder);
     c.ecrit = capture([&](std::FILE* m) {
@@ -165,17 +166,17 @@ TEST(Parallele, UnGrosFichierDuProgrammeSeLitParMorceaux) {
     // Écrit par le programme : trié, les notes à deux décimales.
     const std::string ecrit = charger(genere(50'000, 41), 1).ecrit;
     const Fichier f(ecrit);
-    const Garder aucun{[](const Candidat&) { return false; }, true};
-    for (const Garder* garder : {static_cast<const Garder*>(nullptr), &aucun})
+    const Selection aucun{[](const Candidat&) { return false; }, true};
+    for (const Selection* selection : {static_cast<const Selection*>(nullptr), &aucun})
         for (unsigned fils : NOMBRES_DE_FILS) {
             int nb = 0;
             std::string refus;
             std::size_t morceaux = 0;
             libererCandidats(chargerAvecFils(std::fopen(f.chemin.c_str(), "r"), nullptr, nb, refus, fils, nullptr,
-                                             nullptr, &morceaux, garder));
+                                             nullptr, &morceaux, selection));
             EXPECT_EQ(refus, "");
             EXPECT_EQ(nb, 50'000);
-            EXPECT_GE(morceaux, fils) << fils << " fils" << (garder ? ", aucun gardé" : "");
+            EXPECT_GE(morceaux, fils) << fils << " fils" << (selection ? ", aucun gardé" : "");
         }
 }
 

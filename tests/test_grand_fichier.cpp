@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chargement_par_fils.h"
 #include "execution.h"
 #include "fiches.h"
 #include "fiches/chaines.h"

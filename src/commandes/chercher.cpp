@@ -72,12 +72,12 @@ int chercher(const LigneDeCommande& ligne) {
     for (const std::string& a : ligne.arguments) mots.push_back(plier(a));
     // Seuls les étudiants trouvés restent en mémoire ; le nom et le prénom
     // suffisent à écarter les autres, avant leurs choix.
-    const Garder trouve{[&](const Candidat& c) { return contientChacun(c, mots); }, true};
-    Lecture l;
+    const Selection trouve{[&](const Candidat& c) { return contientChacun(c, mots); }, true};
+    ChaineChargee l;
     if (const int refus = lirePourUneCommande(l, &trouve)) return refus;
     Tampon t(stdout);
     ecrireChaine(
         t, l.candidats, filsDisponibles(),
-        [](Tampon& local, const MaillonCandidat* m) { ecrireLigne(local, m->candidat); }, &l.decoupe);
+        [](Tampon& local, const MaillonCandidat* m) { ecrireLigne(local, m->candidat); }, parties(l));
     return finirLaSortie(t, l.candidats ? 0 : STATUT_PERSONNE);
 }

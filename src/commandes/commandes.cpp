@@ -8,9 +8,9 @@
 #include "commun/messages.h"
 #include "disque/fichier.h"
 
-int lirePourUneCommande(Lecture& l, const Garder* garder) {
+int lirePourUneCommande(ChaineChargee& l, const Selection* selection) {
     std::string pourquoi;
-    switch (lireSansReserver(l, pourquoi, garder)) {
+    switch (lireSansReserver(l, pourquoi, selection)) {
         case IssueDeLaLecture::Lue: return 0;
         case IssueDeLaLecture::Absent:
             signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));

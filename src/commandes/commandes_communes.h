@@ -13,7 +13,7 @@ constexpr int STATUT_FICHIER_REFUSE = 255;
 // avoir dit pourquoi elle ne l'a pas été, sur la sortie d'erreur
 // (STATUT_SORTIE_INCOMPLETE : la sortie va dans le fichier de données).
 // garder : comme pour lireSansReserver.
-int lirePourUneCommande(Lecture& l, const Garder* garder = nullptr);
+int lirePourUneCommande(ChaineChargee& l, const Selection* selection = nullptr);
 
 // Vide t et la sortie standard : statut si tout est écrit, sinon
 // STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).

@@ -144,27 +144,6 @@ const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
     return v == ligne.valeurs.end() ? nullptr : &v->second;
 }
 
-// Des parties seize fois plus petites que celles du chargement : une ligne
-// d'export par choix tient trois fois plus d'octets que l'écran, et chaque
-// partie en cours de mise en forme garde les siens. Le chargement les a
-// notées ; sinon (une chaîne triée), chaque fil redécoupe une partie.
-// Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
-// chargement ».
-Decoupe plusFine(const Decoupe& d) {
-    if (!d.debutsDesPetitesParties.empty()) return petitesParties(d);
-    Decoupe fine;
-    constexpr std::size_t PAR_PARTIE = CANDIDATS_PAR_PETITE_PARTIE;
-    std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
-    enParallele(d.debuts.size(), [&](std::size_t p) {
-        const ListeCandidat fin = p + 1 < d.debuts.size() ? d.debuts[p + 1] : nullptr;
-        std::size_t k = 0;
-        for (ListeCandidat m = d.debuts[p]; m != fin; m = m->suivant, ++k)
-            if (k % PAR_PARTIE == 0) sous[p].push_back(m);
-    });
-    for (const auto& v : sous) fine.debuts.insert(fine.debuts.end(), v.begin(), v.end());
-    return fine;
-}
-
 }  // namespace
 
 int exporter(const LigneDeCommande& ligne) {
@@ -172,9 +151,9 @@ int exporter(const LigneDeCommande& ligne) {
     const Format& f = format && *format == "csv" ? CSV : TABLEUR;
     const Filtre filtre{valeur(ligne, "--ville"), valeur(ligne, "--departement")};
     // Filtrés, seuls les étudiants exportés restent en mémoire.
-    const Garder garde{[&](const Candidat& c) { return filtre.garde(c); }};
+    const Selection garde{[&](const Candidat& c) { return filtre.garde(c); }};
     const bool filtrer = filtre.ville || filtre.departement;
-    Lecture l;
+    ChaineChargee l;
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     Tampon t(stdout);
     ajouter(t, f.debut);
@@ -183,13 +162,16 @@ int exporter(const LigneDeCommande& ligne) {
         ajouterChamp(t, colonne, f);
     }
     ajouter(t, f.finDeLigne);
-    const Decoupe fine = plusFine(l.decoupe);
+    // Des parties seize fois plus petites que celles du chargement : une ligne
+    // d'export par choix tient trois fois plus d'octets que l'écran, et chaque
+    // partie en cours de mise en forme garde les siens.
+    const std::vector<ListeCandidat> fines = petitesParties(l);
     // Quatre petites parties par fil à chaque tournée, prises à mesure que
     // les fils sont libres : les parties n'ont pas toutes autant de lignes,
     // et avec une seule par fil, les fils finis attendaient le plus lent.
     // Mesuré : docs/mesures.md, « exporter : quatre petites parties par fil et par tournée ».
     ecrireChaine(
         t, l.candidats, 4 * filsDisponibles(),
-        [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, f); }, &fine);
+        [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, f); }, fines);
     return finirLaSortie(t, 0);
 }

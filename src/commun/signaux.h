@@ -16,3 +16,19 @@ inline sigset_t signauxDArret() {
     for (int n : SIGNAUX_D_ARRET) sigaddset(&s, n);
     return s;
 }
+
+// Les demandes d'arrêt retenues tant que l'objet vit (dans le fil qui le
+// crée) : elles prennent effet ensuite.
+class SignauxRetenus {
+   public:
+    SignauxRetenus() {
+        const sigset_t retenus = signauxDArret();
+        pthread_sigmask(SIG_BLOCK, &retenus, &avant_);
+    }
+    ~SignauxRetenus() { pthread_sigmask(SIG_SETMASK, &avant_, nullptr); }
+    SignauxRetenus(const SignauxRetenus&) = delete;
+    SignauxRetenus& operator=(const SignauxRetenus&) = delete;
+
+   private:
+    sigset_t avant_;
+};

@@ -1,47 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogue/sauvegarde.h"
 
-#include <signal.h>
-
 #include <atomic>
+#include <cstdio>
 #include <exception>
-#include <string>
 #include <system_error>
 #include <thread>
 
-#include "commun/messages.h"
-#include "commun/signaux.h"
-#include "population/enregistrement.h"
 #include "vitesse/fils.h"
 
 namespace {
 
-// Un arrêt demandé pendant la sauvegarde attend qu'elle soit faite, ou
-// qu'elle ait échoué proprement.
-struct SignauxRetenus {
-    sigset_t avant;
-    SignauxRetenus() {
-        const sigset_t retenus = signauxDArret();
-        sigprocmask(SIG_BLOCK, &retenus, &avant);
-    }
-    ~SignauxRetenus() { sigprocmask(SIG_SETMASK, &avant, nullptr); }
-};
-
-// Les messages d'un enregistrement manqué ; ils sont à l'écran avant qu'un
-// arrêt retenu ne prenne effet.
-bool direEnregistrement(Enregistrement e, const std::string& pourquoi, ApresLaSauvegarde& apres) {
-    if (e == Enregistrement::ModifieAilleurs) dire(message::MODIFIE_AILLEURS);
-    if (e == Enregistrement::Echec) {
-        dire(message::REECRITURE_IMPOSSIBLE);
-        signaler(pourquoi);
-    }
-    if (e == Enregistrement::FaitSansLeDossier) {
-        signaler(pourquoi);
-        apres.dossierNonSynchronise = true;
-    }
-    (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin
-    apres.ecrit = e == Enregistrement::Fait || e == Enregistrement::FaitSansLeDossier;
-    return apres.ecrit || e == Enregistrement::RienAChanger;
+// Un court affichage est à l'écran (ou, après un arrêt, parti dans
+// /dev/null) avant la sauvegarde, pendant laquelle un arrêt demandé attend.
+AfficheEtEnregistre afficherPuisEnregistrer(Population& p, const AAfficher& a, bool auPager,
+                                            std::optional<SignauxRetenus>& retenus) {
+    AfficheEtEnregistre fait;
+    fait.affiche = afficher(a, parties(p), auPager);
+    (void)std::fflush(stdout);  // une sortie qui ne s'écrit plus se voit à la fin, par ferror
+    retenus.emplace();
+    fait.sauvegarde = Save(p);
+    return fait;
 }
 
 // L'affichage de toute la population se fait pendant que le nouveau fichier
@@ -49,14 +28,12 @@ bool direEnregistrement(Enregistrement e, const std::string& pourquoi, ApresLaSa
 // arrière-plan, sur les cœurs que sa mise en forme laisse, ou, sans petites
 // parties, dès que le contenu est écrit. Ce fil-là est à lui
 // plutôt qu'à l'équipe : sur deux cœurs, l'équipe n'a qu'un fil, qu'il
-// prendrait, et il mettrait seul le nouveau fichier en forme (mesuré : 1,16
-// fois plus lent sur deux cœurs, pareil sur tous).
+// prendrait, et il mettrait seul le nouveau fichier en forme.
 // Mesuré : docs/mesures.md, « Après un ajout, la population affichée pendant ».
 // Mesuré : docs/mesures.md, « Le fil qui écrit le nouveau fichier pris dans l'équipe ».
-bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages,
-                                  ApresLaSauvegarde& apres) {
-    Enregistrement e = Enregistrement::Echec;
-    std::string pourquoi;
+AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher& a, bool auPager,
+                                                 std::optional<SignauxRetenus>& retenus) {
+    AfficheEtEnregistre fait;
     std::exception_ptr exception;
     std::atomic<bool> ecrit = false;
     const auto signalerEcrit = [&] {
@@ -66,9 +43,9 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
     std::jthread fil;
     try {
         fil = std::jthread([&] {
-            const SignauxRetenus retenus;
+            const SignauxRetenus dansCeFil;
             try {
-                e = enregistrerPuisRendre(p, pourquoi, signalerEcrit);
+                fait.sauvegarde = Save(p, signalerEcrit);
             } catch (...) {
                 exception = std::current_exception();
             }
@@ -76,14 +53,11 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
         });
     } catch (const std::system_error&) {
         // Pas d'autre fil : l'affichage, puis la sauvegarde.
-        apres.affichageSansMemoire = !afficher(a, p.decoupe);
-        avantLesMessages();
-        const SignauxRetenus retenus;
-        return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi, apres);
+        return afficherPuisEnregistrer(p, a, auPager, retenus);
     }
-    if (p.decoupe.debutsDesPetitesParties.empty()) {
+    if (petitesParties(p).empty()) {
         ecrit.wait(false);
-        apres.affichageSansMemoire = !afficher(a, p.decoupe);
+        fait.affiche = afficher(a, parties(p), auPager);
     } else {
         // Les petites parties notées au chargement : l'affichage se fait dès
         // maintenant, en arrière-plan, sur les fils que la mise en forme du
@@ -91,29 +65,22 @@ bool enregistrerPendantLAffichage(Population& p, const AAfficher& a, const std::
         // parties, petites, tiennent en mémoire à côté de celles du fichier.
         // Mesuré : docs/mesures.md, « Après un ajout, la population affichée en arrière-plan ».
         const EnArrierePlan arrierePlan;
-        apres.affichageSansMemoire = !afficher(a, petitesParties(p.decoupe));
+        fait.affiche = afficher(a, petitesParties(p), auPager);
     }
     // Un arrêt demandé d'ici la fin attend, dans ce fil aussi, que les
     // messages soient écrits.
-    const SignauxRetenus retenus;
+    retenus.emplace();
     fil.join();
-    avantLesMessages();
     if (exception) std::rethrow_exception(exception);
-    return direEnregistrement(e, pourquoi, apres);
+    return fait;
 }
 
 }  // namespace
 
-bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages, ApresLaSauvegarde& apres) {
+AfficheEtEnregistre afficherEtEnregistrer(Population& p, const AAfficher& a, bool auPager,
+                                          std::optional<SignauxRetenus>& retenus) {
     // Au terminal, l'affichage peut attendre l'utilisateur dans son pager :
     // l'enregistrement ne l'attend pas.
-    if (a.quoi == AAfficher::Quoi::Population || a.pagine)
-        return enregistrerPendantLAffichage(p, a, avantLesMessages, apres);
-    // Un court affichage est à l'écran avant la sauvegarde, pendant laquelle
-    // un arrêt demandé attend.
-    apres.affichageSansMemoire = !afficher(a, p.decoupe);
-    avantLesMessages();
-    const SignauxRetenus retenus;
-    std::string pourquoi;
-    return direEnregistrement(enregistrerPuisRendre(p, pourquoi, {}), pourquoi, apres);
+    if (a.quoi == AAfficher::Quoi::Population || auPager) return enregistrerPendantLAffichage(p, a, auPager, retenus);
+    return afficherPuisEnregistrer(p, a, auPager, retenus);
 }

@@ -1,26 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La sauvegarde de la population à la fin d'une exécution, avec ce que
-// l'opération laisse à afficher : l'affichage et l'écriture
-// (population/enregistrement.h) composés, l'un pendant l'autre, et les messages de
-// ce qu'a donné l'écriture.
+// La fin d'une exécution qui enregistre : ce que l'opération laisse à
+// afficher (ecran/affichage.h) et l'écriture de la population
+// (population/enregistrement.h), composés, l'un pendant l'autre quand
+// l'affichage est long.
 #pragma once
 
-#include <functional>
+#include <optional>
 
+#include "commun/signaux.h"
 #include "ecran/affichage.h"
+#include "population/enregistrement.h"
 #include "population/population.h"
 
-// Fait l'affichage a, puis enregistre la population, les arrêts demandés
-// pendant l'écriture retenus jusqu'à ce qu'elle soit faite, et dit un échec
-// (avantLesMessages() est fait avant ses messages, l'affichage fini). L'affichage de toute la
-// population se fait pendant que le nouveau fichier se synchronise sur le
-// disque ; une fois le fichier en place, le verrou est rendu, et rien
-// n'attend plus l'affichage. false si rien n'a été enregistré.
-struct ApresLaSauvegarde {
-    bool ecrit = false;                 // le fichier a été écrit (false : rien à changer, ou refusé)
-    bool affichageSansMemoire = false;  // la mémoire a manqué pour l'affichage
-    // Enregistré, mais le dossier n'a pas pu être synchronisé (dit sur la
-    // sortie d'erreur) : le changement pourrait ne pas survivre à une panne.
-    bool dossierNonSynchronise = false;
+struct AfficheEtEnregistre {
+    Affiche affiche;
+    Sauvegarde sauvegarde;
 };
-bool Save(Population& p, const AAfficher& a, const std::function<void()>& avantLesMessages, ApresLaSauvegarde& apres);
+
+// Fait l'affichage a (auPager : au terminal, par le pager s'il dépasse
+// l'écran) et enregistre la population. L'affichage de toute la population,
+// ou celui qui peut attendre l'utilisateur dans son pager, se fait pendant
+// que le nouveau fichier s'écrit et se synchronise sur le disque ; un court
+// affichage est à l'écran avant. Les arrêts demandés pendant l'écriture sont
+// retenus dans retenus, que l'appelant rend une fois dit ce qu'a donné
+// l'enregistrement : ses messages sont à l'écran avant qu'un arrêt ne prenne
+// effet.
+AfficheEtEnregistre afficherEtEnregistrer(Population& p, const AAfficher& a, bool auPager,
+                                          std::optional<SignauxRetenus>& retenus);

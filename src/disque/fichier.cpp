@@ -355,20 +355,6 @@ void rendreLeVerrou(FichierDonnees& f) {
     f.verrouTenu = false;
 }
 
-std::FILE* fluxDepuisLeDebut(int fd, int& erreur) {
-    const int copie = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::FILE* flux = copie >= 0 ? fdopen(copie, "r") : nullptr;
-    // La copie partage la position du fichier : une lecture d'avant l'a
-    // peut-être avancée.
-    if (flux && lseek(copie, 0, SEEK_SET) == 0) return flux;
-    erreur = errno;
-    if (flux)
-        (void)std::fclose(flux);
-    else if (copie >= 0)
-        (void)close(copie);
-    return nullptr;
-}
-
 void rafraichir(int fd) {
     struct statx x;
     (void)statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);

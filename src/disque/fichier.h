@@ -106,10 +106,5 @@ enum class Verification { Pareil, Change, Erreur };
 // Erreur : la vérification elle-même a échoué, erreur dit pourquoi (errno).
 Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur);
 
-// Un flux à part sur le fichier ouvert fd, depuis son début : le chargement
-// ferme le flux qu'il lit, et le fichier reste ouvert. nullptr si le système
-// le refuse (erreur dit pourquoi).
-std::FILE* fluxDepuisLeDebut(int fd, int& erreur);
-
 // Une cause d'échec du système, en clair.
 std::string cause(int erreur);

@@ -69,13 +69,13 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
 }
 
 // Toute une population : mise en forme par plusieurs fils, affichée dans l'ordre.
-void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) { AffListeCandidat(m, Decoupe{}, sortie); }
+void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) { AffListeCandidat(m, Parties{}, sortie); }
 
-void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sortie) {
+void AffListeCandidat(MaillonCandidat* m, Parties connues, std::FILE* sortie) {
     afficher(sortie, [&](Tampon& t) {
         ecrireChaine(
             t, m, filsDisponibles(),
-            [](Tampon& local, const MaillonCandidat* c) { ecrireCandidatEtChoix(local, c->candidat); }, &decoupe);
+            [](Tampon& local, const MaillonCandidat* c) { ecrireCandidatEtChoix(local, c->candidat); }, connues);
     });
 }
 
@@ -91,10 +91,10 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, s
 namespace {
 
 // Les candidats d'une ville et d'un département dans toute la chaîne qui
-// commence en a.candidat, découpée : chaque partie cherchée par un fil de l'équipe, les noms
+// commence en a.candidat, en parties connues : chaque partie cherchée par un fil de l'équipe, les noms
 // affichés dans l'ordre de la chaîne, comme AffCandid les afficherait.
 // Mesuré : docs/mesures.md, « La liste sur les parties ».
-void afficherCandidatsParParties(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe) {
+void afficherCandidatsParParties(std::FILE* sortie, const AAfficher& a, Parties connues) {
     std::atomic<bool> trouve = false;
     afficher(sortie, [&](Tampon& t) {
         ecrireChaine(
@@ -104,12 +104,12 @@ void afficherCandidatsParParties(std::FILE* sortie, const AAfficher& a, const De
                 trouve = true;
                 ecrireNom(local, c->candidat);
             },
-            &decoupe);
+            connues);
         if (!trouve && !t.erreur) ajouter(t, message::PAS_DE_CANDIDAT);
     });
 }
 
-bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe) {
+bool afficherDans(std::FILE* sortie, const AAfficher& a, Parties connues) {
     switch (a.quoi) {
         case AAfficher::Quoi::Rien: break;
         case AAfficher::Quoi::NouvelleListe:
@@ -120,15 +120,15 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe)
             AffCandidatEtChoix(a.candidat->candidat, sortie);
             break;
         case AAfficher::Quoi::Candidats:
-            if (!decoupe.debuts.empty() && a.candidat == decoupe.debuts.front())
-                afficherCandidatsParParties(sortie, a, decoupe);
+            if (!connues.empty() && a.candidat == connues.front())
+                afficherCandidatsParParties(sortie, a, connues);
             else
                 AffCandid(recherchevilledpt(a.candidat, a.ville.c_str(), a.departement.c_str()), a.ville.c_str(),
                           a.departement.c_str(), sortie);
             break;
         // Affichée pendant que le fichier s'enregistre : la mémoire qui manque
         // ne doit pas coûter l'enregistrement.
-        case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, decoupe, sortie);
+        case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, connues, sortie);
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -139,10 +139,11 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, const Decoupe& decoupe)
 
 }  // namespace
 
-bool afficher(const AAfficher& a, const Decoupe& decoupe) {
-    if (!a.pagine) return afficherDans(stdout, a, decoupe);
+Affiche afficher(const AAfficher& a, Parties connues, bool auPager) {
+    if (!auPager) return {afficherDans(stdout, a, connues), false};
     SortiePaginee sortie;
-    const bool entier = afficherDans(sortie.flux(), a, decoupe);
-    *a.pagine = sortie.fermer();
-    return entier;
+    Affiche fait;
+    fait.entier = afficherDans(sortie.flux(), a, connues);
+    fait.pagine = sortie.fermer();
+    return fait;
 }

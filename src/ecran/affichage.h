@@ -7,7 +7,7 @@
 #include <string>
 
 #include "part2.h"
-#include "vitesse/decoupe.h"
+#include "vitesse/parties.h"
 
 void AffC(Candidat c, std::FILE* sortie = stdout);
 void affnomcand(Candidat c, std::FILE* sortie = stdout);
@@ -19,9 +19,9 @@ void AffCandid(MaillonCandidat* m, const char* ville, const char* departement, s
 // repère d'un candidat sans choix, puis ses choix.
 void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie = stdout);
 
-// AffListeCandidat, decoupe étant celle de la chaîne qui commence en m (ou
-// d'une autre chaîne : elle ne sert alors à rien).
-void AffListeCandidat(MaillonCandidat* m, const Decoupe& decoupe, std::FILE* sortie = stdout);
+// AffListeCandidat, connues étant les parties de la chaîne qui commence en m
+// (ou d'une autre chaîne : elles ne servent alors à rien).
+void AffListeCandidat(MaillonCandidat* m, Parties connues, std::FILE* sortie = stdout);
 
 // Ce qu'une opération laisse à afficher, une fois faite : rien, la nouvelle
 // liste des choix d'un candidat (sa fiche), les candidats d'une ville et d'un
@@ -32,11 +32,13 @@ struct AAfficher {
     Quoi quoi = Quoi::Rien;
     MaillonCandidat* candidat = nullptr;
     std::string ville, departement;
-    // Au terminal : l'affichage passe par le pager s'il dépasse l'écran, et
-    // *pagine dit s'il y est passé.
-    bool* pagine = nullptr;
 };
-// L'affichage a, decoupe étant celle de la chaîne ; false si la mémoire a
-// manqué pour afficher la population (l'affichage est alors incomplet ;
-// ailleurs, std::bad_alloc est levée).
-bool afficher(const AAfficher& a, const Decoupe& decoupe);
+struct Affiche {
+    // false : la mémoire a manqué pour afficher la population (l'affichage
+    // est alors incomplet ; ailleurs, std::bad_alloc est levée).
+    bool entier = true;
+    bool pagine = false;  // l'affichage est passé par le pager
+};
+// L'affichage a, connues étant les parties de la chaîne ; auPager (au
+// terminal), il passe par le pager s'il dépasse l'écran.
+Affiche afficher(const AAfficher& a, Parties connues, bool auPager);

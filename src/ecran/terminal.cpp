@@ -78,7 +78,7 @@ ssize_t lireUneLigne(void*, char* octets, std::size_t taille) {
 
 struct Donnees {
     ListeCandidat population = nullptr;
-    const Decoupe* decoupe = nullptr;
+    Parties connues;
     const Candidat* etudiant = nullptr;
 };
 Donnees donnees;
@@ -126,7 +126,7 @@ void faireLesIndex(const std::function<void()>& pendant) {
     if (indexFaits) return pendant();
     indexFaits = true;
     std::vector<ListeCandidat> debuts = {donnees.population};
-    if (donnees.decoupe && !donnees.decoupe->debuts.empty()) debuts = donnees.decoupe->debuts;
+    if (!donnees.connues.empty()) debuts.assign(donnees.connues.begin(), donnees.connues.end());
     std::vector<Partie> parties(debuts.size());
     std::atomic<std::size_t> restantes = debuts.size();
     const auto parPartie = [&](std::size_t p) {
@@ -279,9 +279,9 @@ bool confirmerSiNouveau(Question q, const std::string& valeur) {
 
 }  // namespace
 
-void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candidat* etudiant) {
+void completerAvec(ListeCandidat population, Parties connues, const Candidat* etudiant) {
     if (donnees.population != population) indexFaits = false;
-    donnees = {population, decoupe, etudiant};
+    donnees = {population, connues, etudiant};
 }
 
 void indexerPendant(const std::function<void()>& premiereQuestion) { faireLesIndex(premiereQuestion); }

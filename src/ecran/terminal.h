@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "part2.h"
-#include "vitesse/decoupe.h"
+#include "vitesse/parties.h"
 
 // L'entrée et la sortie standard sont des terminaux, et TERM n'est pas dumb.
 bool auTerminal();
@@ -21,10 +21,10 @@ bool auTerminal();
 bool passerAuTerminal();
 
 // De quoi compléter les réponses (Tab) : les noms, villes et départements de
-// la population (sa découpe partage le travail entre les fils) ; etudiant,
+// la population (ses parties connues partagent le travail entre les fils) ; etudiant,
 // s'il n'est pas nul, donne ses propres départements à la question du
 // département à modifier ou à supprimer.
-void completerAvec(ListeCandidat population, const Decoupe* decoupe, const Candidat* etudiant);
+void completerAvec(ListeCandidat population, Parties connues, const Candidat* etudiant);
 
 // Fait les tables de la complétion sur l'équipe de fils pendant que
 // premiereQuestion() attend la réponse (une question sans complétion, le

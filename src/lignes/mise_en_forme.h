@@ -17,23 +17,23 @@
 #include "part2.h"
 #include "vitesse/decoupe.h"
 #include "vitesse/fils.h"
+#include "vitesse/parties.h"
 
 // Un candidat et ses choix tels qu'ils s'écrivent, largement (un fichier
 // national en prend environ 450).
 constexpr std::size_t OCTETS_PREVUS_PAR_CANDIDAT = 512;
 
-// Les débuts des parties de la chaîne de l à sa fin. Une découpe notée au
-// chargement les donne sans parcourir la chaîne (qui, triée, est éparpillée
+// Les débuts des parties de la chaîne de l à sa fin. Les parties notées au
+// chargement (connues) les donnent sans parcourir la chaîne (qui, triée, est éparpillée
 // en mémoire : un défaut de cache par maillon) ; depuis un candidat du milieu
 // de la chaîne (l'affichage après une modification), la première partie va
 // de lui au début de partie suivant, trouvé en moins de CANDIDATS_PAR_PARTIE
-// maillons. Sans découpe, la chaîne est parcourue une fois ici.
+// maillons. Sans elles, la chaîne est parcourue une fois ici.
 // Mesuré : docs/mesures.md, « Découpe notée au chargement ».
-inline std::vector<ListeCandidat> debutsDesParties(ListeCandidat l, const Decoupe* decoupe) {
+inline std::vector<ListeCandidat> debutsDesParties(ListeCandidat l, Parties connus) {
     std::vector<ListeCandidat> debuts;
     if (!l) return debuts;
-    if (decoupe && !decoupe->debuts.empty()) {
-        const std::vector<ListeCandidat>& connus = decoupe->debuts;
+    if (!connus.empty()) {
         if (const auto ici = std::find(connus.begin(), connus.end(), l); ici != connus.end())
             return std::vector<ListeCandidat>(ici, connus.end());
         const std::unordered_set<ListeCandidat> parmi(connus.begin(), connus.end());
@@ -69,15 +69,15 @@ inline std::vector<ListeCandidat> bornes(const std::vector<ListeCandidat>& debut
 // qui rend false pour tout arrêter. Rend false si une tournée l'a fait ; ne
 // fait rien et rend true si la chaîne est trop courte pour être partagée
 // (partagee reste false : à l'appelant de la mettre en forme d'un seul fil).
-// Une découpe connue de la chaîne (decoupe, si elle n'est pas nulle) évite
-// de la parcourir.
+// Les parties connues de la chaîne (si elles ne sont pas vides) évitent de
+// la parcourir.
 // Mesuré : docs/mesures.md, « Mise en forme de la tournée suivante pendant ».
 template <class EcrireUn, class Traiter>
 bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee,
-                 const Decoupe* decoupe = nullptr) {
+                 Parties connues = {}) {
     partagee = false;
     if (nbFils <= 1) return true;
-    const std::vector<ListeCandidat> debuts = debutsDesParties(l, decoupe);
+    const std::vector<ListeCandidat> debuts = debutsDesParties(l, connues);
     // Deux jeux de parties, et leurs bornes : pendant que les fils mettent en
     // forme la tournée suivante dans l'un, celle-ci est traitée (écrite,
     // comparée) depuis l'autre.
@@ -111,7 +111,7 @@ bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter tr
 
 // ecrireUn pour chaque candidat de l à la fin de la chaîne, dans t.
 template <class EcrireUn>
-void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, const Decoupe* decoupe = nullptr) {
+void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Parties connues = {}) {
     bool partagee = false;
     parTournees(
         l, nbFils, ecrireUn,
@@ -119,7 +119,7 @@ void ecrireChaine(Tampon& t, ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn
             for (std::size_t i = 0; i < n; ++i) ajouter(t, faites[i]);
             return !t.erreur;
         },
-        partagee, decoupe);
+        partagee, connues);
     if (!partagee)
         for (; l && !t.erreur; l = l->suivant) ecrireUn(t, l);
 }

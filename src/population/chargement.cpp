@@ -117,7 +117,7 @@ struct Suite {
     Decoupe decoupe;
     // Ne garder que certains candidats : la chaîne n'a que ceux-là, gardes
     // les compte, et ni découpe ni ordre n'y sont notés (ils seront triés).
-    const Garder* garder = nullptr;
+    const Selection* selection = nullptr;
     std::size_t gardes = 0;
     // Lue jusqu'au bout, chaque ligne telle que la sauvegarde l'écrirait.
     bool commeEcrite = false;
@@ -135,9 +135,9 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat
         // et ses choix au même endroit.
         MaillonCandidat* m = *queue = InsertT(nullptr, Candidat{});
-        if (!s.garder && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PETITE_PARTIE == 0)
+        if (!s.selection && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PETITE_PARTIE == 0)
             s.decoupe.debutsDesPetitesParties.push_back(m);
-        if (!s.garder && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
+        if (!s.selection && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
             s.decoupe.debuts.push_back(m);
             s.decoupe.positions.push_back(positionDansLeFichier(ch.r));
             s.decoupe.rangs.push_back(static_cast<std::size_t>(s.nb));
@@ -147,10 +147,10 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         s.dernier = m;
         // Un candidat que sa fiche suffit à écarter l'est avant ses choix.
         // Mesuré : docs/mesures.md, « chercher : les choix d'un candidat écarté lus sans maillon ».
-        const bool surLaFiche = s.garder && s.garder->surLaFiche;
+        const bool surLaFiche = s.selection && s.selection->surLaFiche;
         if (!(surLaFiche ? lireFiche(ch, m->candidat) : lireCandidat(ch, m->candidat))) return false;
-        if (s.garder) {
-            if (!s.garder->choisit(m->candidat)) {
+        if (s.selection) {
+            if (!s.selection->choisit(m->candidat)) {
                 const std::int32_t nbChoix = m->candidat.nbChoix;
                 *queue = nullptr;
                 s.dernier = precedent;
@@ -375,7 +375,7 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Su
     if (!ligneEntier(ch, nb, "", true)) return false;
     std::vector<Morceau> morceaux =
         couperEnMorceaux(fd, taille, morceauxPour(taille, nbFils), positionDansLeFichier(ch.r));
-    for (Morceau& m : morceaux) m.suite.garder = s.garder;
+    for (Morceau& m : morceaux) m.suite.selection = s.selection;
     lireLesMorceaux(fd, morceaux, empreinte);
     relierLesMorceaux(morceaux, s);
     s.commeEcrite = s.commeEcrite && ch.commeEcrit;  // l'en-tête aussi, comme d'un bout à l'autre
@@ -399,8 +399,8 @@ bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Su
 }
 
 // Le fichier lu d'un bout à l'autre par un seul fil.
-bool lireDUnBoutALAutre(std::FILE* flux, std::string& refus, std::int32_t& nb, Suite& s, Empreinte* empreinte) {
-    Chargement ch{lecteurSur(flux), refus};
+bool lireDUnBoutALAutre(LecteurLignes lecteur, std::string& refus, std::int32_t& nb, Suite& s, Empreinte* empreinte) {
+    Chargement ch{std::move(lecteur), refus};
     EmpreinteEnCours tout;
     if (empreinte) {
         tout = commencerEmpreinte(0);
@@ -415,77 +415,103 @@ bool lireDUnBoutALAutre(std::FILE* flux, std::string& refus, std::int32_t& nb, S
     return true;
 }
 
-}  // namespace
-
-ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus, unsigned nbFils,
-                              Decoupe* decoupe, Empreinte* empreinte, std::size_t* morceauxLus, const Garder* garder) {
-    if (decoupe) *decoupe = Decoupe{};
-    if (morceauxLus) *morceauxLus = 1;
-    refus.clear();
+// Le chargement lui-même : depuis un vrai fichier fd de taille octets (lu
+// par morceaux si nbFils > 1, d'un bout à l'autre sinon ou au moindre doute)
+// ou, si fd < 0, depuis le flux, d'un bout à l'autre.
+ChaineChargee chargerDepuis(int fd, off_t taille, std::FILE* flux, unsigned nbFils, const Selection* selection,
+                            std::size_t* morceauxLus) {
+    ChaineChargee c;
     std::int32_t nb = 0;
     Suite s;
-    s.garder = garder;
-    bool lu = false;
-    // Seul un vrai fichier se lit par morceaux ; le flux, lui, n'a pas bougé.
-    struct stat st;
-    const int fd = fileno(flux);
-    const off_t depuis = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    s.selection = selection;
     std::size_t morceaux = 1;
-    if (nbFils > 1 && depuis == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        try {
-            lu = lireEnParallele(fd, st.st_size, nbFils, nb, s, empreinte, morceaux);
-        } catch (...) {
-            (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
-            throw;
-        }
-    }
+    bool lu = fd >= 0 && nbFils > 1 && lireEnParallele(fd, taille, nbFils, nb, s, &c.empreinte, morceaux);
     if (!lu) {
         s = Suite{};
-        s.garder = garder;
+        s.selection = selection;
         morceaux = 1;
-        lu = lireDUnBoutALAutre(flux, refus, nb, s, empreinte);
+        lu = lireDUnBoutALAutre(fd >= 0 ? lecteurSurPlage(fd, 0) : lecteurSur(flux), c.refus, nb, s, &c.empreinte);
     }
-    (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
+    if (morceauxLus) *morceauxLus = morceaux;
     if (!lu) {
         libererCandidats(s.tete);
-        return l;
+        c.empreinte = {};
+        return c;
     }
-    nbCandidats = nb;
-    if (morceauxLus) *morceauxLus = morceaux;
+    c.nbCandidats = nb;
     // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
     // second parcours de la chaîne pour le vérifier.
-    if (garder) {
-        s.tete = trierCandidats(s.tete, s.gardes);
-    } else if (!s.enOrdre) {
-        s.tete = trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe);
+    if (selection) {
+        c.candidats = trierCandidats(s.tete, s.gardes);
+    } else {
+        c.candidats = s.enOrdre ? s.tete : trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe);
+        c.decoupe = std::move(s.decoupe);
+        c.decoupe.commeEcrite = s.enOrdre && s.commeEcrite;
     }
-    // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
-    if (decoupe && !l) {
-        *decoupe = std::move(s.decoupe);
-        decoupe->commeEcrite = !garder && s.enOrdre && s.commeEcrite;
-    }
-    return fusionnerCandidats(l, s.tete);
+    return c;
 }
 
-namespace {
-
-// Autant de fils que la taille d'un vrai fichier en demande ; un seul pour
-// un tube ou un terminal.
-unsigned filsPourLeFlux(std::FILE* flux) {
+// La taille d'un vrai fichier ; -1 pour un tube, un terminal, ou un fichier
+// que fstat ne dit pas.
+off_t tailleDUnFichier(int fd) {
     struct stat st;
-    const int fd = fileno(flux);
-    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? filsPourTaille(st.st_size) : 1;
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
 }
 
 }  // namespace
+
+ChaineChargee::ChaineChargee(ChaineChargee&& autre) noexcept
+    : candidats(std::exchange(autre.candidats, nullptr)),
+      nbCandidats(autre.nbCandidats),
+      refus(std::move(autre.refus)),
+      decoupe(std::move(autre.decoupe)),
+      empreinte(std::move(autre.empreinte)) {}
+
+ChaineChargee& ChaineChargee::operator=(ChaineChargee&& autre) noexcept {
+    if (this != &autre) {
+        libererCandidats(std::exchange(candidats, std::exchange(autre.candidats, nullptr)));
+        nbCandidats = autre.nbCandidats;
+        refus = std::move(autre.refus);
+        decoupe = std::move(autre.decoupe);
+        empreinte = std::move(autre.empreinte);
+    }
+    return *this;
+}
+
+ChaineChargee::~ChaineChargee() { libererCandidats(candidats); }
+
+// Pour les essais, qui choisissent le nombre de fils (tests/chargement_par_fils.h).
+ChaineChargee chargerParFils(int fd, unsigned nbFils, const Selection* selection, std::size_t* morceauxLus);
+ChaineChargee chargerParFils(int fd, unsigned nbFils, const Selection* selection, std::size_t* morceauxLus) {
+    const off_t taille = tailleDUnFichier(fd);
+    return chargerDepuis(taille >= 0 ? fd : -1, taille, nullptr, nbFils, selection, morceauxLus);
+}
+
+ChaineChargee charger(int fd, off_t taille, const Selection* selection) {
+    return chargerDepuis(fd, taille, nullptr, filsPourTaille(taille), selection, nullptr);
+}
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe, Empreinte* empreinte) {
-    return chargerAvecFils(flux, l, nbCandidats, refus, filsPourLeFlux(flux), decoupe, empreinte);
-}
-
-ListeCandidat chargerCeuxQui(std::FILE* flux, int& nbCandidats, std::string& refus, Empreinte* empreinte,
-                             const Garder& garder) {
-    return chargerAvecFils(flux, nullptr, nbCandidats, refus, filsPourLeFlux(flux), nullptr, empreinte, nullptr,
-                           &garder);
+    if (decoupe) *decoupe = Decoupe{};
+    // Un vrai fichier ouvert à son début se lit comme le fichier qu'il est ;
+    // tout autre flux, d'un bout à l'autre.
+    const int fd = fileno(flux);
+    const off_t taille = std::ftell(flux) == 0 ? tailleDUnFichier(fd) : -1;
+    ChaineChargee c;
+    try {
+        c = chargerDepuis(taille >= 0 ? fd : -1, taille, flux, taille >= 0 ? filsPourTaille(taille) : 1, nullptr,
+                          nullptr);
+    } catch (...) {
+        (void)std::fclose(flux);  // un flux qui n'a été que lu : rien à perdre
+        throw;
+    }
+    (void)std::fclose(flux);
+    refus = c.refus;
+    if (!refus.empty()) return l;
+    nbCandidats = c.nbCandidats;
+    if (empreinte) *empreinte = std::move(c.empreinte);
+    // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
+    if (decoupe && !l) *decoupe = std::move(c.decoupe);
+    return fusionnerCandidats(l, std::exchange(c.candidats, nullptr));
 }

@@ -29,7 +29,7 @@ void ecrireCandidat(Tampon& t, const MaillonCandidat* m) { ajouterFicheDuFichier
 int mettreEnForme(Tampon& t, const Population& p) {
     ajouterEntier(t, p.nbCandidats);
     ajouter(t, '\n');
-    ecrireChaine(t, p.candidats, filsPourTaille(p.fichier.lu.st_size), ecrireCandidat, &p.decoupe);
+    ecrireChaine(t, p.candidats, filsPourTaille(p.fichier.lu.st_size), ecrireCandidat, parties(p));
     vider(t);
     return t.erreur;
 }
@@ -217,12 +217,7 @@ Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int&
     return (erreur = reecrireSurPlace(ecriture, actuel.st_size, contenu, entame)) == 0 ? Issue::Fait : Issue::Echec;
 }
 
-}  // namespace
-
-// Réécrit le fichier en entier depuis la population, sauf s'il a changé
-// depuis son chargement (ModifieAilleurs : rien n'est écrit). Echec : pourquoi
-// dit la cause et ce qu'il en est du fichier. ecrit() est appelé quand le
-// nouveau contenu est écrit, avant qu'il ne soit synchronisé sur le disque.
+// Réécrit le fichier en entier depuis la population (voir Save).
 Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std::function<void()>& ecrit) {
     int erreur = 0;
     switch (verifierFichier(p.fichier, false, erreur)) {
@@ -260,15 +255,16 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     return Enregistrement::Echec;
 }
 
-// Enregistre, puis rend le verrou : le fichier est en place (ou rien n'a été
-// écrit), plus rien ne l'attend. L'ancien fichier est lâché aussitôt : s'il
-// a été remplacé, le système en libère les pages ou les blocs à sa dernière
+}  // namespace
+
+// L'ancien fichier est lâché aussitôt : s'il a été remplacé, le système en libère les pages ou les blocs à sa dernière
 // fermeture, ici, pendant que la population s'affiche, plutôt qu'à la fin de
 // l'exécution (un fichier national dans un tmpfs : 60 ms).
 // Mesuré : docs/mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
-Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const std::function<void()>& ecrit) {
-    const Enregistrement e = enregistrer(p, pourquoi, ecrit);
+Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit) {
+    Sauvegarde s;
+    s.issue = enregistrer(p, s.pourquoi, contenuEcrit);
     rendreLeVerrou(p.fichier);
     p.fichier.fd.reset();
-    return e;
+    return s;
 }

@@ -19,11 +19,16 @@
 // pas pu être synchronisé.
 enum class Enregistrement { Fait, RienAChanger, FaitSansLeDossier, ModifieAilleurs, Echec };
 
+struct Sauvegarde {
+    Enregistrement issue = Enregistrement::Echec;
+    // Echec, FaitSansLeDossier : la cause, et ce qu'il en est du fichier.
+    std::string pourquoi;
+};
+
 // Réécrit le fichier en entier depuis la population, sauf s'il a changé
-// depuis son chargement (ModifieAilleurs : rien n'est écrit) ou que ses octets
-// seraient les mêmes (RienAChanger). Echec, FaitSansLeDossier : pourquoi dit
-// la cause et ce qu'il en est du fichier. ecrit() est appelé quand le nouveau
-// contenu est écrit, avant qu'il ne soit synchronisé sur le disque.
-Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std::function<void()>& ecrit);
-// Le même, puis le verrou rendu et l'ancien fichier lâché.
-Enregistrement enregistrerPuisRendre(Population& p, std::string& pourquoi, const std::function<void()>& ecrit);
+// depuis son chargement (ModifieAilleurs : rien n'est écrit) ou que ses
+// octets seraient les mêmes (RienAChanger), puis rend le verrou et lâche
+// l'ancien fichier : plus rien ne l'attend. contenuEcrit(), s'il est donné,
+// est appelé quand le nouveau contenu est écrit, avant qu'il ne soit
+// synchronisé sur le disque.
+Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit = {});

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include "disque/fichier.h"
 #include "lignes/empreinte.h"
 #include "population/chargement.h"
-#include "vitesse/maillons.h"
 
 namespace {
 
@@ -26,40 +24,32 @@ constexpr auto ENTRE_DEUX = std::chrono::milliseconds(20);
 // réécriture sur place était en cours.
 enum class Essai { Lue, Refusee, Illisible, Douteuse, EnReecriture };
 
-Essai lireUneFois(int fd, Lecture& l, std::string& pourquoi, const Garder* garder) {
+// Une lecture écartée rend ses maillons à la suivante.
+Essai lireUneFois(int fd, ChaineChargee& l, std::string& pourquoi, const Selection* selection) {
     struct stat avant, apres;
     rafraichir(fd);
     if (fstat(fd, &avant) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::EnReecriture;
-    int erreur = 0;
-    std::FILE* flux = fluxDepuisLeDebut(fd, erreur);
-    if (!flux) return pourquoi = cause(erreur), Essai::Illisible;
-    Lecture lue;
-    Empreinte empreinte;
-    std::string refus;
-    lue.candidats = garder ? chargerCeuxQui(flux, lue.nbCandidats, refus, &empreinte, *garder)
-                           : Chargementlistecandidat(flux, nullptr, lue.nbCandidats, refus, &lue.decoupe, &empreinte);
-    // Les maillons vivent jusqu'à la fin du processus, ceux d'une lecture
-    // écartée comme les autres.
-    garderJusquALaFin(lue.candidats);
+    ChaineChargee lue = charger(fd, avant.st_size, selection);
     rafraichir(fd);
     if (fstat(fd, &apres) != 0) return pourquoi = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::EnReecriture;
     if (!memeEtat(avant, apres) || !memeChangementDEtat(avant, apres)) return Essai::Douteuse;
     if (datesGrossieres(apres)) {
-        const Contenu c = comparerEmpreinte(fd, apres.st_size, empreinte, erreur);
+        int erreur = 0;
+        const Contenu c = comparerEmpreinte(fd, apres.st_size, lue.empreinte, erreur);
         if (c == Contenu::Illisible) return pourquoi = cause(erreur), Essai::Illisible;
         if (reecritureEnCours(fd)) return Essai::EnReecriture;
         if (c == Contenu::Different) return Essai::Douteuse;
     }
-    if (!refus.empty()) return pourquoi = refus, Essai::Refusee;
+    if (!lue.refus.empty()) return pourquoi = lue.refus, Essai::Refusee;
     l = std::move(lue);
     return Essai::Lue;
 }
 
 }  // namespace
 
-IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garder* garder) {
+IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection) {
     FichierDonnees f;
     switch (ouvrirEnLecture(f, pourquoi)) {
         case Ouverture::Ouvert: break;
@@ -72,7 +62,7 @@ IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garde
     const auto limite = std::chrono::steady_clock::now() + ATTENTE_MAX;
     bool dit = false;
     for (;;) {
-        const Essai e = lireUneFois(f.fd.get(), l, pourquoi, garder);
+        const Essai e = lireUneFois(f.fd.get(), l, pourquoi, selection);
         switch (e) {
             case Essai::Lue: return IssueDeLaLecture::Lue;
             case Essai::Refusee: return IssueDeLaLecture::Refusee;

@@ -13,7 +13,6 @@
 
 #include "part2.h"
 #include "population/chargement.h"
-#include "vitesse/decoupe.h"
 
 enum class IssueDeLaLecture {
     Lue,
@@ -26,18 +25,12 @@ enum class IssueDeLaLecture {
     SortieSurLeFichier
 };
 
-struct Lecture {
-    ListeCandidat candidats = nullptr;
-    int nbCandidats = 0;
-    Decoupe decoupe;
-};
-
 // Lit NOM_FICHIER du dossier courant. pourquoi reçoit, selon l'issue : la
 // cause (Absent, Illisible), ce qu'est le fichier (PasUnFichier), la ligne
 // du refus (Refusee). Instable : le fichier a changé pendant chaque lecture,
 // 30 secondes durant ; ReecritureSansFin : une réécriture sur place était
 // encore en cours au bout de ce temps. SortieSurLeFichier : la sortie
 // standard ou d'erreur est le fichier lui-même, qui n'a pas été lu.
-// garder, s'il n'est pas nul, choisit les seuls candidats à garder (la
-// lecture n'a alors pas de découpe) ; tous sont lus et vérifiés.
-IssueDeLaLecture lireSansReserver(Lecture& l, std::string& pourquoi, const Garder* garder = nullptr);
+// selection, si elle n'est pas nulle, dit les seuls candidats à garder (la
+// chaîne n'a alors pas de parties) ; tous sont lus et vérifiés.
+IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection = nullptr);

@@ -1,13 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "population/population.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <utility>
 
+#include "fiches/chaines.h"
 #include "population/chargement.h"
-#include "vitesse/maillons.h"
+#include "vitesse/fils.h"
 
-Population::~Population() { garderJusquALaFin(candidats); }
+Population::~Population() { libererCandidats(candidats); }
+
+Parties parties(const Population& p) { return p.decoupe.debuts; }
+Parties petitesParties(const Population& p) { return p.decoupe.debutsDesPetitesParties; }
+
+Parties parties(const ChaineChargee& c) { return c.decoupe.debuts; }
+
+// Sans petites parties notées au chargement (une chaîne triée), chaque fil
+// redécoupe une partie.
+// Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
+// chargement ».
+std::vector<ListeCandidat> petitesParties(const ChaineChargee& c) {
+    const Decoupe& d = c.decoupe;
+    if (!d.debutsDesPetitesParties.empty()) return d.debutsDesPetitesParties;
+    std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
+    enParallele(d.debuts.size(), [&](std::size_t p) {
+        const ListeCandidat fin = p + 1 < d.debuts.size() ? d.debuts[p + 1] : nullptr;
+        std::size_t k = 0;
+        for (ListeCandidat m = d.debuts[p]; m != fin; m = m->suivant, ++k)
+            if (k % CANDIDATS_PAR_PETITE_PARTIE == 0) sous[p].push_back(m);
+    });
+    std::vector<ListeCandidat> fines;
+    for (const auto& v : sous) fines.insert(fines.end(), v.begin(), v.end());
+    return fines;
+}
 
 namespace {
 
@@ -28,14 +52,17 @@ IssueDuChargement issueDe(Ouverture o) {
 IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre) {
     if (const Ouverture o = ouvrirFichierDonnees(p.fichier, message, attendre); o != Ouverture::Ouvert)
         return issueDe(o);
-    int erreur = 0;
-    std::FILE* flux = fluxDepuisLeDebut(p.fichier.fd.get(), erreur);
-    if (!flux) {
-        message = cause(erreur);
-        return IssueDuChargement::Illisible;
+    ChaineChargee c = charger(p.fichier.fd.get(), p.fichier.lu.st_size);
+    if (!c.refus.empty()) {
+        message = std::move(c.refus);
+        return IssueDuChargement::Refusee;
     }
-    p.candidats = Chargementlistecandidat(flux, nullptr, p.nbCandidats, message, &p.decoupe, &p.fichier.empreinte);
-    return message.empty() ? IssueDuChargement::Chargee : IssueDuChargement::Refusee;
+    libererCandidats(std::exchange(p.candidats, std::exchange(c.candidats, nullptr)));
+    p.nbCandidats = c.nbCandidats;
+    p.decoupe = std::move(c.decoupe);
+    p.fichier.empreinte = std::move(c.empreinte);
+    p.candidatsChanges.clear();
+    return IssueDuChargement::Chargee;
 }
 
 void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La population d'une exécution : la chaîne des candidats chargée du fichier
-// de données, leur nombre annoncé, la découpe notée au chargement et le
-// fichier ouvert d'où elle vient, ensemble, tenus par l'exécution. Seuls les
-// choix des candidats changent pendant une exécution (aucun candidat n'est
-// ajouté, retiré ni déplacé) : la découpe reste vraie, et chaque changement
-// passe par les fonctions d'ici, qui tiennent nbChoix à jour.
+// La population chargée du fichier de données : la chaîne des candidats,
+// leur nombre annoncé, la découpe notée au chargement et le fichier ouvert
+// d'où elle vient, ensemble. Seuls les choix des candidats changent (aucun
+// candidat n'est ajouté, retiré ni déplacé) : la découpe reste vraie, et
+// chaque changement passe par les fonctions d'ici, qui tiennent nbChoix à
+// jour. Détruite, elle rend ses maillons, qui resservent au chargement
+// suivant.
 #pragma once
 
 #include <string>
@@ -13,23 +14,29 @@
 #include "disque/fichier.h"
 #include "part2.h"
 #include "vitesse/decoupe.h"
+#include "vitesse/parties.h"
 
 struct Population {
     FichierDonnees fichier;
     ListeCandidat candidats = nullptr;
     int nbCandidats = 0;
     Decoupe decoupe;
-    // Les candidats dont un choix a changé depuis le chargement (une
-    // exécution n'en change qu'un) : eux seuls peuvent s'écrire autrement que
+    // Les candidats dont un choix a changé depuis le chargement : eux seuls peuvent s'écrire autrement que
     // le fichier ne les tient (voir Decoupe::commeEcrite).
     std::vector<const MaillonCandidat*> candidatsChanges;
 
     Population() = default;
     Population(const Population&) = delete;
     Population& operator=(const Population&) = delete;
-    // Les maillons vivent jusqu'à la fin du processus.
     ~Population();
 };
+
+// Les parties de la chaîne notées au chargement, pour qui la parcourt par
+// plusieurs fils ; et des parties seize fois plus petites, pour qui met en
+// forme beaucoup plus d'octets par candidat (vides si le chargement ne les a
+// pas notées).
+Parties parties(const Population& p);
+Parties petitesParties(const Population& p);
 
 enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee, SortieSurLeFichier };
 // Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message

@@ -4,7 +4,10 @@
 // millions : plutôt qu'un appel à malloc chacun (et ses 8 à 16 octets
 // d'en-tête), les maillons se taillent l'un après l'autre dans de grands
 // blocs, servis en grandes pages quand le système le veut bien, et un maillon
-// rendu sert au suivant de sa taille.
+// rendu sert au suivant de sa taille, dans ce fil ou dans un autre : une
+// population détruite rend ses maillons à celle qui la remplace, et la
+// mémoire d'un processus qui recharge le fichier reste celle d'une
+// population.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +23,3 @@ void* allouerMaillon(std::size_t taille);
 // Mesuré : docs/mesures.md, « Fils lancés tous avant de travailler ».
 void preparerMaillons(std::size_t nbFils);
 void rendreMaillon(void* maillon, std::size_t taille) noexcept;
-// Les maillons vivent jusqu'à la fin du processus, qui rend la mémoire d'un
-// coup : une chaîne que personne ne tient plus reste atteignable ici (pour
-// LeakSanitizer, qui sinon la dirait perdue), sans rien coûter.
-void garderJusquALaFin(const void* chaine);
