@@ -444,5 +444,10 @@ int main(int argc, char** argv) {
         dire(message::MEMOIRE_EPUISEE);
         bilan.echec = true;
     }
+    // Ses maillons vivent jusqu'à la fin du processus, qui rend leur mémoire
+    // d'un coup : rendus un par un, ceux d'un fichier national coûteraient
+    // près de 100 ms de plus à chaque exécution.
+    // Mesuré : docs/mesures.md, « La population rendue à la fin ».
+    garderJusquALaFin(population);
     return statutDeSortie(bilan);
 }

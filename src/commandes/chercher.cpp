@@ -73,7 +73,7 @@ int chercher(const LigneDeCommande& ligne) {
     // Seuls les étudiants trouvés restent en mémoire ; le nom et le prénom
     // suffisent à écarter les autres, avant leurs choix.
     const Selection trouve{[&](const Candidat& c) { return contientChacun(c, mots); }, true};
-    ChaineChargee l;
+    ChaineChargee& l = chaineDeLaCommande();
     if (const int refus = lirePourUneCommande(l, &trouve)) return refus;
     Tampon t(stdout);
     ecrireChaine(

@@ -8,6 +8,11 @@
 #include "commun/messages.h"
 #include "disque/fichier.h"
 
+ChaineChargee& chaineDeLaCommande() {
+    static ChaineChargee* const chaine = new ChaineChargee;
+    return *chaine;
+}
+
 int lirePourUneCommande(ChaineChargee& l, const Selection* selection) {
     std::string pourquoi;
     switch (lireSansReserver(l, pourquoi, selection)) {

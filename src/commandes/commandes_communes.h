@@ -9,6 +9,12 @@ constexpr int STATUT_PERSONNE = 1;
 constexpr int STATUT_SORTIE_INCOMPLETE = 3;
 constexpr int STATUT_FICHIER_REFUSE = 255;
 
+// La chaîne qu'une commande lit vit jusqu'à la fin du processus, qui rend
+// sa mémoire d'un coup : rendue maillon par maillon, celle d'un fichier
+// national coûterait près de 100 ms de plus à chaque commande.
+// Mesuré : docs/mesures.md, « La population rendue à la fin ».
+ChaineChargee& chaineDeLaCommande();
+
 // La population lue sans rien réserver : 0, ou le statut de sortie après
 // avoir dit pourquoi elle ne l'a pas été, sur la sortie d'erreur
 // (STATUT_SORTIE_INCOMPLETE : la sortie va dans le fichier de données).

@@ -153,7 +153,7 @@ int exporter(const LigneDeCommande& ligne) {
     // Filtrés, seuls les étudiants exportés restent en mémoire.
     const Selection garde{[&](const Candidat& c) { return filtre.garde(c); }};
     const bool filtrer = filtre.ville || filtre.departement;
-    ChaineChargee l;
+    ChaineChargee& l = chaineDeLaCommande();
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     Tampon t(stdout);
     ajouter(t, f.debut);

@@ -469,7 +469,7 @@ ChaineChargee::ChaineChargee(ChaineChargee&& autre) noexcept
 
 ChaineChargee& ChaineChargee::operator=(ChaineChargee&& autre) noexcept {
     if (this != &autre) {
-        libererCandidats(std::exchange(candidats, std::exchange(autre.candidats, nullptr)));
+        libererParParties(std::exchange(candidats, std::exchange(autre.candidats, nullptr)), decoupe.debuts);
         nbCandidats = autre.nbCandidats;
         refus = std::move(autre.refus);
         decoupe = std::move(autre.decoupe);
@@ -478,7 +478,20 @@ ChaineChargee& ChaineChargee::operator=(ChaineChargee&& autre) noexcept {
     return *this;
 }
 
-ChaineChargee::~ChaineChargee() { libererCandidats(candidats); }
+ChaineChargee::~ChaineChargee() { libererParParties(candidats, decoupe.debuts); }
+
+void libererParParties(ListeCandidat l, Parties connues) {
+    if (connues.empty() || connues.front() != l) return libererCandidats(l);
+    enParallele(connues.size(), [&](std::size_t i) {
+        const ListeCandidat fin = i + 1 < connues.size() ? connues[i + 1] : nullptr;
+        for (ListeCandidat m = connues[i]; m != fin;) {
+            const ListeCandidat suite = m->suivant;
+            m->suivant = nullptr;
+            libererCandidats(m);
+            m = suite;
+        }
+    });
+}
 
 // Pour les essais, qui choisissent le nombre de fils (tests/chargement_par_fils.h).
 ChaineChargee chargerParFils(int fd, unsigned nbFils, const Selection* selection, std::size_t* morceauxLus);

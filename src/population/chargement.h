@@ -58,6 +58,11 @@ ChaineChargee charger(int fd, off_t taille, const Selection* selection = nullptr
 // de la chaîne rendue (si decoupe n'est pas nul ; vide quand l ne l'était
 // pas) et l'empreinte de tout ce qui a été lu (si empreinte n'est pas nul).
 // La chaîne rendue n'est plus tenue : à l'appelant de la rendre.
+// Rend les maillons de la chaîne l, les parties connues (si elles sont les
+// siennes) par les fils de l'équipe : une chaîne triée est éparpillée en
+// mémoire, un défaut de cache par maillon.
+void libererParParties(ListeCandidat l, Parties connues);
+
 // Les parties de la chaîne notées au chargement, pour qui la parcourt par
 // plusieurs fils (vides si seuls certains candidats sont gardés) ; et des
 // parties seize fois plus petites, pour qui met en forme beaucoup plus

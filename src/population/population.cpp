@@ -1,13 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "population/population.h"
 
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "fiches/chaines.h"
 #include "population/chargement.h"
 #include "vitesse/fils.h"
 
-Population::~Population() { libererCandidats(candidats); }
+Population::~Population() { libererParParties(candidats, decoupe.debuts); }
+
+void garderJusquALaFin(Population& p) {
+    // Atteignables d'ici jusqu'à la fin, pour LeakSanitizer qui sinon les
+    // dirait perdus.
+    static auto* const gardees = new std::vector<ListeCandidat>;
+    try {
+        gardees->push_back(p.candidats);
+    } catch (const std::bad_alloc&) {
+        return;  // sans place pour la garder, la chaîne est rendue à la destruction
+    }
+    p.candidats = nullptr;
+    p.decoupe = Decoupe{};
+}
 
 Parties parties(const Population& p) { return p.decoupe.debuts; }
 Parties petitesParties(const Population& p) { return p.decoupe.debutsDesPetitesParties; }

@@ -31,6 +31,10 @@ struct Population {
     ~Population();
 };
 
+// Les maillons de p vivent jusqu'à la fin du processus, qui rend leur mémoire
+// d'un coup : sa destruction ne les rend plus (son fichier, si).
+void garderJusquALaFin(Population& p);
+
 // Les parties de la chaîne notées au chargement, pour qui la parcourt par
 // plusieurs fils ; et des parties seize fois plus petites, pour qui met en
 // forme beaucoup plus d'octets par candidat (vides si le chargement ne les a
