@@ -17,7 +17,6 @@
 #include <string>
 
 #include "commandes/arguments.h"
-#include "commandes/commandes.h"
 #include "commun/messages.h"
 #include "dialogue/arrets.h"
 #include "dialogue/au_terminal.h"
@@ -378,7 +377,7 @@ int commande(const LigneDeCommande& ligne) {
     static char tampon[1 << 16];
     std::setvbuf(stdout, tampon, _IOFBF, sizeof tampon);
     try {
-        return ligne.commande == Commande::Chercher ? chercher(ligne) : exporter(ligne);
+        return ligne.faire(ligne);
     } catch (const std::bad_alloc&) {
         signaler(message::MEMOIRE_EPUISEE);
         return STATUT_ECHEC;
@@ -428,7 +427,7 @@ int main(int argc, char** argv) {
     const LigneDeCommande ligne = traiterArguments(argc, argv);
     if (ligne.statut >= 0) return ligne.statut;
     preparerLesArrets();
-    if (ligne.commande != Commande::Dialogue) return commande(ligne);
+    if (ligne.faire) return commande(ligne);
     retenirLeModeTerminal(!ligne.simple && auTerminal() && passerAuTerminal());
     // Une ligne vidée à la fois ralentirait l'affichage d'un million de
     // candidats : la sortie n'est vidée qu'avant chaque lecture au clavier.

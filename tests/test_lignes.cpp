@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "commandes/regard_csv.h"
+#include "lignes/formes_rapides.h"
 #include "lignes/lignes.h"
+#include "lignes/regard_csv.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commandes/commandes.h"
 #include "commun/messages.h"
 #include "disque/fichier.h"
 
@@ -21,31 +22,31 @@ struct Option {
 };
 
 struct DefinitionDeCommande {
-    Commande commande;
     std::string_view nom;         // vide pour le dialogue
     std::string_view parametres;  // « TEXTE... », vide si elle n'en prend pas
     std::vector<Option> options;
-    const char* aide;   // ce qu'elle fait, après le synopsis
-    const char* codes;  // ses codes de sortie, après les options
+    const char* aide;       // ce qu'elle fait, après le synopsis
+    const char* codes;      // ses codes de sortie, après les options
+    FaireLaCommande faire;  // nullptr pour le dialogue
 };
 
 const std::vector<DefinitionDeCommande>& commandes() {
     static const std::vector<DefinitionDeCommande> table = {
-        {Commande::Dialogue,
-         "",
+        {"",
          "",
          {{"--simple", "", {}, "le dialogue des scripts, même au terminal"}},
          message::AIDE,
-         message::CODES},
-        {Commande::Chercher, "chercher", "TEXTE...", {}, message::AIDE_CHERCHER, message::CODES_DES_COMMANDES},
-        {Commande::Exporter,
-         "exporter",
+         message::CODES,
+         nullptr},
+        {"chercher", "TEXTE...", {}, message::AIDE_CHERCHER, message::CODES_DES_COMMANDES, chercher},
+        {"exporter",
          "",
          {{"--ville", "VILLE", {}, "les étudiants qui ont ce choix de ville, à n'importe quelle place"},
           {"--departement", "DEPARTEMENT", {}, "de même pour le département"},
           {"--format", "FORMAT", {"tableur", "csv"}, "tableur (par défaut) ou csv"}},
          message::AIDE_EXPORTER,
-         message::CODES_DES_COMMANDES},
+         message::CODES_DES_COMMANDES,
+         exporter},
     };
     return table;
 }
@@ -147,7 +148,7 @@ int synopsisDuManuel() {
 // Les options et les arguments d'une commande, après son nom.
 LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, char** argv) {
     LigneDeCommande l;
-    l.commande = c.commande;
+    l.faire = c.faire;
     bool options = true;
     for (int i = debut; i < argc; ++i) {
         const std::string_view a = argv[i];

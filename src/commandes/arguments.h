@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La ligne de commande, d'une seule table : elle fait l'analyse, l'aide de
-// chaque commande, le synopsis du manuel et les mots de la complétion du
-// shell.
+// La ligne de commande, d'une seule table : une commande y est une ligne,
+// avec la fonction qui la fait ; l'analyse, l'aide de chaque commande, le
+// synopsis du manuel et les mots de la complétion du shell en viennent.
 //   candidatures [--simple]
 //   candidatures --help | -h | --version
 //   candidatures COMMANDE [OPTIONS] [--] ARGUMENTS   (COMMANDE --help : son aide)
@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
-enum class Commande { Dialogue, Chercher, Exporter };
+struct LigneDeCommande;
+// Ce qui fait une commande, une fois sa ligne analysée : son statut de sortie.
+using FaireLaCommande = int (*)(const LigneDeCommande&);
 
 struct LigneDeCommande {
-    int statut = -1;      // le statut de sortie, ou -1 : la commande commence
-    bool simple = false;  // --simple : le dialogue des scripts, même au terminal
-    Commande commande = Commande::Dialogue;
+    int statut = -1;                             // le statut de sortie, ou -1 : la commande commence
+    bool simple = false;                         // --simple : le dialogue des scripts, même au terminal
+    FaireLaCommande faire = nullptr;             // nullptr : le dialogue
     std::vector<std::string> arguments;          // après les options
     std::map<std::string, std::string> valeurs;  // les options données (« --ville » → « Lyon »)
 };

@@ -9,8 +9,8 @@
 
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
-#include "commandes/regard_csv.h"
 #include "lignes/mise_en_forme.h"
+#include "lignes/regard_csv.h"
 #include "vitesse/fils.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commun/textes.h"
+#include "lignes/formes_rapides.h"
 #include "lignes/nombres.h"
 
 namespace {
