@@ -44,18 +44,16 @@ bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
     return true;
 }
 
-// Une ligne, des tabulations entre les champs : numéro, nom, prénom, les
-// quatre notes, puis la ville et le département de chaque choix.
+// Une ligne, des tabulations entre les champs : les colonnes de l'étudiant
+// (lignes/champs.h), puis la ville et le département de chaque choix.
 void ecrireLigne(Tampon& t, const Candidat& c) {
-    ajouterEntier(t, c.numero);
-    for (const auto* texte : {&c.nom, &c.prenom}) {
-        ajouter(t, '\t');
-        ajouterTexte(t, *texte);
-    }
-    for (float note : {c.moyMaths, c.moyFrancais, c.moyAnglais, c.moySpecialite}) {
-        ajouter(t, '\t');
-        ajouterNote(t, note);
-    }
+    pourChaqueChamp([&]<std::size_t I>() {
+        constexpr DefinitionDeChamp d = CHAMPS[I];
+        if constexpr (d.colonneDesSorties) {
+            if constexpr (I != PREMIERE_COLONNE) ajouter(t, '\t');
+            ajouterValeur(t, valeurDe<d.champ>(c));
+        }
+    });
     for (ListeChoix l = c.choix; l; l = l->suivant) {
         ajouter(t, '\t');
         ajouterTexte(t, l->choix.ville);

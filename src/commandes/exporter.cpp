@@ -27,10 +27,9 @@ struct Format {
 constexpr Format TABLEUR{';', ',', "\r\n", "\xEF\xBB\xBF", true};
 constexpr Format CSV{',', '.', "\n", "", false};
 
-constexpr std::string_view COLONNES[] = {
-    "numéro",   "nom",         "prénom",     "maths",
-    "français", "anglais",     "spécialité", "place dans la liste du fichier (par département, pas une préférence)",
-    "ville",    "département", "code 1",     "code 2"};
+// Les colonnes d'un choix, après celles de l'étudiant (lignes/champs.h).
+constexpr std::string_view COLONNES_DU_CHOIX[] = {
+    "place dans la liste du fichier (par département, pas une préférence)", "ville", "département", "code 1", "code 2"};
 
 // Un champ, entre guillemets s'il tient un octet à protéger (les guillemets
 // doublés).
@@ -79,16 +78,19 @@ void ajouterNoteAuFormat(Tampon& t, float v, const Format& f) {
     ajouter(t, std::string_view(octets, static_cast<std::size_t>(fin - octets)));
 }
 
+// La valeur d'un champ, au format de l'export.
+void ajouterAuFormat(Tampon& t, std::int32_t v, const Format&) { ajouterEntier(t, v); }
+void ajouterAuFormat(Tampon& t, const char (&v)[TAILLE_TEXTE], const Format& f) { ajouterTexteDesDonnees(t, v, f); }
+void ajouterAuFormat(Tampon& t, float v, const Format& f) { ajouterNoteAuFormat(t, v, f); }
+
 void ajouterEtudiant(Tampon& t, const Candidat& c, const Format& f) {
-    ajouterEntier(t, c.numero);
-    ajouter(t, f.separateur);
-    ajouterTexteDesDonnees(t, c.nom, f);
-    ajouter(t, f.separateur);
-    ajouterTexteDesDonnees(t, c.prenom, f);
-    for (float note : {c.moyMaths, c.moyFrancais, c.moyAnglais, c.moySpecialite}) {
-        ajouter(t, f.separateur);
-        ajouterNoteAuFormat(t, note, f);
-    }
+    pourChaqueChamp([&]<std::size_t I>() {
+        constexpr DefinitionDeChamp d = CHAMPS[I];
+        if constexpr (d.colonneDesSorties) {
+            if constexpr (I != PREMIERE_COLONNE) ajouter(t, f.separateur);
+            ajouterAuFormat(t, valeurDe<d.champ>(c), f);
+        }
+    });
 }
 
 // Les lignes d'un étudiant : une par choix, ou une aux colonnes de choix vides.
@@ -122,7 +124,7 @@ void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
     }
     if (c.choix) return;
     ajouter(t, etudiant);
-    for (int i = 0; i < 5; ++i) ajouter(t, f.separateur);
+    for (std::size_t i = 0; i < std::size(COLONNES_DU_CHOIX); ++i) ajouter(t, f.separateur);
     ajouter(t, f.finDeLigne);
 }
 
@@ -157,8 +159,13 @@ int exporter(const LigneDeCommande& ligne) {
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     Tampon t(stdout);
     ajouter(t, f.debut);
-    for (std::string_view colonne : COLONNES) {
-        if (colonne != COLONNES[0]) ajouter(t, f.separateur);
+    for (const DefinitionDeChamp& d : CHAMPS) {
+        if (!d.colonneDesSorties) continue;
+        if (&d != &CHAMPS[PREMIERE_COLONNE]) ajouter(t, f.separateur);
+        ajouterChamp(t, d.colonne, f);
+    }
+    for (std::string_view colonne : COLONNES_DU_CHOIX) {
+        ajouter(t, f.separateur);
         ajouterChamp(t, colonne, f);
     }
     ajouter(t, f.finDeLigne);

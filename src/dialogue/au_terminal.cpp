@@ -10,23 +10,36 @@
 #include "ecran/affichage.h"
 #include "ecran/clavier.h"
 #include "ecran/pagination.h"
+#include "lignes/champs.h"
 #include "lignes/nombres.h"
 
 namespace {
 
 bool modeTerminal = false;
 
-std::string note(float v) {
+[[maybe_unused]] std::string enTexte(std::int32_t v) { return std::to_string(v); }
+std::string enTexte(const char (&v)[TAILLE_TEXTE]) { return v; }
+std::string enTexte(float v) {
     char octets[PLACE_VALEUR];
     return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
 }
 
-// Une ligne par homonyme : ce qui permet de les distinguer (le nom aussi,
-// pour des étudiants qui n'ont en commun que leur numéro).
+// Une ligne par homonyme : ce qui permet de les distinguer, les colonnes de
+// l'étudiant (lignes/champs.h) après son repère (numéro ou position), deux
+// blancs entre elles, un entre deux notes ; le nom seulement pour des
+// étudiants qui n'ont en commun que leur numéro.
 std::string ligneDHomonyme(const std::string& repere, const Candidat& c, bool avecNom) {
-    std::string l = "  " + repere + "  " + (avecNom ? std::string(c.nom) + "  " : "") + c.prenom + "  " +
-                    note(c.moyMaths) + " " + note(c.moyFrancais) + " " + note(c.moyAnglais) + " " +
-                    note(c.moySpecialite);
+    std::string l = "  " + repere;
+    Sorte precedente = Sorte::Entier;
+    pourChaqueChamp([&]<std::size_t I>() {
+        constexpr DefinitionDeChamp d = CHAMPS[I];
+        if constexpr (d.colonneDesSorties && d.champ != Champ::Numero) {
+            if (d.champ == Champ::Nom && !avecNom) return;
+            l += precedente == Sorte::Note && d.sorte == Sorte::Note ? " " : "  ";
+            l += enTexte(valeurDe<d.champ>(c));
+            precedente = d.sorte;
+        }
+    });
     if (c.choix) l += std::string("  ") + c.choix->choix.ville + " " + c.choix->choix.departement;
     return l + "\n";
 }

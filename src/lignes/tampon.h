@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "lignes/champs.h"
 #include "lignes/nombres.h"
 #include "part2.h"
 
@@ -123,27 +124,28 @@ inline void ajouterNote(Tampon& t, float v) {
     t.n = static_cast<std::size_t>(ecrireNote(t.octets + t.n, t.octets + sizeof t.octets, v) - t.octets);
 }
 
+// La valeur d'un champ, telle que le fichier et l'écran l'écrivent.
+inline void ajouterValeur(Tampon& t, std::int32_t v) { ajouterEntier(t, v); }
+inline void ajouterValeur(Tampon& t, const char (&v)[TAILLE_TEXTE]) { ajouterTexte(t, v); }
+inline void ajouterValeur(Tampon& t, float v) { ajouterNote(t, v); }
+
 // Les lignes d'une fiche, disposées de la même façon dans le fichier et à
 // l'écran ; seuls les séparateurs diffèrent.
 
-// Les cinq lignes d'un candidat, sans ses choix : entre deux notes, une
-// tabulation et un blanc dans le fichier, une tabulation seule à l'écran.
-inline void ajouterCandidat(Tampon& t, const Candidat& c, std::string_view entreNotes) {
-    ajouterEntier(t, c.numero);
-    ajouter(t, '\n');
-    ajouterTexte(t, c.nom);
-    ajouter(t, '\n');
-    ajouterTexte(t, c.prenom);
-    ajouter(t, '\n');
-    ajouterNote(t, c.moyMaths);
-    ajouter(t, entreNotes);
-    ajouterNote(t, c.moyFrancais);
-    ajouter(t, entreNotes);
-    ajouterNote(t, c.moyAnglais);
-    ajouter(t, entreNotes);
-    ajouterNote(t, c.moySpecialite);
-    ajouter(t, '\n');
-    ajouterEntier(t, c.nbChoix);
+// Les champs du fichier d'un candidat (lignes/champs.h), sans ses choix :
+// entre deux champs d'une même ligne (les notes), une tabulation et un blanc
+// dans le fichier, une tabulation seule à l'écran.
+inline void ajouterCandidat(Tampon& t, const Candidat& c, std::string_view entreDeuxSurUneLigne) {
+    pourChaqueChamp([&]<std::size_t I>() {
+        constexpr DefinitionDeChamp d = CHAMPS[I];
+        if constexpr (d.fichier != DansLeFichier::Non) {
+            if constexpr (d.fichier == DansLeFichier::AvecLePrecedent)
+                ajouter(t, entreDeuxSurUneLigne);
+            else if constexpr (I > 0)
+                ajouter(t, '\n');
+            ajouterValeur(t, valeurDe<d.champ>(c));
+        }
+    });
     ajouter(t, '\n');
 }
 
