@@ -66,7 +66,7 @@ struct Operation {
 
 // Le candidat dont l'utilisateur tape le nom, redemandé tant qu'aucun ne le
 // porte ; rien à la fin de l'entrée. Au terminal, des chiffres seuls
-// désignent l'étudiant de ce numéro.
+// désignent le candidat de ce numéro.
 MaillonCandidat* demanderCandidat(ListeCandidat l) {
     dire(message::NOM_DEMANDE);
     poserLaQuestion(Question::Nom);
@@ -252,7 +252,7 @@ const Operation* choisirAuMenu(bool gestionPermise) {
 // maintenant s'il a eu lieu, tel qu'il était sinon. Le résultat du travail
 // est la dernière chose à l'écran.
 void montrerLeTravailFait(const AAfficher& a, const Reponses& r, bool enregistre,
-                          const std::optional<EtudiantTelQuIlEtait>& avant) {
+                          const std::optional<CandidatTelQuIlEtait>& avant) {
     if (a.quoi != AAfficher::Quoi::Population || !r.candidat) return;
     if (enregistre) {
         dire(message::CANDIDAT_TRAITE);
@@ -301,7 +301,7 @@ Bilan dialoguer(Population& p) {
     if (lectureSeule) dire(message::LECTURE_SEULE);
     AAfficher aAfficher;
     Reponses r;
-    std::optional<EtudiantTelQuIlEtait> avant;
+    std::optional<CandidatTelQuIlEtait> avant;
     if (const Operation* o = premiereQuestion(!lectureSeule); o && o->demander(p, r)) {
         operationDue();
         if (r.candidat) avant = telQuIlEst(r.candidat->candidat);
@@ -444,8 +444,7 @@ int main(int argc, char** argv) {
         bilan.echec = true;
     }
     // Ses maillons vivent jusqu'à la fin du processus, qui rend leur mémoire
-    // d'un coup : rendus un par un, ceux d'un fichier national coûteraient
-    // près de 100 ms de plus à chaque exécution.
+    // d'un coup, plutôt qu'un par un.
     // Mesuré : docs/mesures.md, « La population rendue à la fin ».
     garderJusquALaFin(population);
     return statutDeSortie(bilan);

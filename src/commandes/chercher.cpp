@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// candidatures chercher TEXTE... : les étudiants dont le nom ou le prénom
+// candidatures chercher TEXTE... : les candidats dont le nom ou le prénom
 // contient chacun des textes, casse et accents ignorés.
 #include <cstring>
 #include <functional>
@@ -15,7 +15,7 @@
 
 namespace {
 
-// Les mêmes noms et prénoms reviennent d'un étudiant à l'autre (le fichier
+// Les mêmes noms et prénoms reviennent d'un candidat à l'autre (le fichier
 // est dans l'ordre des noms, et les prénoms sont peu nombreux) : chaque fil
 // garde le pli des derniers textes vus, un par case, la case choisie par le
 // texte lui-même ; les noms et les prénoms ont chacun leurs cases.
@@ -44,7 +44,7 @@ bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
     return true;
 }
 
-// Une ligne, des tabulations entre les champs : les colonnes de l'étudiant
+// Une ligne, des tabulations entre les champs : les colonnes du candidat
 // (lignes/champs.h), puis la ville et le département de chaque choix.
 void ecrireLigne(Tampon& t, const Candidat& c) {
     pourChaqueChamp([&]<std::size_t I>() {
@@ -68,7 +68,7 @@ void ecrireLigne(Tampon& t, const Candidat& c) {
 int chercher(const LigneDeCommande& ligne) {
     std::vector<std::string> mots;
     for (const std::string& a : ligne.arguments) mots.push_back(plier(a));
-    // Seuls les étudiants trouvés restent en mémoire ; le nom et le prénom
+    // Seuls les candidats trouvés restent en mémoire ; le nom et le prénom
     // suffisent à écarter les autres, avant leurs choix.
     const Selection trouve{[&](const Candidat& c) { return contientChacun(c, mots); }, true};
     ChaineChargee& l = chaineDeLaCommande();

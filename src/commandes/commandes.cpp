@@ -9,6 +9,7 @@
 #include "disque/fichier.h"
 
 ChaineChargee& chaineDeLaCommande() {
+    // Atteignable d'ici jusqu'à la fin, pour LeakSanitizer.
     static ChaineChargee* const chaine = new ChaineChargee;
     return *chaine;
 }

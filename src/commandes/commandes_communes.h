@@ -10,8 +10,7 @@ constexpr int STATUT_SORTIE_INCOMPLETE = 3;
 constexpr int STATUT_FICHIER_REFUSE = 255;
 
 // La chaîne qu'une commande lit vit jusqu'à la fin du processus, qui rend
-// sa mémoire d'un coup : rendue maillon par maillon, celle d'un fichier
-// national coûterait près de 100 ms de plus à chaque commande.
+// sa mémoire d'un coup, plutôt que maillon par maillon.
 // Mesuré : docs/mesures.md, « La population rendue à la fin ».
 ChaineChargee& chaineDeLaCommande();
 

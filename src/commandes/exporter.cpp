@@ -27,7 +27,7 @@ struct Format {
 constexpr Format TABLEUR{';', ',', "\r\n", "\xEF\xBB\xBF", true};
 constexpr Format CSV{',', '.', "\n", "", false};
 
-// Les colonnes d'un choix, après celles de l'étudiant (lignes/champs.h).
+// Les colonnes d'un choix, après celles du candidat (lignes/champs.h).
 constexpr std::string_view COLONNES_DU_CHOIX[] = {
     "place dans la liste du fichier (par département, pas une préférence)", "ville", "département", "code 1", "code 2"};
 
@@ -83,7 +83,7 @@ void ajouterAuFormat(Tampon& t, std::int32_t v, const Format&) { ajouterEntier(t
 void ajouterAuFormat(Tampon& t, const char (&v)[TAILLE_TEXTE], const Format& f) { ajouterTexteDesDonnees(t, v, f); }
 void ajouterAuFormat(Tampon& t, float v, const Format& f) { ajouterNoteAuFormat(t, v, f); }
 
-void ajouterEtudiant(Tampon& t, const Candidat& c, const Format& f) {
+void ajouterColonnesDuCandidat(Tampon& t, const Candidat& c, const Format& f) {
     pourChaqueChamp([&]<std::size_t I>() {
         constexpr DefinitionDeChamp d = CHAMPS[I];
         if constexpr (d.colonneDesSorties) {
@@ -93,23 +93,23 @@ void ajouterEtudiant(Tampon& t, const Candidat& c, const Format& f) {
     });
 }
 
-// Les lignes d'un étudiant : une par choix, ou une aux colonnes de choix vides.
-// Les colonnes de l'étudiant, les mêmes sur chacune de ses lignes, sont mises
+// Les lignes d'un candidat : une par choix, ou une aux colonnes de choix vides.
+// Les colonnes du candidat, les mêmes sur chacune de ses lignes, sont mises
 // en forme une fois, puis copiées.
 // Mesuré : docs/mesures.md, « exporter : l'étudiant mis en forme une fois ».
 void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
-    // Un tampon par fil pour les colonnes de l'étudiant, non un par
-    // étudiant : ses 64 Kio pris sur la pile à chaque étudiant y étaient
+    // Un tampon par fil pour les colonnes du candidat, non un par
+    // candidat : ses 64 Kio pris sur la pile à chaque candidat y étaient
     // sondés page à page.
     // Mesuré : docs/mesures.md, « exporter : un tampon par fil pour l'étudiant ».
-    thread_local std::string etudiant;
-    thread_local Tampon local(etudiant);
-    etudiant.clear();
-    ajouterEtudiant(local, c, f);
+    thread_local std::string colonnes;
+    thread_local Tampon local(colonnes);
+    colonnes.clear();
+    ajouterColonnesDuCandidat(local, c, f);
     vider(local);
     int place = 0;
     for (ListeChoix l = c.choix; l; l = l->suivant) {
-        ajouter(t, etudiant);
+        ajouter(t, colonnes);
         ajouter(t, f.separateur);
         ajouterEntier(t, ++place);
         ajouter(t, f.separateur);
@@ -123,7 +123,7 @@ void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
         ajouter(t, f.finDeLigne);
     }
     if (c.choix) return;
-    ajouter(t, etudiant);
+    ajouter(t, colonnes);
     for (std::size_t i = 0; i < std::size(COLONNES_DU_CHOIX); ++i) ajouter(t, f.separateur);
     ajouter(t, f.finDeLigne);
 }
@@ -152,7 +152,7 @@ int exporter(const LigneDeCommande& ligne) {
     const std::string* format = valeur(ligne, "--format");
     const Format& f = format && *format == "csv" ? CSV : TABLEUR;
     const Filtre filtre{valeur(ligne, "--ville"), valeur(ligne, "--departement")};
-    // Filtrés, seuls les étudiants exportés restent en mémoire.
+    // Filtrés, seuls les candidats exportés restent en mémoire.
     const Selection garde{[&](const Candidat& c) { return filtre.garde(c); }};
     const bool filtrer = filtre.ville || filtre.departement;
     ChaineChargee& l = chaineDeLaCommande();

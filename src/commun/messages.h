@@ -66,7 +66,7 @@ constexpr const char* FICHIER_LIBRE = "part2.don est libre : on continue.\n";
 // Au terminal : ce qui a été tapé pendant l'attente n'est pas pris pour des
 // réponses.
 constexpr const char* FRAPPE_OUBLIEE = "Ce qui a été tapé pendant l'attente est oublié.\n";
-// Une ville (ville) ou un département qu'aucun étudiant n'a encore, et les
+// Une ville (ville) ou un département qu'aucun candidat n'a encore, et les
 // plus proches de ceux du fichier : à confirmer.
 std::string nouvelleValeur(bool ville, const std::string& valeur, const std::vector<std::string>& proches);
 // La question de readline avant une longue liste de complétions.
@@ -74,10 +74,10 @@ std::string afficherLesPossibles(int combien);
 // Au terminal : un numéro qui n'est pas dans la liste montrée (vide : ce
 // n'était pas un nombre).
 std::string pasDansLaListe(const std::string& numero);
-// Des chiffres à la question du nom : aucun étudiant, ou n, de ce numéro.
+// Des chiffres à la question du nom : aucun candidat, ou n, de ce numéro.
 std::string aucunNumero(const std::string& numero);
 std::string memeNumero(std::size_t n, const std::string& numero);
-// n choix de l'étudiant portent ce département : sa place les distingue.
+// n choix du candidat portent ce département : sa place les distingue.
 std::string plusieursChoix(int n, const std::string& departement);
 constexpr const char* SUPPRIMER_CE_CHOIX = "Supprimer ce choix ? (o/N) ";
 constexpr const char* RIEN_SUPPRIME = "Rien n'est supprimé.\n";
@@ -86,9 +86,9 @@ constexpr const char* RIEN_SUPPRIME = "Rien n'est supprimé.\n";
 constexpr const char* LECTURE_SEULE =
     "Vous ne pouvez pas écrire part2.don (protégé en écriture) : seules la liste (2) et la sortie (3) sont "
     "possibles.\n";
-// Un enregistrement refusé : l'étudiant tel qu'il reste dans le fichier.
+// Un enregistrement refusé : le candidat tel qu'il reste dans le fichier.
 constexpr const char* TEL_QU_IL_ETAIT = "Rien n'a été enregistré ; l'étudiant reste tel qu'il était :\n";
-// n étudiants portent ce nom ; parPosition : deux ont le même numéro.
+// n candidats portent ce nom ; parPosition : deux ont le même numéro.
 std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 
 // L'aide de --help, pour le dialogue et pour chaque commande ; leurs

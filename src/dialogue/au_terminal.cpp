@@ -24,10 +24,10 @@ std::string enTexte(float v) {
     return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
 }
 
-// Une ligne par homonyme : ce qui permet de les distinguer, les colonnes de
-// l'étudiant (lignes/champs.h) après son repère (numéro ou position), deux
+// Une ligne par homonyme : ce qui permet de les distinguer, les colonnes du
+// candidat (lignes/champs.h) après son repère (numéro ou position), deux
 // blancs entre elles, un entre deux notes ; le nom seulement pour des
-// étudiants qui n'ont en commun que leur numéro.
+// candidats qui n'ont en commun que leur numéro.
 std::string ligneDHomonyme(const std::string& repere, const Candidat& c, bool avecNom) {
     std::string l = "  " + repere;
     Sorte precedente = Sorte::Entier;
@@ -51,7 +51,7 @@ void retenirLeModeTerminal(bool terminal) { modeTerminal = terminal; }
 
 namespace {
 
-// Plusieurs étudiants listés sous ce titre ; l'utilisateur tape le numéro du
+// Plusieurs candidats listés sous ce titre ; l'utilisateur tape le numéro du
 // sien, ou sa position quand deux ont le même numéro.
 MaillonCandidat* choisirParmi(const std::vector<MaillonCandidat*>& liste, const std::string& titre, bool parPosition,
                               bool avecNom) {
@@ -145,15 +145,15 @@ bool confirme(const std::string& question) {
     return lireOuiNon(clavier());
 }
 
-EtudiantTelQuIlEtait telQuIlEst(const Candidat& c) {
-    EtudiantTelQuIlEtait e;
+CandidatTelQuIlEtait telQuIlEst(const Candidat& c) {
+    CandidatTelQuIlEtait e;
     e.candidat = c;
     e.candidat.choix = nullptr;
     for (ListeChoix l = c.choix; l; l = l->suivant) e.choix.push_back(l->choix);
     return e;
 }
 
-void montrer(const EtudiantTelQuIlEtait& e) {
+void montrer(const CandidatTelQuIlEtait& e) {
     // Une chaîne le temps de l'afficher, ses maillons à elle.
     std::vector<MaillonChoix> maillons(e.choix.size());
     for (std::size_t i = 0; i < maillons.size(); ++i)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ce que le dialogue ajoute quand une personne répond au terminal : choisir
-// parmi des homonymes, voir les choix d'un étudiant avant de les changer.
+// parmi des homonymes, voir les choix d'un candidat avant de les changer.
 // Jamais en mode simple : les scripts gardent chaque octet.
 #pragma once
 
@@ -21,7 +21,7 @@ void retenirLeModeTerminal(bool terminal);
 // d'être redemandé. nullptr à la fin de l'entrée.
 MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier);
 
-// Une réponse faite de chiffres seuls, à la question du nom : l'étudiant de
+// Une réponse faite de chiffres seuls, à la question du nom : le candidat de
 // ce numéro. Aucun : false, après l'avoir dit ; plusieurs : listés comme des
 // homonymes, et choisi (nullptr à la fin de l'entrée).
 bool choisirParNumero(ListeCandidat population, const std::string& chiffres, MaillonCandidat*& choisi);
@@ -34,14 +34,14 @@ MaillonChoix* choixDesigne(const Candidat& c, const std::string& reponse);
 // « (o/N) » : oui seulement pour o, O, oui ; false à la fin de l'entrée.
 bool confirme(const std::string& question);
 
-// Un étudiant tel qu'il était avant un changement, pour le remontrer si
+// Un candidat tel qu'il était avant un changement, pour le remontrer si
 // l'enregistrement n'a pas eu lieu.
-struct EtudiantTelQuIlEtait {
+struct CandidatTelQuIlEtait {
     Candidat candidat{};
     std::vector<Choix> choix;
 };
-EtudiantTelQuIlEtait telQuIlEst(const Candidat& c);
-void montrer(const EtudiantTelQuIlEtait& e);
+CandidatTelQuIlEtait telQuIlEst(const Candidat& c);
+void montrer(const CandidatTelQuIlEtait& e);
 
 // Les noms proches d'un nom inconnu, s'il y en a.
 void montrerLesNomsProches(const std::vector<std::string>& noms);

@@ -55,7 +55,7 @@ AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher&
         // Pas d'autre fil : l'affichage, puis la sauvegarde.
         return afficherPuisEnregistrer(p, a, auPager, retenus);
     }
-    if (petitesParties(p).empty()) {
+    if (petitesPartiesDuChargement(p).empty()) {
         ecrit.wait(false);
         fait.affiche = afficher(a, parties(p), auPager);
     } else {
@@ -65,7 +65,7 @@ AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher&
         // parties, petites, tiennent en mémoire à côté de celles du fichier.
         // Mesuré : docs/mesures.md, « Après un ajout, la population affichée en arrière-plan ».
         const EnArrierePlan arrierePlan;
-        fait.affiche = afficher(a, petitesParties(p), auPager);
+        fait.affiche = afficher(a, petitesPartiesDuChargement(p), auPager);
     }
     // Un arrêt demandé d'ici la fin attend, dans ce fil aussi, que les
     // messages soient écrits.

@@ -54,7 +54,7 @@ bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& l
     if (!dossier) return false;
     nom = NOM_FICHIER;
     for (liens = 0;;) {
-        rafraichir(dossier.get(), nom.c_str());
+        rafraichirLeNom(dossier.get(), nom.c_str());
         if (fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
         if (!S_ISLNK(st.st_mode)) return true;
         if (!lienPermis(dossier.get(), st)) {
@@ -360,7 +360,7 @@ void rafraichir(int fd) {
     (void)statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);
 }
 
-void rafraichir(int dossier, const char* nom) {
+void rafraichirLeNom(int dossier, const char* nom) {
     struct statx x;
     (void)statx(dossier, nom, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x);
 }

@@ -86,7 +86,7 @@ bool reecritureEnCours(int fd);
 // sont redemandées au système de fichiers (AT_STATX_FORCE_SYNC) ; le fstat
 // qui suit les voit.
 void rafraichir(int fd);
-void rafraichir(int dossier, const char* nom);
+void rafraichirLeNom(int dossier, const char* nom);
 
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.

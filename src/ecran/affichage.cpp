@@ -13,7 +13,7 @@
 
 namespace {
 
-void ecrireC(Tampon& t, const Candidat& c) { ajouterCandidat(t, c, "\t"); }
+void ecrireC(Tampon& t, const Candidat& c) { ajouterLignesDuCandidat(t, c, "\t"); }
 
 void ecrireNom(Tampon& t, const Candidat& c) {
     ajouterTexte(t, c.nom);
@@ -22,7 +22,7 @@ void ecrireNom(Tampon& t, const Candidat& c) {
     ajouter(t, '\n');
 }
 
-void ecrireCh(Tampon& t, const Choix& c) { ajouterChoix(t, c, " \n"); }
+void ecrireCh(Tampon& t, const Choix& c) { ajouterLignesDuChoix(t, c, " \n"); }
 
 void ecrireListChoix(Tampon& t, ListeChoix l) {
     for (; l; l = l->suivant) ecrireCh(t, l->choix);

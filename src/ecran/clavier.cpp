@@ -153,7 +153,7 @@ namespace {
 // Un mot qui ne tient pas dans son champ est refusé, jamais coupé ; un mot
 // qui doit rester un mot (la ville, lue comme un mot dans le fichier) ne
 // prend pas de blanc, même entre guillemets.
-// Au terminal, une valeur qu'aucun étudiant n'a encore est confirmée avant
+// Au terminal, une valeur qu'aucun candidat n'a encore est confirmée avant
 // d'être prise ; refusée, la question est posée à nouveau.
 bool lireTexte(char (&champ)[TAILLE_TEXTE], bool unSeulMot, const char* question) {
     std::string mot;

@@ -27,7 +27,7 @@ Question questionEnCours();
 void poserLaQuestion(Question q);
 
 // Avant qu'un nouveau choix ne prenne une ville ou un département, de quoi
-// le confirmer (au terminal : une valeur qu'aucun étudiant n'a encore) ;
+// le confirmer (au terminal : une valeur qu'aucun candidat n'a encore) ;
 // false : la question est posée à nouveau.
 using ConfirmerUnNouveau = std::function<bool(Question q, const std::string& valeur)>;
 void confirmerLesNouveautes(ConfirmerUnNouveau c);

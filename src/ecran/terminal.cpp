@@ -79,7 +79,7 @@ ssize_t lireUneLigne(void*, char* octets, std::size_t taille) {
 struct Donnees {
     ListeCandidat population = nullptr;
     Parties connues;
-    const Candidat* etudiant = nullptr;
+    const Candidat* candidat = nullptr;
 };
 Donnees donnees;
 
@@ -158,9 +158,9 @@ const Index& indexEnCours() {
         case Question::Nom: return noms;
         case Question::Ville: return villes;
         case Question::Departement:
-            if (donnees.etudiant) {
+            if (donnees.candidat) {
                 std::set<std::string> departementsSiens;
-                for (ListeChoix c = donnees.etudiant->choix; c; c = c->suivant)
+                for (ListeChoix c = donnees.candidat->choix; c; c = c->suivant)
                     departementsSiens.emplace(c->choix.departement);
                 siens = trier(departementsSiens);
                 return siens;
@@ -260,7 +260,7 @@ std::vector<std::string> plusProches(const Index& index, const std::string& v, s
     return proches;
 }
 
-// Une ville ou un département qu'aucun étudiant n'a encore : montré avec les
+// Une ville ou un département qu'aucun candidat n'a encore : montré avec les
 // trois plus proches, et gardé seulement si la personne le confirme (une
 // faute de frappe deviendrait sinon une valeur que la complétion offrirait
 // à tous).
@@ -279,9 +279,9 @@ bool confirmerSiNouveau(Question q, const std::string& valeur) {
 
 }  // namespace
 
-void completerAvec(ListeCandidat population, Parties connues, const Candidat* etudiant) {
+void completerAvec(ListeCandidat population, Parties connues, const Candidat* candidat) {
     if (donnees.population != population) indexFaits = false;
-    donnees = {population, connues, etudiant};
+    donnees = {population, connues, candidat};
 }
 
 void indexerPendant(const std::function<void()>& premiereQuestion) { faireLesIndex(premiereQuestion); }

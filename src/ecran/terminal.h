@@ -21,10 +21,10 @@ bool auTerminal();
 bool passerAuTerminal();
 
 // De quoi compléter les réponses (Tab) : les noms, villes et départements de
-// la population (ses parties connues partagent le travail entre les fils) ; etudiant,
+// la population (ses parties connues partagent le travail entre les fils) ; candidat,
 // s'il n'est pas nul, donne ses propres départements à la question du
 // département à modifier ou à supprimer.
-void completerAvec(ListeCandidat population, Parties connues, const Candidat* etudiant);
+void completerAvec(ListeCandidat population, Parties connues, const Candidat* candidat);
 
 // Fait les tables de la complétion sur l'équipe de fils pendant que
 // premiereQuestion() attend la réponse (une question sans complétion, le

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Les champs de la fiche d'un étudiant : une seule liste, que suivent toutes
+// Les champs de la fiche d'un candidat : une seule liste, que suivent toutes
 // les sorties. Le fichier de données (et l'écran, qui montre la fiche de la
 // même façon) en écrit les champs du fichier, une ligne chacun ou avec le
 // précédent ; l'export en CSV, la ligne de chercher et la liste des

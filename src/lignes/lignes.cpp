@@ -54,10 +54,10 @@ LecteurLignes lecteurSur(std::FILE* flux) {
 
 LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs) {
     const std::size_t capacite = std::max(blocs, TAILLE_LECTURE_COURTE);
-    return lecteurSurPlage(fd, depuis, std::make_unique_for_overwrite<char[]>(capacite), capacite);
+    return lecteurDansLeTampon(fd, depuis, std::make_unique_for_overwrite<char[]>(capacite), capacite);
 }
 
-LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::unique_ptr<char[]> tampon, std::size_t capacite) {
+LecteurLignes lecteurDansLeTampon(int fd, off_t depuis, std::unique_ptr<char[]> tampon, std::size_t capacite) {
     LecteurLignes r;
     r.fd = fd;
     r.lu = depuis;

@@ -53,8 +53,8 @@ LecteurLignes lecteurSur(std::FILE* flux);
 // position du fichier : plusieurs lecteurs peuvent en lire chacun une partie.
 LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::size_t blocs = TAILLE_LECTURE);
 // De même, dans un tampon de capacite octets déjà pris.
-LecteurLignes lecteurSurPlage(int fd, off_t depuis, std::unique_ptr<char[]> tampon,
-                              std::size_t capacite = TAILLE_LECTURE);
+LecteurLignes lecteurDansLeTampon(int fd, off_t depuis, std::unique_ptr<char[]> tampon,
+                                  std::size_t capacite = TAILLE_LECTURE);
 
 // La position dans le fichier du début de la prochaine ligne.
 inline off_t positionDansLeFichier(const LecteurLignes& r) { return r.lu - static_cast<off_t>(r.fin - r.debut); }

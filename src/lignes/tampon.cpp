@@ -13,8 +13,8 @@ bool comparerOctets(Comparaison& c, const char* octets, std::size_t taille) {
     }
     char lu[1 << 16];
     while (c.egal && taille > 0) {
-        const std::size_t morceau = taille < sizeof lu ? taille : sizeof lu;
-        const ssize_t n = pread(c.fd, lu, morceau, c.position);
+        const std::size_t bloc = taille < sizeof lu ? taille : sizeof lu;
+        const ssize_t n = pread(c.fd, lu, bloc, c.position);
         if (n < 0 && errno == EINTR) continue;
         c.egal = n > 0 && std::memcmp(lu, octets, static_cast<std::size_t>(n)) == 0;
         c.position += n > 0 ? n : 0;

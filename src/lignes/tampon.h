@@ -135,7 +135,7 @@ inline void ajouterValeur(Tampon& t, float v) { ajouterNote(t, v); }
 // Les champs du fichier d'un candidat (lignes/champs.h), sans ses choix :
 // entre deux champs d'une même ligne (les notes), une tabulation et un blanc
 // dans le fichier, une tabulation seule à l'écran.
-inline void ajouterCandidat(Tampon& t, const Candidat& c, std::string_view entreDeuxSurUneLigne) {
+inline void ajouterLignesDuCandidat(Tampon& t, const Candidat& c, std::string_view entreDeuxSurUneLigne) {
     pourChaqueChamp([&]<std::size_t I>() {
         constexpr DefinitionDeChamp d = CHAMPS[I];
         if constexpr (d.fichier != DansLeFichier::Non) {
@@ -151,7 +151,7 @@ inline void ajouterCandidat(Tampon& t, const Candidat& c, std::string_view entre
 
 // Les quatre lignes d'un choix : chacune finit par "\n" dans le fichier,
 // par un blanc et "\n" à l'écran.
-inline void ajouterChoix(Tampon& t, const Choix& c, std::string_view finDeLigne) {
+inline void ajouterLignesDuChoix(Tampon& t, const Choix& c, std::string_view finDeLigne) {
     ajouterTexte(t, c.ville);
     ajouter(t, finDeLigne);
     ajouterTexte(t, c.departement);
@@ -164,6 +164,6 @@ inline void ajouterChoix(Tampon& t, const Choix& c, std::string_view finDeLigne)
 
 // Un candidat et ses choix, tels que le fichier de données les tient.
 inline void ajouterFicheDuFichier(Tampon& t, const Candidat& c) {
-    ajouterCandidat(t, c, "\t ");
-    for (ListeChoix l = c.choix; l; l = l->suivant) ajouterChoix(t, l->choix, "\n");
+    ajouterLignesDuCandidat(t, c, "\t ");
+    for (ListeChoix l = c.choix; l; l = l->suivant) ajouterLignesDuChoix(t, l->choix, "\n");
 }

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -327,7 +328,7 @@ void lireLesMorceaux(int fd, std::vector<Morceau>& morceaux, bool avecEmpreinte)
     preparerMaillons(morceaux.size());
     enParallele(morceaux.size(), [&](std::size_t i) {
         Morceau& m = morceaux[i];
-        LecteurLignes lecteur = lecteurSurPlage(fd, m.debut, tampons.prendre());
+        LecteurLignes lecteur = lecteurDansLeTampon(fd, m.debut, tampons.prendre());
         if (avecEmpreinte) lecteur.empreinte = &m.empreinte;
         lireMorceau(lecteur, m);
         tampons.rendre(std::move(lecteur.tampon));
@@ -479,6 +480,41 @@ ChaineChargee& ChaineChargee::operator=(ChaineChargee&& autre) noexcept {
 }
 
 ChaineChargee::~ChaineChargee() { libererParParties(candidats, decoupe.debuts); }
+
+Parties parties(const ChaineChargee& c) { return c.decoupe.debuts; }
+Parties petitesPartiesDuChargement(const ChaineChargee& c) { return c.decoupe.debutsDesPetitesParties; }
+
+// Sans petites parties notées au chargement (une chaîne triée), chaque fil
+// redécoupe une partie.
+// Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
+// chargement ».
+std::vector<ListeCandidat> petitesParties(const ChaineChargee& c) {
+    const Decoupe& d = c.decoupe;
+    if (!d.debutsDesPetitesParties.empty()) return d.debutsDesPetitesParties;
+    std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
+    enParallele(d.debuts.size(), [&](std::size_t p) {
+        const ListeCandidat fin = p + 1 < d.debuts.size() ? d.debuts[p + 1] : nullptr;
+        std::size_t k = 0;
+        for (ListeCandidat m = d.debuts[p]; m != fin; m = m->suivant, ++k)
+            if (k % CANDIDATS_PAR_PETITE_PARTIE == 0) sous[p].push_back(m);
+    });
+    std::vector<ListeCandidat> fines;
+    for (const auto& v : sous) fines.insert(fines.end(), v.begin(), v.end());
+    return fines;
+}
+
+void garderJusquALaFin(ChaineChargee& c) {
+    // Atteignables d'ici jusqu'à la fin, pour LeakSanitizer qui sinon les
+    // dirait perdus.
+    static auto* const gardees = new std::vector<ListeCandidat>;
+    try {
+        gardees->push_back(c.candidats);
+    } catch (const std::bad_alloc&) {
+        return;  // sans place pour la garder, la chaîne est rendue à la destruction
+    }
+    c.candidats = nullptr;
+    c.decoupe = Decoupe{};
+}
 
 void libererParParties(ListeCandidat l, Parties connues) {
     if (connues.empty() || connues.front() != l) return libererCandidats(l);

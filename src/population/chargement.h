@@ -64,11 +64,17 @@ ChaineChargee charger(int fd, off_t taille, const Selection* selection = nullptr
 void libererParParties(ListeCandidat l, Parties connues);
 
 // Les parties de la chaîne notées au chargement, pour qui la parcourt par
-// plusieurs fils (vides si seuls certains candidats sont gardés) ; et des
-// parties seize fois plus petites, pour qui met en forme beaucoup plus
-// d'octets par candidat, notées au chargement ou trouvées par les fils.
+// plusieurs fils (vides si seuls certains candidats sont gardés).
 Parties parties(const ChaineChargee& c);
+// Des parties seize fois plus petites, pour qui met en forme beaucoup plus
+// d'octets par candidat : celles que le chargement a notées (vides s'il ne
+// l'a pas fait) ; ou, dans tous les cas, trouvées par les fils de l'équipe.
+Parties petitesPartiesDuChargement(const ChaineChargee& c);
 std::vector<ListeCandidat> petitesParties(const ChaineChargee& c);
+
+// Les maillons de c vivent jusqu'à la fin du processus, qui rend leur mémoire
+// d'un coup : sa destruction ne les rend plus.
+void garderJusquALaFin(ChaineChargee& c);
 
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);

@@ -259,7 +259,7 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
 
 // L'ancien fichier est lâché aussitôt : s'il a été remplacé, le système en libère les pages ou les blocs à sa dernière
 // fermeture, ici, pendant que la population s'affiche, plutôt qu'à la fin de
-// l'exécution (un fichier national dans un tmpfs : 60 ms).
+// l'exécution.
 // Mesuré : docs/mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
 Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit) {
     Sauvegarde s;

@@ -9,45 +9,6 @@
 #include "population/chargement.h"
 #include "vitesse/fils.h"
 
-Population::~Population() { libererParParties(candidats, decoupe.debuts); }
-
-void garderJusquALaFin(Population& p) {
-    // Atteignables d'ici jusqu'à la fin, pour LeakSanitizer qui sinon les
-    // dirait perdus.
-    static auto* const gardees = new std::vector<ListeCandidat>;
-    try {
-        gardees->push_back(p.candidats);
-    } catch (const std::bad_alloc&) {
-        return;  // sans place pour la garder, la chaîne est rendue à la destruction
-    }
-    p.candidats = nullptr;
-    p.decoupe = Decoupe{};
-}
-
-Parties parties(const Population& p) { return p.decoupe.debuts; }
-Parties petitesParties(const Population& p) { return p.decoupe.debutsDesPetitesParties; }
-
-Parties parties(const ChaineChargee& c) { return c.decoupe.debuts; }
-
-// Sans petites parties notées au chargement (une chaîne triée), chaque fil
-// redécoupe une partie.
-// Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
-// chargement ».
-std::vector<ListeCandidat> petitesParties(const ChaineChargee& c) {
-    const Decoupe& d = c.decoupe;
-    if (!d.debutsDesPetitesParties.empty()) return d.debutsDesPetitesParties;
-    std::vector<std::vector<ListeCandidat>> sous(d.debuts.size());
-    enParallele(d.debuts.size(), [&](std::size_t p) {
-        const ListeCandidat fin = p + 1 < d.debuts.size() ? d.debuts[p + 1] : nullptr;
-        std::size_t k = 0;
-        for (ListeCandidat m = d.debuts[p]; m != fin; m = m->suivant, ++k)
-            if (k % CANDIDATS_PAR_PETITE_PARTIE == 0) sous[p].push_back(m);
-    });
-    std::vector<ListeCandidat> fines;
-    for (const auto& v : sous) fines.insert(fines.end(), v.begin(), v.end());
-    return fines;
-}
-
 namespace {
 
 IssueDuChargement issueDe(Ouverture o) {
@@ -72,10 +33,8 @@ IssueDuChargement chargerPopulation(Population& p, std::string& message, const A
         message = std::move(c.refus);
         return IssueDuChargement::Refusee;
     }
-    libererCandidats(std::exchange(p.candidats, std::exchange(c.candidats, nullptr)));
-    p.nbCandidats = c.nbCandidats;
-    p.decoupe = std::move(c.decoupe);
     p.fichier.empreinte = std::move(c.empreinte);
+    static_cast<ChaineChargee&>(p) = std::move(c);
     p.candidatsChanges.clear();
     return IssueDuChargement::Chargee;
 }

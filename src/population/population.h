@@ -13,34 +13,15 @@
 
 #include "disque/fichier.h"
 #include "part2.h"
-#include "vitesse/decoupe.h"
-#include "vitesse/parties.h"
+#include "population/chargement.h"
 
-struct Population {
+struct Population : ChaineChargee {
     FichierDonnees fichier;
-    ListeCandidat candidats = nullptr;
-    int nbCandidats = 0;
-    Decoupe decoupe;
-    // Les candidats dont un choix a changé depuis le chargement : eux seuls peuvent s'écrire autrement que
-    // le fichier ne les tient (voir Decoupe::commeEcrite).
+    // Les candidats dont un choix a changé depuis le chargement : eux seuls
+    // peuvent s'écrire autrement que le fichier ne les tient (voir
+    // Decoupe::commeEcrite).
     std::vector<const MaillonCandidat*> candidatsChanges;
-
-    Population() = default;
-    Population(const Population&) = delete;
-    Population& operator=(const Population&) = delete;
-    ~Population();
 };
-
-// Les maillons de p vivent jusqu'à la fin du processus, qui rend leur mémoire
-// d'un coup : sa destruction ne les rend plus (son fichier, si).
-void garderJusquALaFin(Population& p);
-
-// Les parties de la chaîne notées au chargement, pour qui la parcourt par
-// plusieurs fils ; et des parties seize fois plus petites, pour qui met en
-// forme beaucoup plus d'octets par candidat (vides si le chargement ne les a
-// pas notées).
-Parties parties(const Population& p);
-Parties petitesParties(const Population& p);
 
 enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee, SortieSurLeFichier };
 // Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message

@@ -2,18 +2,27 @@
 // Où couper une longue chaîne de candidats pour la mettre en forme par
 // plusieurs fils.
 //
-// Les mots du partage, un par notion :
+// Les mots du partage, un par notion, que tous les fichiers suivent :
 // - partie : au plus CANDIDATS_PAR_PARTIE candidats qui se suivent dans la
-//   chaîne ; la découpe donne le début de chacune ;
+//   chaîne ; la découpe donne le début de chacune (Parties : ces débuts) ;
+// - petite partie : de même, CANDIDATS_PAR_PETITE_PARTIE candidats ;
 // - morceau : une plage d'octets du fichier, lue par un fil au chargement ;
 // - tournée : autant de parties mises en forme à la fois que de fils ;
 // - jeu : les parties mises en forme d'une tournée (deux jeux : l'un est
 //   écrit pendant que l'autre se remplit) ;
-// - part : ce que l'équipe de fils donne à faire à l'un d'eux (vitesse/fils.h) ;
+// - part : ce que l'équipe de fils donne à faire à l'un d'eux ; lot : les
+//   parts d'un même travail donné à l'équipe (vitesse/fils.*) ;
+// - tronçon : une plage du tableau des clés du tri, triée par un fil ;
+//   tranche : une plage de la fusion de tous les tronçons, reliée par un fil
+//   (vitesse/tri.cpp) ;
+// - fournée : des maillons rendus, passés d'un fil à l'autre par la réserve
+//   commune (vitesse/maillons.cpp) ;
 // - bloc : des octets pris ou déplacés d'un coup (un bloc de maillons, un
-//   bloc lu, un bloc écrit). Sans découpe, un fil doit parcourir toute la chaîne pour
-// trouver les débuts des parties, un défaut de cache par maillon quand le
-// tri l'a éparpillée en mémoire ; le chargement, lui, les connaît sans rien
+//   bloc lu, un bloc écrit).
+//
+// Sans découpe, un fil doit parcourir toute la chaîne pour trouver les
+// débuts des parties, un défaut de cache par maillon quand le tri l'a
+// éparpillée en mémoire ; le chargement, lui, les connaît sans rien
 // parcourir de plus (les morceaux lus par chaque fil, le tableau du tri).
 #pragma once
 
@@ -60,11 +69,3 @@ struct Decoupe {
     // pour le voir.
     bool commeEcrite = false;
 };
-
-// Les petites parties notées au chargement, en découpe d'une chaîne (vide
-// si le chargement ne les a pas notées).
-inline Decoupe petitesParties(const Decoupe& d) {
-    Decoupe petites;
-    petites.debuts = d.debutsDesPetitesParties;
-    return petites;
-}

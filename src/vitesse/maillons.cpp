@@ -75,7 +75,7 @@ struct Libre {
 // lance plusieurs) : aucun verrou, et un maillon rendu par un autre fil que
 // celui qui l'a pris sert d'abord à celui qui le rend. Les blocs vivent
 // jusqu'à la fin du processus ; les maillons rendus en nombre passent par
-// lots dans une réserve commune (voir plus bas).
+// fournées dans une réserve commune (voir plus bas).
 // Les blocs pris d'avance, que les fils se partagent.
 std::mutex verrouDesPrepares;
 std::vector<char*> prepares;
@@ -98,46 +98,46 @@ thread_local char* suite = nullptr;
 thread_local std::size_t reste = 0;
 
 // La réserve commune : les maillons qu'un fil rend au-delà de ce qu'il garde
-// pour lui, par lots de MAILLONS_PAR_LOT chaînés, que prend un fil qui n'a
+// pour lui, par fournées de MAILLONS_PAR_FOURNEE chaînés, que prend un fil qui n'a
 // plus de maillons rendus avant de tailler dans un bloc. Une population
 // détruite par un fil et rechargée par l'équipe de fils est ainsi rechargée
-// dans ses propres maillons. Le verrou n'est pris qu'une fois par lot, et
+// dans ses propres maillons. Le verrou n'est pris qu'une fois par fournée, et
 // aucune fois par qui ne rend rien (une exécution qui charge une population
 // et la garde).
-constexpr std::size_t MAILLONS_PAR_LOT = 4096;
-std::mutex verrouDesLots;
-std::vector<Libre*> lots[TAILLES + 1];
-std::atomic<std::size_t> nbLots[TAILLES + 1];
+constexpr std::size_t MAILLONS_PAR_FOURNEE = 4096;
+std::mutex verrouDesFournees;
+std::vector<Libre*> fournees[TAILLES + 1];
+std::atomic<std::size_t> nbFournees[TAILLES + 1];
 
-bool prendreUnLot(std::size_t grains) {
-    if (nbLots[grains].load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard garde(verrouDesLots);
-    if (lots[grains].empty()) return false;
-    rendus[grains] = lots[grains].back();
-    lots[grains].pop_back();
-    nbLots[grains].store(lots[grains].size(), std::memory_order_relaxed);
-    nbRendus[grains] = MAILLONS_PAR_LOT;
+bool prendreUneFournee(std::size_t grains) {
+    if (nbFournees[grains].load(std::memory_order_relaxed) == 0) return false;
+    std::lock_guard garde(verrouDesFournees);
+    if (fournees[grains].empty()) return false;
+    rendus[grains] = fournees[grains].back();
+    fournees[grains].pop_back();
+    nbFournees[grains].store(fournees[grains].size(), std::memory_order_relaxed);
+    nbRendus[grains] = MAILLONS_PAR_FOURNEE;
     return true;
 }
 
-// Les MAILLONS_PAR_LOT derniers rendus (encore dans le cache) partent en un
-// lot dans la réserve commune.
-void donnerUnLot(std::size_t grains) noexcept {
-    Libre* lot = rendus[grains];
-    Libre* dernier = lot;
-    for (std::size_t i = 1; i < MAILLONS_PAR_LOT; ++i) dernier = dernier->suivant;
+// Les MAILLONS_PAR_FOURNEE derniers rendus (encore dans le cache) partent en une
+// fournée dans la réserve commune.
+void donnerUneFournee(std::size_t grains) noexcept {
+    Libre* fournee = rendus[grains];
+    Libre* dernier = fournee;
+    for (std::size_t i = 1; i < MAILLONS_PAR_FOURNEE; ++i) dernier = dernier->suivant;
     rendus[grains] = dernier->suivant;
     dernier->suivant = nullptr;
-    nbRendus[grains] -= MAILLONS_PAR_LOT;
+    nbRendus[grains] -= MAILLONS_PAR_FOURNEE;
     try {
-        std::lock_guard garde(verrouDesLots);
-        lots[grains].push_back(lot);
-        nbLots[grains].store(lots[grains].size(), std::memory_order_relaxed);
+        std::lock_guard garde(verrouDesFournees);
+        fournees[grains].push_back(fournee);
+        nbFournees[grains].store(fournees[grains].size(), std::memory_order_relaxed);
     } catch (...) {
-        // Sans place pour le lot, ses maillons restent à ce fil.
+        // Sans place pour la fournée, ses maillons restent à ce fil.
         dernier->suivant = rendus[grains];
-        rendus[grains] = lot;
-        nbRendus[grains] += MAILLONS_PAR_LOT;
+        rendus[grains] = fournee;
+        nbRendus[grains] += MAILLONS_PAR_FOURNEE;
     }
 }
 
@@ -146,7 +146,7 @@ void donnerUnLot(std::size_t grains) noexcept {
 void* allouerMaillon(std::size_t taille) {
     const std::size_t grains = (taille + GRAIN - 1) / GRAIN;
     if (grains > TAILLES) return ::operator new(taille);
-    if (rendus[grains] || prendreUnLot(grains)) {
+    if (rendus[grains] || prendreUneFournee(grains)) {
         Libre* l = rendus[grains];
         rendus[grains] = l->suivant;
         --nbRendus[grains];
@@ -173,7 +173,7 @@ void rendreMaillon(void* maillon, std::size_t taille) noexcept {
     const std::size_t grains = (taille + GRAIN - 1) / GRAIN;
     if (grains > TAILLES) return ::operator delete(maillon);
     rendus[grains] = new (maillon) Libre{rendus[grains]};
-    if (++nbRendus[grains] >= 2 * MAILLONS_PAR_LOT) donnerUnLot(grains);
+    if (++nbRendus[grains] >= 2 * MAILLONS_PAR_FOURNEE) donnerUneFournee(grains);
 }
 
 #endif

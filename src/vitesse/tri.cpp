@@ -74,8 +74,8 @@ std::size_t longueur(const auto* l) {
 constexpr std::size_t CLES_PAR_FIL = 65536;
 
 // La chaîne des maillons des clés, dans l'ordre des clés, d'un seul fil : un
-// tableau trié en un seul morceau (les choix d'un candidat, une chaîne courte
-// ou un seul cœur) ; plusieurs morceaux se relient en fusionnant
+// tableau trié en un seul tronçon (les choix d'un candidat, une chaîne courte
+// ou un seul cœur) ; plusieurs tronçons se relient en fusionnant
 // (fusionnerEnReliant).
 template <class Maillon>
 Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
@@ -86,58 +86,58 @@ Maillon* relier(const Cle<Maillon>* cles, std::size_t n) {
 }
 
 // Un long tableau de clés (les candidats d'un gros fichier qui n'était pas
-// dans l'ordre) est trié par morceaux, chacun dans son fil ; bornes reçoit
-// leurs limites (un seul morceau : tout le tableau, trié d'un fil).
+// dans l'ordre) est trié par tronçons, chacun dans son fil ; bornes reçoit
+// leurs limites (un seul tronçon : tout le tableau, trié d'un fil).
 template <class Maillon>
-void trierParMorceaux(Cle<Maillon>* cles, std::size_t n, std::vector<std::size_t>& bornes) {
-    const std::size_t morceaux = std::max<std::size_t>(1, std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL));
-    bornes.resize(morceaux + 1);
-    for (std::size_t i = 0; i <= morceaux; ++i) bornes[i] = n / morceaux * i + std::min(i, n % morceaux);
-    if (morceaux == 1) return std::stable_sort(cles, cles + n, avant<Maillon>);
-    enParallele(morceaux,
+void trierParTroncons(Cle<Maillon>* cles, std::size_t n, std::vector<std::size_t>& bornes) {
+    const std::size_t troncons = std::max<std::size_t>(1, std::min<std::size_t>(filsDisponibles(), n / CLES_PAR_FIL));
+    bornes.resize(troncons + 1);
+    for (std::size_t i = 0; i <= troncons; ++i) bornes[i] = n / troncons * i + std::min(i, n % troncons);
+    if (troncons == 1) return std::stable_sort(cles, cles + n, avant<Maillon>);
+    enParallele(troncons,
                 [&](std::size_t i) { std::stable_sort(cles + bornes[i], cles + bornes[i + 1], avant<Maillon>); });
 }
 
 // L'ordre du tri stable de tout le tableau : les clés, puis leur place (le
-// morceau, puis la place dans le morceau, étant celle du tableau).
+// tronçon, puis la place dans le tronçon, étant celle du tableau).
 template <class Maillon>
 bool avantDansLeTableau(const Cle<Maillon>* cles, std::size_t i, std::size_t j) {
     if (avant(cles[i], cles[j])) return true;
     return !avant(cles[j], cles[i]) && i < j;
 }
 
-// Où couper les morceaux triés (bornes) en tranches de la fusion de tout le
-// tableau : coupures[t * morceaux + r] est où la tranche t commence dans le
-// morceau r (la dernière ligne, leurs fins). Les tranches sont coupées à des
-// clés prises à intervalles réguliers dans chaque morceau (triées, puis une
-// sur tant), et chaque coupure se trouve dans chaque morceau par une
+// Où couper les tronçons triés (bornes) en tranches de la fusion de tout le
+// tableau : coupures[t * tronçons + r] est où la tranche t commence dans le
+// tronçon r (la dernière ligne, leurs fins). Les tranches sont coupées à des
+// clés prises à intervalles réguliers dans chaque tronçon (triées, puis une
+// sur tant), et chaque coupure se trouve dans chaque tronçon par une
 // recherche dichotomique, dans l'ordre du tri stable de tout le tableau.
 template <class Maillon>
 std::vector<std::size_t> coupuresDesTranches(const Cle<Maillon>* cles, const std::vector<std::size_t>& bornes,
                                              std::size_t tranches) {
-    const std::size_t morceaux = bornes.size() - 1;
+    const std::size_t troncons = bornes.size() - 1;
     constexpr std::size_t ECHANTILLONS_PAR_TRANCHE = 8;
     std::vector<std::size_t> echantillon;
-    for (std::size_t r = 0; r < morceaux; ++r) {
+    for (std::size_t r = 0; r < troncons; ++r) {
         const std::size_t pas =
             std::max<std::size_t>(1, (bornes[r + 1] - bornes[r]) / (tranches * ECHANTILLONS_PAR_TRANCHE));
         for (std::size_t i = bornes[r]; i < bornes[r + 1]; i += pas) echantillon.push_back(i);
     }
     std::sort(echantillon.begin(), echantillon.end(),
               [&](std::size_t i, std::size_t j) { return avantDansLeTableau(cles, i, j); });
-    std::vector<std::size_t> coupures((tranches + 1) * morceaux);
-    for (std::size_t r = 0; r < morceaux; ++r) {
+    std::vector<std::size_t> coupures((tranches + 1) * troncons);
+    for (std::size_t r = 0; r < troncons; ++r) {
         coupures[r] = bornes[r];
-        coupures[tranches * morceaux + r] = bornes[r + 1];
+        coupures[tranches * troncons + r] = bornes[r + 1];
     }
     enParallele(tranches - 1, [&](std::size_t t) {
         const std::size_t s = echantillon[echantillon.size() * (t + 1) / tranches];
-        for (std::size_t r = 0; r < morceaux; ++r) {
+        for (std::size_t r = 0; r < troncons; ++r) {
             const Cle<Maillon>*debut = cles + bornes[r], *fin = cles + bornes[r + 1];
-            std::size_t& c = coupures[(t + 1) * morceaux + r];
+            std::size_t& c = coupures[(t + 1) * troncons + r];
             if (s >= bornes[r] && s < bornes[r + 1])
                 c = s;
-            else if (bornes[r + 1] <= s)  // un morceau d'avant : ses égaux à s passent avant
+            else if (bornes[r + 1] <= s)  // un tronçon d'avant : ses égaux à s passent avant
                 c = static_cast<std::size_t>(std::upper_bound(debut, fin, cles[s], avant<Maillon>) - cles);
             else
                 c = static_cast<std::size_t>(std::lower_bound(debut, fin, cles[s], avant<Maillon>) - cles);
@@ -146,7 +146,7 @@ std::vector<std::size_t> coupuresDesTranches(const Cle<Maillon>* cles, const std
     return coupures;
 }
 
-// Une tranche de la fusion, du morceau r de tetes[r] (exclu : fins[r]) ; à
+// Une tranche de la fusion, du tronçon r de tetes[r] (exclu : fins[r]) ; à
 // chaque pas la plus petite des têtes, la plus à gauche à égalité. Rend le
 // premier et le dernier maillon reliés (nuls pour une tranche vide) ; debuts
 // reçoit ceux des rangs multiples de CANDIDATS_PAR_PARTIE, à partir de rang.
@@ -154,15 +154,15 @@ template <class Maillon>
 std::pair<Maillon*, Maillon*> relierUneTranche(const Cle<Maillon>* cles, std::vector<std::size_t> tetes,
                                                const std::size_t* fins, std::size_t rang,
                                                std::vector<Maillon*>* debuts) {
-    const std::size_t morceaux = tetes.size();
+    const std::size_t troncons = tetes.size();
     Maillon* premier = nullptr;
     Maillon* precedent = nullptr;
     for (;; ++rang) {
-        std::size_t plusPetit = morceaux;
-        for (std::size_t r = 0; r < morceaux; ++r)
-            if (tetes[r] < fins[r] && (plusPetit == morceaux || avant(cles[tetes[r]], cles[tetes[plusPetit]])))
+        std::size_t plusPetit = troncons;
+        for (std::size_t r = 0; r < troncons; ++r)
+            if (tetes[r] < fins[r] && (plusPetit == troncons || avant(cles[tetes[r]], cles[tetes[plusPetit]])))
                 plusPetit = r;
-        if (plusPetit == morceaux) break;
+        if (plusPetit == troncons) break;
         Maillon* m = cles[tetes[plusPetit]++].maillon;
         (precedent ? precedent->suivant : premier) = m;
         precedent = m;
@@ -171,7 +171,7 @@ std::pair<Maillon*, Maillon*> relierUneTranche(const Cle<Maillon>* cles, std::ve
     return {premier, precedent};
 }
 
-// La fusion stable des morceaux triés, faite en reliant leurs maillons dans
+// La fusion stable des tronçons triés, faite en reliant leurs maillons dans
 // l'ordre, sans déplacer une clé ni prendre de mémoire pour fusionner :
 // chaque fil relie une tranche de la chaîne fusionnée, puis les tranches
 // sont reliées entre elles. debuts, s'il n'est pas nul, reçoit un maillon
@@ -182,7 +182,7 @@ std::pair<Maillon*, Maillon*> relierUneTranche(const Cle<Maillon>* cles, std::ve
 template <class Maillon>
 Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::size_t>& bornes,
                             std::vector<Maillon*>* debuts) {
-    const std::size_t morceaux = bornes.size() - 1, n = bornes.back();
+    const std::size_t troncons = bornes.size() - 1, n = bornes.back();
     // Autant de tranches par fil, pour que tous finissent ensemble : une de
     // plus que de fils en laissait un seul relier la dernière pendant que
     // les autres attendaient.
@@ -193,12 +193,12 @@ Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::siz
     std::vector<std::pair<Maillon*, Maillon*>> bouts(tranches);
     if (debuts) debuts->assign((n + CANDIDATS_PAR_PARTIE - 1) / CANDIDATS_PAR_PARTIE, nullptr);
     enParallele(tranches, [&](std::size_t t) {
-        const auto debut = coupures.begin() + static_cast<std::ptrdiff_t>(t * morceaux);
+        const auto debut = coupures.begin() + static_cast<std::ptrdiff_t>(t * troncons);
         std::size_t rang = 0;
-        for (std::size_t r = 0; r < morceaux; ++r) rang += debut[static_cast<std::ptrdiff_t>(r)] - bornes[r];
+        for (std::size_t r = 0; r < troncons; ++r) rang += debut[static_cast<std::ptrdiff_t>(r)] - bornes[r];
         bouts[t] =
-            relierUneTranche(cles, std::vector<std::size_t>(debut, debut + static_cast<std::ptrdiff_t>(morceaux)),
-                             coupures.data() + (t + 1) * morceaux, rang, debuts);
+            relierUneTranche(cles, std::vector<std::size_t>(debut, debut + static_cast<std::ptrdiff_t>(troncons)),
+                             coupures.data() + (t + 1) * troncons, rang, debuts);
     });
     Maillon* tete = nullptr;
     Maillon* queue = nullptr;
@@ -261,7 +261,7 @@ Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = 
                      const std::vector<std::size_t>& rangs = {}) {
     const std::unique_ptr<Cle<Maillon>[]> cles = prendreCles(l, n, debuts ? *debuts : std::vector<Maillon*>{}, rangs);
     std::vector<std::size_t> bornes;
-    trierParMorceaux(cles.get(), n, bornes);
+    trierParTroncons(cles.get(), n, bornes);
     if (bornes.size() > 2) return fusionnerEnReliant(cles.get(), bornes, debuts);
     if (debuts) {
         debuts->clear();
