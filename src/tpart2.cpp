@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
     }
     // Ses maillons vivent jusqu'à la fin du processus, qui rend leur mémoire
     // d'un coup, plutôt qu'un par un.
-    // Mesuré : docs/mesures.md, « La population rendue à la fin ».
+    // Mesuré : docs/journal-des-mesures.md, « La population rendue à la fin ».
     garderJusquALaFin(population);
     return statutDeSortie(bilan);
 }

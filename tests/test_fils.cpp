@@ -314,7 +314,7 @@ TEST(Equipe, UneExceptionRevientApresToutesLesParts) {
 // Deux fils partagent en même temps, l'un en arrière-plan : leurs lots se
 // mêlent dans la file de l'équipe, qui en prend les parts hors de leur ordre
 // d'arrivée, et chaque part de chacun est faite une fois. (Que l'arrière-plan
-// passe après se mesure : docs/mesures.md.)
+// passe après se mesure : docs/journal-des-mesures.md.)
 TEST(Equipe, UnTravailEnArrierePlanAcoteDUnAutre) {
     constexpr std::size_t N = 300, TOURS = 20;
     std::vector<std::atomic<int>> devant(N), derriere(N);

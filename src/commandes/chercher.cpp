@@ -19,7 +19,7 @@ namespace {
 // est dans l'ordre des noms, et les prénoms sont peu nombreux) : chaque fil
 // garde le pli des derniers textes vus, un par case, la case choisie par le
 // texte lui-même ; les noms et les prénoms ont chacun leurs cases.
-// Mesuré : docs/mesures.md, « chercher : le pli des textes déjà vus gardé ».
+// Mesuré : docs/journal-des-mesures.md, « chercher : le pli des textes déjà vus gardé ».
 struct Pli {
     std::string brut;
     std::string plie;

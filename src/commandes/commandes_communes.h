@@ -11,7 +11,7 @@ constexpr int STATUT_FICHIER_REFUSE = 255;
 
 // La chaîne qu'une commande lit vit jusqu'à la fin du processus, qui rend
 // sa mémoire d'un coup, plutôt que maillon par maillon.
-// Mesuré : docs/mesures.md, « La population rendue à la fin ».
+// Mesuré : docs/journal-des-mesures.md, « La population rendue à la fin ».
 ChaineChargee& chaineDeLaCommande();
 
 // La population lue sans rien réserver : 0, ou le statut de sortie après

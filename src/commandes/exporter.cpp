@@ -35,7 +35,7 @@ constexpr std::string_view COLONNES_DU_CHOIX[] = {
 // doublés).
 // Chaque octet regardé une fois : find_first_of chercherait chacun dans la
 // liste des octets à part, un appel par octet.
-// Mesuré : docs/mesures.md, « exporter : les champs regardés d'un seul passage ».
+// Mesuré : docs/journal-des-mesures.md, « exporter : les champs regardés d'un seul passage ».
 void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
     if (std::ranges::none_of(v, [&](char c) { return aProteger(c, f.separateur); })) return ajouter(t, v);
     ajouter(t, '"');
@@ -96,12 +96,12 @@ void ajouterColonnesDuCandidat(Tampon& t, const Candidat& c, const Format& f) {
 // Les lignes d'un candidat : une par choix, ou une aux colonnes de choix vides.
 // Les colonnes du candidat, les mêmes sur chacune de ses lignes, sont mises
 // en forme une fois, puis copiées.
-// Mesuré : docs/mesures.md, « exporter : l'étudiant mis en forme une fois ».
+// Mesuré : docs/journal-des-mesures.md, « exporter : l'étudiant mis en forme une fois ».
 void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
     // Un tampon par fil pour les colonnes du candidat, non un par
     // candidat : ses 64 Kio pris sur la pile à chaque candidat y étaient
     // sondés page à page.
-    // Mesuré : docs/mesures.md, « exporter : un tampon par fil pour l'étudiant ».
+    // Mesuré : docs/journal-des-mesures.md, « exporter : un tampon par fil pour l'étudiant ».
     thread_local std::string colonnes;
     thread_local Tampon local(colonnes);
     colonnes.clear();
@@ -176,7 +176,7 @@ int exporter(const LigneDeCommande& ligne) {
     // Quatre petites parties par fil à chaque tournée, prises à mesure que
     // les fils sont libres : les parties n'ont pas toutes autant de lignes,
     // et avec une seule par fil, les fils finis attendaient le plus lent.
-    // Mesuré : docs/mesures.md, « exporter : quatre petites parties par fil et par tournée ».
+    // Mesuré : docs/journal-des-mesures.md, « exporter : quatre petites parties par fil et par tournée ».
     ecrireChaine(
         t, l.candidats, 4 * filsDisponibles(),
         [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, f); }, fines);

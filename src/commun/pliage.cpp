@@ -11,7 +11,7 @@ std::string plier(std::string_view texte) {
     // Un texte tout en ASCII se plie en ses minuscules, ce qu'utf8proc en
     // ferait, sans ses deux allocations : chercher plie deux textes par
     // candidat.
-    // Mesuré : docs/mesures.md, « chercher : la lecture qui ne garde que les trouvés ».
+    // Mesuré : docs/journal-des-mesures.md, « chercher : la lecture qui ne garde que les trouvés ».
     if (std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::string r(texte);
         for (char& c : r)
@@ -26,7 +26,7 @@ std::string plier(std::string_view texte) {
     // d'un seul passage dans un tableau sur la pile ; utf8proc_map, que
     // prend un texte plus long, le décomposerait deux fois, dans deux
     // allocations.
-    // Mesuré : docs/mesures.md, « chercher : les noms pliés sans allocation ».
+    // Mesuré : docs/journal-des-mesures.md, « chercher : les noms pliés sans allocation ».
     utf8proc_int32_t points[64];
     const utf8proc_ssize_t n = utf8proc_decompose(octets, taille, points, std::size(points), options);
     // Un texte qui n'est pas de l'UTF-8 valide se compare tel quel.

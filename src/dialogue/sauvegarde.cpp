@@ -29,8 +29,8 @@ AfficheEtEnregistre afficherPuisEnregistrer(Population& p, const AAfficher& a, b
 // parties, dès que le contenu est écrit. Ce fil-là est à lui
 // plutôt qu'à l'équipe : sur deux cœurs, l'équipe n'a qu'un fil, qu'il
 // prendrait, et il mettrait seul le nouveau fichier en forme.
-// Mesuré : docs/mesures.md, « Après un ajout, la population affichée pendant ».
-// Mesuré : docs/mesures.md, « Le fil qui écrit le nouveau fichier pris dans l'équipe ».
+// Mesuré : docs/journal-des-mesures.md, « Après un ajout, la population affichée pendant ».
+// Mesuré : docs/journal-des-mesures.md, « Le fil qui écrit le nouveau fichier pris dans l'équipe ».
 AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher& a, bool auPager,
                                                  std::optional<SignauxRetenus>& retenus) {
     AfficheEtEnregistre fait;
@@ -63,7 +63,7 @@ AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher&
         // maintenant, en arrière-plan, sur les fils que la mise en forme du
         // nouveau fichier laisse libres pendant qu'un seul les écrit ; ses
         // parties, petites, tiennent en mémoire à côté de celles du fichier.
-        // Mesuré : docs/mesures.md, « Après un ajout, la population affichée en arrière-plan ».
+        // Mesuré : docs/journal-des-mesures.md, « Après un ajout, la population affichée en arrière-plan ».
         const EnArrierePlan arrierePlan;
         fait.affiche = afficher(a, petitesPartiesDuChargement(p), auPager);
     }

@@ -93,7 +93,7 @@ namespace {
 // Les candidats d'une ville et d'un département dans toute la chaîne qui
 // commence en a.candidat, en parties connues : chaque partie cherchée par un fil de l'équipe, les noms
 // affichés dans l'ordre de la chaîne, comme AffCandid les afficherait.
-// Mesuré : docs/mesures.md, « La liste sur les parties ».
+// Mesuré : docs/journal-des-mesures.md, « La liste sur les parties ».
 void afficherCandidatsParParties(std::FILE* sortie, const AAfficher& a, Parties connues) {
     std::atomic<bool> trouve = false;
     afficher(sortie, [&](Tampon& t) {

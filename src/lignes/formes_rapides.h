@@ -15,7 +15,7 @@
 #include "lignes/lignes.h"
 #include "part2.h"
 
-// Mesuré : docs/mesures.md, « Astuce : formes rapides des lignes courantes ».
+// Mesuré : docs/journal-des-mesures.md, « Astuce : formes rapides des lignes courantes ».
 // Les formes courantes d'une ligne, lues d'un seul passage sur le tampon, sans
 // chercher d'abord la fin de ligne : c'est l'essentiel du coût d'un gros
 // fichier. Une ligne qui n'a pas exactement cette forme, ou qui n'est pas
@@ -71,7 +71,7 @@ enum class Forme { Lue, Refusee, AVoirOctetParOctet };
 // octet qui n'en est pas un, puis jusqu'à huit chiffres convertis ensemble,
 // sans boucle dont la fin change d'une ligne à l'autre. Neuf chiffres passent
 // par la voie octet par octet.
-// Mesuré : docs/mesures.md, « Les lignes courantes regardées seize octets à la fois ».
+// Mesuré : docs/journal-des-mesures.md, « Les lignes courantes regardées seize octets à la fois ».
 inline Forme lireEntierParSeize(LecteurLignes& r, std::int32_t& v, bool negatifPermis) {
     const char* p = r.tampon.get() + r.debut;
     const char* fin = r.tampon.get() + r.fin;
@@ -103,7 +103,7 @@ inline Forme lireEntierParSeize(LecteurLignes& r, std::int32_t& v, bool negatifP
 // Trente-deux octets regardés d'un coup : la fin du texte est le premier
 // octet qui l'arrête, et le champ reçoit ses octets et des zéros, sans boucle
 // dont la fin change d'une ligne à l'autre.
-// Mesuré : docs/mesures.md, « Les lignes courantes regardées seize octets à la fois ».
+// Mesuré : docs/journal-des-mesures.md, « Les lignes courantes regardées seize octets à la fois ».
 inline Forme lireTexteParTrenteDeux(LecteurLignes& r, char (&champ)[TAILLE_TEXTE], bool mot) {
     static_assert(TAILLE_TEXTE == 20);
     const char* debut = r.tampon.get() + r.debut;

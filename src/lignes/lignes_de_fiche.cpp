@@ -117,7 +117,7 @@ namespace {
 // La ligne des notes telle que le programme l'écrit (des blancs et des
 // tabulations entre des notes sans signe), lue d'un seul passage ; false,
 // sans rien consommer, pour toute autre forme.
-// Mesuré : docs/mesures.md, « Astuce : formes rapides des lignes courantes ».
+// Mesuré : docs/journal-des-mesures.md, « Astuce : formes rapides des lignes courantes ».
 bool lireNotesSimples(LecteurLignes& r, float* notes[4]) {
     const char* p = r.tampon.get() + r.debut;
     const char* fin = r.tampon.get() + r.fin;

@@ -29,7 +29,7 @@ constexpr std::size_t OCTETS_PREVUS_PAR_CANDIDAT = 512;
 // de la chaîne (l'affichage après une modification), la première partie va
 // de lui au début de partie suivant, trouvé en moins de CANDIDATS_PAR_PARTIE
 // maillons. Sans elles, la chaîne est parcourue une fois ici.
-// Mesuré : docs/mesures.md, « Découpe notée au chargement ».
+// Mesuré : docs/journal-des-mesures.md, « Découpe notée au chargement ».
 inline std::vector<ListeCandidat> debutsDesParties(ListeCandidat l, Parties connus) {
     std::vector<ListeCandidat> debuts;
     if (!l) return debuts;
@@ -71,7 +71,7 @@ inline std::vector<ListeCandidat> bornes(const std::vector<ListeCandidat>& debut
 // (partagee reste false : à l'appelant de la mettre en forme d'un seul fil).
 // Les parties connues de la chaîne (si elles ne sont pas vides) évitent de
 // la parcourir.
-// Mesuré : docs/mesures.md, « Mise en forme de la tournée suivante pendant ».
+// Mesuré : docs/journal-des-mesures.md, « Mise en forme de la tournée suivante pendant ».
 template <class EcrireUn, class Traiter>
 bool parTournees(ListeCandidat l, unsigned nbFils, EcrireUn ecrireUn, Traiter traiter, bool& partagee,
                  Parties connues = {}) {

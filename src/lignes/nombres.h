@@ -74,7 +74,7 @@ inline bool centiemes(float v, std::uint64_t& q) {
 
 // Écrit v avec deux décimales à partir de p, comme printf("%.2f") dans la
 // locale C, et rend la fin de ce qui est écrit (fin - p >= PLACE_VALEUR).
-// Mesuré : docs/mesures.md, « Astuce : les notes écrites à la main ».
+// Mesuré : docs/journal-des-mesures.md, « Astuce : les notes écrites à la main ».
 inline char* ecrireNote(char* p, char* fin, float v) {
     std::uint64_t q;
     if (!centiemes(v, q)) return std::to_chars(p, fin, v, std::chars_format::fixed, 2).ptr;

@@ -39,7 +39,7 @@ inline Regard regarderOctetParOctet(const char (&texte)[TAILLE_TEXTE], char sepa
 // autant que tout le reste de la ligne. Seize octets, puis les quatre
 // derniers suivis de zéros : la longueur s'arrête au plus à TAILLE_TEXTE. Lus
 // du champ lui-même, sans copie sur la pile, que relire en entier attendrait.
-// Mesuré : docs/mesures.md, « exporter : chaque champ regardé seize octets à la fois ».
+// Mesuré : docs/journal-des-mesures.md, « exporter : chaque champ regardé seize octets à la fois ».
 inline Regard regarderParSeize(const char (&texte)[TAILLE_TEXTE], char separateur) {
     static_assert(TAILLE_TEXTE == 20);
     std::int32_t fin;

@@ -58,7 +58,7 @@ bool lireLigneDeFiche(Chargement& ch, Candidat& c, Ligne l) {
 // choix déjà dans l'ordre (tout fichier que le programme a écrit) se voient
 // au passage, chaque département comparé au précédent tant qu'il est dans le
 // cache, et ne sont pas triés.
-// Mesuré : docs/mesures.md, « Les choix dans l'ordre vus pendant la lecture ».
+// Mesuré : docs/journal-des-mesures.md, « Les choix dans l'ordre vus pendant la lecture ».
 bool lireLesChoix(Chargement& ch, Candidat& c) {
     ListeChoix* queue = &c.choix;
     const MaillonChoix* precedent = nullptr;
@@ -127,7 +127,7 @@ struct Suite {
 // Les candidats suivants, tant que encore() : la seule boucle de lecture, pour
 // un fichier lu d'un bout à l'autre comme pour chaque morceau. false au
 // premier refus.
-// Mesuré : docs/mesures.md, « L'ordre des noms vu pendant la lecture ».
+// Mesuré : docs/journal-des-mesures.md, « L'ordre des noms vu pendant la lecture ».
 template <class Encore>
 bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
     ListeCandidat* queue = s.dernier ? &s.dernier->suivant : &s.tete;
@@ -147,7 +147,7 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         MaillonCandidat* const precedent = s.dernier;
         s.dernier = m;
         // Un candidat que sa fiche suffit à écarter l'est avant ses choix.
-        // Mesuré : docs/mesures.md, « chercher : les choix d'un candidat écarté lus sans maillon ».
+        // Mesuré : docs/journal-des-mesures.md, « chercher : les choix d'un candidat écarté lus sans maillon ».
         const bool surLaFiche = s.selection && s.selection->surLaFiche;
         if (!(surLaFiche ? lireFiche(ch, m->candidat) : lireCandidat(ch, m->candidat))) return false;
         if (s.selection) {
@@ -256,7 +256,7 @@ void lireMorceau(LecteurLignes& lecteur, Morceau& m) {
 // Les morceaux du fichier : le premier au premier candidat (debut), les
 // suivants aux débuts supposés, à peu près également espacés. Quelques lignes
 // lues à chaque endroit : plus vite fait ici que de réveiller les fils.
-// Mesuré : docs/mesures.md, « Une équipe de fils lancée une fois ».
+// Mesuré : docs/journal-des-mesures.md, « Une équipe de fils lancée une fois ».
 std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbMorceaux, off_t debut) {
     std::vector<off_t> debuts = {debut};
     for (unsigned i = 1; i < nbMorceaux; ++i)
@@ -277,7 +277,7 @@ std::vector<Morceau> couperEnMorceaux(int fd, off_t taille, unsigned nbMorceaux,
 // la fin. Pas moins de 2 Mio par morceau au-delà d'un par fil : chaque fil
 // qui lit prend au moins une grande page de maillons, et un petit fichier lu
 // par tous les fils à la fois en prendrait plus qu'il n'a de maillons.
-// Mesuré : docs/mesures.md, « Plusieurs morceaux par fil ».
+// Mesuré : docs/journal-des-mesures.md, « Plusieurs morceaux par fil ».
 unsigned morceauxPour(off_t taille, unsigned nbFils) {
     constexpr unsigned PAR_FIL = 4;
     constexpr off_t AU_MOINS = off_t{2} << 20;
@@ -362,7 +362,7 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
 // Les candidats du fichier dans l'ordre du fichier, lus par morceaux (voir
 // morceauxPour) ; false, sans rien garder, au moindre doute. morceauxLus
 // reçoit le nombre de morceaux.
-// Mesuré : docs/mesures.md, « Chargement en parallèle (14 fils) ».
+// Mesuré : docs/journal-des-mesures.md, « Chargement en parallèle (14 fils) ».
 bool lireEnParallele(int fd, off_t taille, unsigned nbFils, std::int32_t& nb, Suite& s, Empreinte* empreinte,
                      std::size_t& morceauxLus) {
     std::string refus;
@@ -486,8 +486,8 @@ Parties petitesPartiesDuChargement(const ChaineChargee& c) { return c.decoupe.de
 
 // Sans petites parties notées au chargement (une chaîne triée), chaque fil
 // redécoupe une partie.
-// Mesuré : docs/mesures.md, « exporter : des parties plus petites », « exporter : les petites parties notées au
-// chargement ».
+// Mesuré : docs/journal-des-mesures.md, « exporter : des parties plus petites », « exporter : les petites parties
+// notées au chargement ».
 std::vector<ListeCandidat> petitesParties(const ChaineChargee& c) {
     const Decoupe& d = c.decoupe;
     if (!d.debutsDesPetitesParties.empty()) return d.debutsDesPetitesParties;

@@ -59,7 +59,7 @@ bool partieEnPlace(const Population& p, std::size_t i) {
 // Chaque partie de la découpe est comparée à sa place dans le fichier,
 // toutes à la fois sur un gros fichier : le fichier est pareil quand chacune
 // y est telle quelle, la première commençant juste après l'en-tête.
-// Mesuré : docs/mesures.md, « Comparaison au fichier en parallèle ».
+// Mesuré : docs/journal-des-mesures.md, « Comparaison au fichier en parallèle ».
 bool partiesEnPlace(const Population& p, off_t finEnTete) {
     const Decoupe& d = p.decoupe;
     const std::size_t parties = d.debuts.size();
@@ -93,7 +93,7 @@ std::size_t partieDe(const MaillonCandidat* m, const Decoupe& d,
 // Un fichier chargé sous la forme que la sauvegarde écrit : seules les
 // parties des candidats changés depuis peuvent en différer, et seules
 // celles-là sont comparées à leur place.
-// Mesuré : docs/mesures.md, « Seules les parties changées comparées ».
+// Mesuré : docs/journal-des-mesures.md, « Seules les parties changées comparées ».
 bool partiesChangeesEnPlace(const Population& p, off_t finEnTete) {
     const Decoupe& d = p.decoupe;
     if ((d.positions.empty() ? p.fichier.lu.st_size : d.positions.front()) != finEnTete) return false;
@@ -109,7 +109,7 @@ bool partiesChangeesEnPlace(const Population& p, off_t finEnTete) {
 // chaque partie y commence), et ses parties sont comparées à leur place ; ou
 // le fichier n'était pas dans l'ordre des noms, et la chaîne triée qui le
 // réécrira n'y met pas les mêmes candidats aux mêmes endroits : il diffère.
-// Mesuré : docs/mesures.md, « Rien n'est réécrit quand les octets seraient les mêmes ».
+// Mesuré : docs/journal-des-mesures.md, « Rien n'est réécrit quand les octets seraient les mêmes ».
 bool dejaEnregistre(const Population& p) {
     Comparaison c{p.fichier.fd.get()};
     Tampon t(c);
@@ -119,7 +119,7 @@ bool dejaEnregistre(const Population& p) {
     if (t.erreur || !c.egal) return false;
     const bool dansLOrdreDuFichier = p.decoupe.positions.size() == p.decoupe.debuts.size();
     if (!dansLOrdreDuFichier) return false;
-    // Mesuré : docs/mesures.md, « Un fichier lu tel qu'il s'écrirait n'est pas remis en forme ».
+    // Mesuré : docs/journal-des-mesures.md, « Un fichier lu tel qu'il s'écrirait n'est pas remis en forme ».
     if (p.decoupe.commeEcrite) return partiesChangeesEnPlace(p, c.position);
     return partiesEnPlace(p, c.position);
 }
@@ -257,10 +257,10 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
 
 }  // namespace
 
-// L'ancien fichier est lâché aussitôt : s'il a été remplacé, le système en libère les pages ou les blocs à sa dernière
-// fermeture, ici, pendant que la population s'affiche, plutôt qu'à la fin de
-// l'exécution.
-// Mesuré : docs/mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
+// L'ancien fichier est lâché aussitôt : s'il a été remplacé, le système en
+// libère les pages ou les blocs à sa dernière fermeture, ici, pendant que la
+// population s'affiche, plutôt qu'à la fin de l'exécution.
+// Mesuré : docs/journal-des-mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
 Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit) {
     Sauvegarde s;
     s.issue = enregistrer(p, s.pourquoi, contenuEcrit);

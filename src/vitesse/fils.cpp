@@ -84,7 +84,7 @@ void travailler(Equipe& e) {
 // fil principal, là où il l'attend (la sauvegarde le retient). Ils ne
 // finissent qu'avec le processus, qui les arrête où ils attendent : l'équipe
 // n'est jamais détruite.
-// Mesuré : docs/mesures.md, « Une équipe de fils lancée une fois ».
+// Mesuré : docs/journal-des-mesures.md, « Une équipe de fils lancée une fois ».
 Equipe& equipe() {
     static Equipe* const e = [] {
         auto* nouvelle = new Equipe;

@@ -24,7 +24,7 @@ inline unsigned filsDisponibles() {
 // Le nombre de parts qui rend service pour un fichier de cette taille. Un
 // petit fichier se lit plus vite d'un seul fil que le temps de réveiller les
 // autres ; au-delà, une part par demi-mégaoctet.
-// Mesuré : docs/mesures.md, « Fils lancés tous avant de travailler ».
+// Mesuré : docs/journal-des-mesures.md, « Fils lancés tous avant de travailler ».
 inline unsigned filsPourTaille(off_t taille) {
     constexpr off_t SEUL_EN_DESSOUS = off_t{4} << 20;
     constexpr off_t PAR_FIL = off_t{512} << 10;

@@ -13,13 +13,13 @@
 #include <cstddef>
 
 // Lève std::bad_alloc quand la mémoire manque.
-// Mesuré : docs/mesures.md, « Astuce : maillons taillés dans des blocs ».
+// Mesuré : docs/journal-des-mesures.md, « Astuce : maillons taillés dans des blocs ».
 void* allouerMaillon(std::size_t taille);
 // Prend d'avance au système un bloc pour chacun des nbFils fils qui vont
 // allouer des maillons : prendre un bloc bloque un instant tous les fils du
 // processus (la carte de sa mémoire change), et plusieurs fils qui prennent
 // chacun le leur en même temps, au milieu des défauts de page des autres,
 // s'attendent les uns les autres.
-// Mesuré : docs/mesures.md, « Fils lancés tous avant de travailler ».
+// Mesuré : docs/journal-des-mesures.md, « Fils lancés tous avant de travailler ».
 void preparerMaillons(std::size_t nbFils);
 void rendreMaillon(void* maillon, std::size_t taille) noexcept;

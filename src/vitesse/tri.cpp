@@ -25,7 +25,7 @@ namespace {
 // des textes dans leurs maillons, éparpillés en mémoire ; 24 octets par clé
 // plutôt que 32 pour tenir le texte entier, la mémoire du premier tri d'un
 // gros fichier en dépend.
-// Mesuré : docs/mesures.md, « Clés du tri de 24 octets ».
+// Mesuré : docs/journal-des-mesures.md, « Clés du tri de 24 octets ».
 template <class Maillon>
 struct Cle {
     std::uint64_t debut;
@@ -178,7 +178,7 @@ std::pair<Maillon*, Maillon*> relierUneTranche(const Cle<Maillon>* cles, std::ve
 // sur CANDIDATS_PAR_PARTIE de la chaîne, en commençant par le premier. Le
 // résultat est celui de std::stable_sort sur tout le tableau, quel que soit
 // le nombre de fils.
-// Mesuré : docs/mesures.md, « Les morceaux du tri fusionnés en reliant ».
+// Mesuré : docs/journal-des-mesures.md, « Les morceaux du tri fusionnés en reliant ».
 template <class Maillon>
 Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::size_t>& bornes,
                             std::vector<Maillon*>* debuts) {
@@ -186,7 +186,7 @@ Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::siz
     // Autant de tranches par fil, pour que tous finissent ensemble : une de
     // plus que de fils en laissait un seul relier la dernière pendant que
     // les autres attendaient.
-    // Mesuré : docs/mesures.md, « Les tranches de la fusion, autant par fil ».
+    // Mesuré : docs/journal-des-mesures.md, « Les tranches de la fusion, autant par fil ».
     const std::size_t fils = filsDisponibles();
     const std::size_t tranches = fils * std::clamp<std::size_t>(n / (CLES_PAR_FIL * fils), 1, 4);
     const std::vector<std::size_t> coupures = coupuresDesTranches(cles, bornes, tranches);
@@ -216,7 +216,8 @@ Maillon* fusionnerEnReliant(const Cle<Maillon>* cles, const std::vector<std::siz
 // (le premier étant l), chaque fil prend les clés de quelques parties : il
 // les range à partir du rang de chaque partie (rangs, s'il les donne tous ;
 // sinon il les compte d'abord).
-// Mesuré : docs/mesures.md, « Clés du tri prises par plusieurs fils », « Les rangs des parties notés au chargement ».
+// Mesuré : docs/journal-des-mesures.md, « Clés du tri prises par plusieurs fils », « Les rangs des parties notés au
+// chargement ».
 template <class Maillon>
 std::unique_ptr<Cle<Maillon>[]> prendreCles(Maillon* l, std::size_t& n, const std::vector<Maillon*>& debuts,
                                             const std::vector<std::size_t>& rangs) {
@@ -274,7 +275,7 @@ Maillon* trierLongue(Maillon* l, std::size_t n, std::vector<Maillon*>* debuts = 
 // un petit tableau de clés, sans allocation.
 constexpr std::size_t LONGUEUR_COURTE = 32;
 
-// Mesuré : docs/mesures.md, « Clés de tri qui tiennent le nom entier ».
+// Mesuré : docs/journal-des-mesures.md, « Clés de tri qui tiennent le nom entier ».
 template <class Maillon>
 Maillon* trierCourte(Maillon* l, std::size_t n) {
     Cle<Maillon> cles[LONGUEUR_COURTE];
@@ -295,7 +296,7 @@ bool dansLOrdre(const Maillon* a, const Maillon* b) {
 
 // Une chaîne déjà dans l'ordre (un fichier que le programme a écrit) n'a pas
 // à être triée : un passage suffit à le voir.
-// Mesuré : docs/mesures.md, « Une chaîne déjà dans l'ordre n'est pas triée ».
+// Mesuré : docs/journal-des-mesures.md, « Une chaîne déjà dans l'ordre n'est pas triée ».
 template <class Maillon>
 bool dejaTriee(const Maillon* l) {
     for (; l && l->suivant; l = l->suivant)
