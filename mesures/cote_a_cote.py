@@ -6,8 +6,9 @@ Chaque paire lance l'opération une fois avec chaque programme, dans un ordre
 qui alterne d'une paire à l'autre, chacun sur sa copie du même fichier, remise
 à neuf avant chaque lancement (hors du temps mesuré). Rapporte pour chaque
 opération : la médiane de chaque côté, la médiane des rapports paire par paire
-(apres / avant : ce qui pèse le moins le bruit d'une machine partagée), et la
-mémoire résidente maximale de chaque côté.
+(apres / avant : ce qui pèse le moins le bruit d'une machine partagée), celle
+des rapports du temps processeur (que l'attente du disque ne brouille pas),
+et la mémoire résidente maximale de chaque côté.
 
   mesures/cote_a_cote.py --avant A --apres B [--national] [--taille N]
                          [--dossier D] [--paires N] [--operations op,op,...]
@@ -38,7 +39,8 @@ OPERATIONS = {
 
 
 def lancer(programme, dossier, arguments, entree):
-    """Le temps écoulé (s) et la mémoire résidente maximale (Kio) d'une exécution."""
+    """Le temps écoulé (s), la mémoire résidente maximale (Kio) et le temps
+    processeur (s) d'une exécution."""
     with open(os.devnull, "wb") as nul:
         debut = time.perf_counter()
         p = subprocess.Popen([programme] + arguments, cwd=dossier, stdin=subprocess.PIPE, stdout=nul,
@@ -51,7 +53,7 @@ def lancer(programme, dossier, arguments, entree):
     code = os.waitstatus_to_exitcode(statut)
     if code not in (0, 1):
         sys.exit(f"{programme} {' '.join(arguments)} dans {dossier} : statut {code}\n{erreur}")
-    return duree, usage.ru_maxrss
+    return duree, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -82,14 +84,16 @@ def main():
         shutil.copyfile(genere, os.path.join(tmp, "part2.don"))
         lancer(programmes["apres"], tmp, [], "3\n")
         shutil.move(os.path.join(tmp, "part2.don"), ecrit)
-    print(f"| opération | paires | médiane après | médiane avant | rapport médian par paire | mémoire après / avant |")
-    print("|---|---:|---:|---:|---:|---:|")
+    print("| opération | paires | médiane après | médiane avant | rapport médian par paire | "
+          "rapport médian du temps processeur | mémoire après / avant |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for op in o.operations.split(","):
         arguments, entree = OPERATIONS[op]
         source = genere if op == "premiere" else ecrit
         temps = {"avant": [], "apres": []}
         memoire = {"avant": [], "apres": []}
         rapports = []
+        processeur = []
         for paire in range(o.paires):
             ordre = ["avant", "apres"] if paire % 2 == 0 else ["apres", "avant"]
             fait = {}
@@ -102,10 +106,12 @@ def main():
                 temps[cote].append(fait[cote][0])
                 memoire[cote].append(fait[cote][1])
             rapports.append(fait["apres"][0] / fait["avant"][0])
+            processeur.append(fait["apres"][2] / max(fait["avant"][2], 1e-6))
         med = {c: statistics.median(temps[c]) * 1000 for c in temps}
         mem = {c: statistics.median(memoire[c]) / 1024 for c in memoire}
         print(f"| {op} | {o.paires} | {med['apres']:.0f} ms | {med['avant']:.0f} ms | "
-              f"{statistics.median(rapports):.3f} | {mem['apres']:.1f} / {mem['avant']:.1f} Mio |", flush=True)
+              f"{statistics.median(rapports):.3f} | {statistics.median(processeur):.3f} | "
+              f"{mem['apres']:.1f} / {mem['avant']:.1f} Mio |", flush=True)
 
 
 if __name__ == "__main__":
