@@ -8,6 +8,7 @@
 
 #include "commandes/commandes.h"
 #include "commun/messages.h"
+#include "commun/messages_du_bureau.h"
 #include "disque/fichier.h"
 
 namespace {
@@ -38,6 +39,12 @@ const std::vector<DefinitionDeCommande>& commandes() {
          message::AIDE,
          message::CODES,
          nullptr},
+        {"bureau",
+         "",
+         {{"--attente", "SECONDES", {}, "combien attendre le fichier qu'une autre exécution tient (30 s)"}},
+         message::bureau::AIDE,
+         message::bureau::CODES,
+         bureau},
         {"chercher", "TEXTE...", {}, message::AIDE_CHERCHER, message::CODES_DES_COMMANDES, chercher},
         {"exporter",
          "",

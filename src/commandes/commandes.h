@@ -9,4 +9,7 @@
 #include "commandes/arguments.h"
 
 int chercher(const LigneDeCommande& ligne);
+// La boucle de travail du bureau : elle écrit le fichier, un changement à la
+// fois (voir bureau.cpp).
+int bureau(const LigneDeCommande& ligne);
 int exporter(const LigneDeCommande& ligne);

@@ -117,6 +117,9 @@ bool dejaEnregistre(const Population& p) {
     ajouter(t, '\n');
     vider(t);
     if (t.erreur || !c.egal) return false;
+    // Un candidat déplacé, ajouté ou retiré défait la découpe : plus rien ne
+    // dit où chacun est dans le fichier.
+    if (p.candidats && p.decoupe.debuts.empty()) return false;
     const bool dansLOrdreDuFichier = p.decoupe.positions.size() == p.decoupe.debuts.size();
     if (!dansLOrdreDuFichier) return false;
     // Mesuré : docs/journal-des-mesures.md, « Un fichier lu tel qu'il s'écrirait n'est pas remis en forme ».

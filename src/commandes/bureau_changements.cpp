@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandes/bureau_changements.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "commandes/bureau_valeurs.h"
+#include "commun/messages.h"
+#include "commun/messages_du_bureau.h"
+#include "commun/pliage.h"
+#include "lignes/nombres.h"
+#include "population/changements.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+std::string note(float v) {
+    char octets[PLACE_VALEUR];
+    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
+}
+
+std::string quiEst(const Candidat& c) { return std::to_string(c.numero) + " " + c.nom + " " + c.prenom; }
+
+Designe designe(const Candidat& c) { return {c.numero, c.nom, c.prenom}; }
+
+bool estLeMeme(const Candidat& c, const Designe& d) {
+    return c.numero == d.numero && d.nom == c.nom && d.prenom == c.prenom;
+}
+
+MaillonCandidat* trouverLeCourant(ListeCandidat l, const Designe& d) {
+    for (; l; l = l->suivant)
+        if (estLeMeme(l->candidat, d)) return l;
+    return nullptr;
+}
+
+bool memeChoix(const Choix& a, const Choix& b) {
+    return std::strcmp(a.ville, b.ville) == 0 && std::strcmp(a.departement, b.departement) == 0 && a.code1 == b.code1 &&
+           a.code2 == b.code2;
+}
+
+bool memesLieux(const Choix& a, const Choix& b) {
+    return std::strcmp(a.ville, b.ville) == 0 && std::strcmp(a.departement, b.departement) == 0;
+}
+
+// Le choix de c qui a ce contenu, et sa place (à partir de 1).
+MaillonChoix* trouverLeChoix(const Candidat& c, const Choix& contenu, std::int32_t* place = nullptr) {
+    std::int32_t k = 1;
+    for (ListeChoix l = c.choix; l; l = l->suivant, ++k)
+        if (memeChoix(l->choix, contenu)) {
+            if (place) *place = k;
+            return l;
+        }
+    return nullptr;
+}
+
+MaillonChoix* choixA(const Candidat& c, std::int32_t place) {
+    ListeChoix l = c.choix;
+    for (std::int32_t k = 1; l && k < place; ++k) l = l->suivant;
+    return l;
+}
+
+std::int32_t placeDe(const Candidat& c, const MaillonChoix* choix) {
+    std::int32_t k = 1;
+    for (ListeChoix l = c.choix; l && l != choix; l = l->suivant) ++k;
+    return k;
+}
+
+// Ce qui, d'un choix, n'est encore à aucun étudiant du fichier : dit dans le
+// compte rendu (« nouvelle ville »).
+std::string valeursNouvelles(ListeCandidat l, const Choix& c) {
+    bool ville = false, departement = false;
+    for (; l && !(ville && departement); l = l->suivant)
+        for (ListeChoix x = l->candidat.choix; x; x = x->suivant) {
+            ville = ville || std::strcmp(x->choix.ville, c.ville) == 0;
+            departement = departement || std::strcmp(x->choix.departement, c.departement) == 0;
+        }
+    std::string n;
+    if (!ville) n += std::string(" (nouvelle ville : ") + c.ville + ")";
+    if (!departement) n += std::string(" (nouveau département : ") + c.departement + ")";
+    return n;
+}
+
+// L'étudiant courant dans la population relue : false, avec la faute, s'il
+// n'y est plus tel qu'il était.
+bool leCourant(Population& p, const Session& s, MaillonCandidat*& m, std::string& faute) {
+    m = s.courant ? trouverLeCourant(p.candidats, *s.courant) : nullptr;
+    if (!m) faute = message::bureau::COURANT_DISPARU;
+    return m != nullptr;
+}
+
+bool lireLieux(const Arguments& a, std::size_t i, Choix& c, std::string& faute) {
+    c = Choix{};
+    return lireMotDeFiche(a[i], c.ville, "la ville", faute) &&
+           lireTexteDeFiche(a[i + 1], c.departement, "le département", faute);
+}
+
+// Le choix K de l'étudiant courant, tel que la session le voit : le
+// changement le retrouvera par son contenu dans la population relue.
+bool lireLeChoix(const Session& s, const std::string& k, Choix& contenu, std::string& faute) {
+    const MaillonCandidat* m = trouverLeCourant(s.vue.candidats, *s.courant);
+    if (!m) return faute = message::bureau::COURANT_DISPARU, false;
+    std::int32_t place = 0;
+    if (!lirePlaceDeChoix(k, m->candidat.nbChoix, place, faute)) return false;
+    contenu = choixA(m->candidat, place)->choix;
+    return true;
+}
+
+// --- Les commandes ---
+
+Commande ajouter(Session&, const Arguments& a, Changement& changement, std::string& faute) {
+    Choix c;
+    if (!lireLieux(a, 0, c, faute)) return Commande::Refusee;
+    changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
+            if (memesLieux(l->choix, c)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
+        const std::string nouvelles = valeursNouvelles(p.candidats, c);
+        const MaillonChoix& fait = ajouterChoixALaPlace(p, *m, c);
+        rapport = quiEst(m->candidat) + " : choix " + std::to_string(placeDe(m->candidat, &fait)) + " ajouté, " +
+                  c.ville + " " + c.departement + nouvelles;
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande modifier(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
+    Choix avant, apres;
+    if (!lireLeChoix(session, a[0], avant, faute) || !lireLieux(a, 1, apres, faute)) return Commande::Refusee;
+    changement = [avant, apres](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        std::int32_t place = 0;
+        MaillonChoix* choix = trouverLeChoix(m->candidat, avant, &place);
+        if (!choix) return faute = "le choix n'est plus tel qu'il était", false;
+        for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
+            if (l != choix && memesLieux(l->choix, apres)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
+        const std::string nouvelles = valeursNouvelles(p.candidats, apres);
+        supprimerCeChoix(p, *m, choix);
+        const MaillonChoix& fait = ajouterChoixALaPlace(p, *m, apres);
+        rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " (" + avant.ville + " " +
+                  avant.departement + ") devenu le choix " + std::to_string(placeDe(m->candidat, &fait)) + ", " +
+                  apres.ville + " " + apres.departement + nouvelles;
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande supprimer(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
+    Choix avant;
+    if (!lireLeChoix(session, a[0], avant, faute)) return Commande::Refusee;
+    changement = [avant](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        std::int32_t place = 0;
+        MaillonChoix* choix = trouverLeChoix(m->candidat, avant, &place);
+        if (!choix) return faute = "le choix n'est plus tel qu'il était", false;
+        supprimerCeChoix(p, *m, choix);
+        rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " supprimé, " + avant.ville + " " +
+                  avant.departement;
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande codes(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
+    Choix avant;
+    std::int32_t code1 = 0, code2 = 0;
+    if (!lireLeChoix(session, a[0], avant, faute) || !lireEntierDeFiche(a[1], code1, "le premier code", faute) ||
+        !lireEntierDeFiche(a[2], code2, "le second code", faute))
+        return Commande::Refusee;
+    changement = [avant, code1, code2](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        std::int32_t place = 0;
+        MaillonChoix* choix = trouverLeChoix(m->candidat, avant, &place);
+        if (!choix) return faute = "le choix n'est plus tel qu'il était", false;
+        changerCodes(p, *m, *choix, code1, code2);
+        rapport = quiEst(m->candidat) + " : codes du choix " + std::to_string(place) + " (" + avant.ville + " " +
+                  avant.departement + ") : " + std::to_string(code1) + " " + std::to_string(code2);
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+bool lireNotes(const Arguments& a, std::size_t i, float (&notes)[4], std::string& faute) {
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!lireNoteDeFiche(a[i + k], notes[k], faute)) return false;
+    return true;
+}
+
+Commande changerLesNotes(Session&, const Arguments& a, Changement& changement, std::string& faute) {
+    float notes[4];
+    if (!lireNotes(a, 0, notes, faute)) return Commande::Refusee;
+    changement = [notes](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        changerNotes(p, *m, notes);
+        rapport = quiEst(m->candidat) + " : notes " + note(notes[0]) + " " + note(notes[1]) + " " + note(notes[2]) +
+                  " " + note(notes[3]);
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande changerLeNom(Session&, const Arguments& a, Changement& changement, std::string& faute) {
+    Candidat c{};
+    if (!lireMotDeFiche(a[0], c.nom, "le nom", faute) || !lireTexteDeFiche(a[1], c.prenom, "le prénom", faute))
+        return Commande::Refusee;
+    changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        const std::string avant = quiEst(m->candidat);
+        changerNom(p, *m, c.nom, c.prenom);
+        s.courant = designe(m->candidat);
+        rapport = avant + " : devenu " + c.nom + " " + c.prenom;
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande nouveau(Session&, const Arguments& a, Changement& changement, std::string& faute) {
+    Candidat c{};
+    float notes[4];
+    if (!lireMotDeFiche(a[0], c.nom, "le nom", faute) || !lireTexteDeFiche(a[1], c.prenom, "le prénom", faute) ||
+        !lireNotes(a, 2, notes, faute))
+        return Commande::Refusee;
+    c.moyMaths = notes[0];
+    c.moyFrancais = notes[1];
+    c.moyAnglais = notes[2];
+    c.moySpecialite = notes[3];
+    changement = [c](Population& p, Session& s, std::string& rapport, std::string&) mutable {
+        c.numero = prochainNumero(p.candidats);
+        const MaillonCandidat& m = nouveauCandidat(p, c);
+        s.courant = designe(m.candidat);
+        rapport = quiEst(m.candidat) + " : ajouté au fichier";
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande retirer(Session&, const Arguments&, Changement& changement, std::string&) {
+    changement = [](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        MaillonCandidat* m = nullptr;
+        if (!leCourant(p, s, m, faute)) return false;
+        rapport = quiEst(m->candidat) + " : retiré du fichier";
+        retirerCandidat(p, *m);
+        s.courant.reset();
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute) {
+    std::vector<std::string> plies;
+    for (const std::string& mot : a) plies.push_back(plier(mot));
+    std::vector<const Candidat*> trouves;
+    for (ListeCandidat l = s.vue.candidats; l; l = l->suivant) {
+        const std::string nom = plier(l->candidat.nom), prenom = plier(l->candidat.prenom);
+        bool chacun = true;
+        for (const std::string& m : plies)
+            chacun = chacun && (nom.find(m) != std::string::npos || prenom.find(m) != std::string::npos);
+        if (chacun) trouves.push_back(&l->candidat);
+    }
+    if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
+    faute = trouves.empty() ? "aucun étudiant ne correspond"
+                            : std::to_string(trouves.size()) +
+                                  " étudiants correspondent : un mot de plus, ou leur numéro, les distingue";
+    return Commande::Refusee;
+}
+
+Commande parNumero(Session& s, const std::string& texte, std::string& faute) {
+    std::int32_t numero = 0;
+    if (!texteVersEntier(texte, numero)) return faute = "numéro « " + texte + " » trop grand", Commande::Refusee;
+    std::vector<const Candidat*> trouves;
+    for (ListeCandidat l = s.vue.candidats; l; l = l->suivant)
+        if (l->candidat.numero == numero) trouves.push_back(&l->candidat);
+    if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
+    faute = trouves.empty() ? "aucun étudiant n'a le numéro " + texte
+                            : std::to_string(trouves.size()) + " étudiants ont le numéro " + texte +
+                                  " : « trouver » avec leur nom les distingue";
+    return Commande::Refusee;
+}
+
+Commande liste(Session& s, const Arguments& a, Changement&, std::string& faute) {
+    Choix c;
+    if (!lireLieux(a, 0, c, faute)) return Commande::Refusee;
+    std::string sortie;
+    std::size_t premiers = 0, partout = 0;
+    for (ListeCandidat l = s.vue.candidats; l; l = l->suivant) {
+        if (premierChoixEst(l->candidat, c.ville, c.departement)) {
+            ++premiers;
+            sortie += std::to_string(l->candidat.numero) + "\t" + l->candidat.nom + "\t" + l->candidat.prenom + "\n";
+        }
+        for (ListeChoix x = l->candidat.choix; x; x = x->suivant)
+            if (memesLieux(x->choix, c)) {
+                ++partout;
+                break;
+            }
+    }
+    dire(sortie + std::to_string(premiers) + " en premier choix (par département) ; " + std::to_string(partout) +
+         " à une place ou une autre\n");
+    return Commande::Faite;
+}
+
+Commande quitter(Session& s, const Arguments&, Changement&, std::string&) {
+    s.fini = true;
+    return Commande::Faite;
+}
+
+Commande aide(Session&, const Arguments&, Changement&, std::string&) {
+    dire(message::bureau::AIDE);
+    return Commande::Faite;
+}
+
+struct CommandeDuBureau {
+    std::string_view nom;
+    std::size_t arguments;  // combien de mots après le nom (SANS_LIMITE : au moins un)
+    bool surLeCourant;      // il faut un étudiant courant
+    Commande (*lire)(Session&, const Arguments&, Changement&, std::string&);
+};
+constexpr std::size_t SANS_LIMITE = static_cast<std::size_t>(-1);
+
+constexpr CommandeDuBureau COMMANDES[] = {
+    {"trouver", SANS_LIMITE, false, trouver},
+    {"ajouter", 2, true, ajouter},
+    {"modifier", 3, true, modifier},
+    {"supprimer", 1, true, supprimer},
+    {"codes", 3, true, codes},
+    {"nom", 2, true, changerLeNom},
+    {"notes", 4, true, changerLesNotes},
+    {"nouveau", 6, false, nouveau},
+    {"retirer", 0, true, retirer},
+    {"liste", 2, false, liste},
+    {"quitter", 0, false, quitter},
+    {"aide", 0, false, aide},
+};
+
+bool queDesChiffres(const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+struct stat etatDuFichier() {
+    struct stat st {};
+    if (stat(NOM_FICHIER, &st) != 0) st = {};
+    return st;
+}
+
+bool memeFichier(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Changement& changement, std::string& faute) {
+    if (mots.size() == 1 && queDesChiffres(mots[0])) return parNumero(s, mots[0], faute);
+    const Arguments arguments(mots.begin() + 1, mots.end());
+    for (const CommandeDuBureau& c : COMMANDES) {
+        if (c.nom != mots[0]) continue;
+        const bool compte = c.arguments == SANS_LIMITE ? !arguments.empty() : arguments.size() == c.arguments;
+        if (!compte) {
+            faute = std::string(c.nom) + " : " +
+                    (c.arguments == SANS_LIMITE ? std::string("au moins un mot")
+                                                : std::to_string(c.arguments) + " valeurs attendues") +
+                    " (aide : la liste des commandes)";
+            return Commande::Refusee;
+        }
+        if (c.surLeCourant && !s.courant) return faute = message::bureau::PAS_DE_COURANT, Commande::Refusee;
+        return c.lire(s, arguments, changement, faute);
+    }
+    faute = "commande inconnue « " + mots[0] + " » (aide : la liste des commandes)";
+    return Commande::Refusee;
+}

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Les commandes du bureau, une ligne de table chacune : ce qu'elles lisent
+// de leur ligne, et le changement qu'elles font sur la population relue sous
+// le verrou.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "population/chargement.h"
+#include "population/population.h"
+
+// Ce qui désigne un candidat d'un enregistrement à l'autre : le fichier a pu
+// changer entre deux, et seul un candidat qui a toujours ce numéro, ce nom et
+// ce prénom est encore le même.
+struct Designe {
+    std::int32_t numero = 0;
+    std::string nom, prenom;
+};
+
+struct Session {
+    ChaineChargee vue;    // le fichier tel que la session l'a lu ou écrit en dernier
+    struct stat etat {};  // l'état du fichier à ce moment (tout à zéro : absent)
+    std::optional<Designe> courant;
+    std::chrono::seconds attente{30};
+    bool fini = false;  // quitter
+};
+
+// L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
+struct stat etatDuFichier();
+bool memeFichier(const struct stat& a, const struct stat& b);
+
+// Le changement d'une commande, fait sur la population relue sous le verrou :
+// false, en disant pourquoi dans faute, s'il ne peut plus l'être (l'étudiant
+// parti, le choix déjà là) ; sinon rapport dit ce qui est fait, en une ligne.
+using Changement = std::function<bool(Population& p, Session& s, std::string& rapport, std::string& faute)>;
+
+enum class Commande { Faite, Refusee, AEnregistrer };
+// Lit la commande des mots d'une ligne : faite sur-le-champ (le choix de
+// l'étudiant courant, la liste), refusée (faute dit pourquoi), ou un
+// changement à enregistrer.
+Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Changement& changement, std::string& faute);

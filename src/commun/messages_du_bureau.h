@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ce que dit le bureau (candidatures bureau) : son aide, ses comptes rendus,
+// ses refus.
+#pragma once
+
+namespace message::bureau {
+
+constexpr const char* AIDE =
+    "La boucle de travail d'un bureau : une commande par ligne, chaque\n"
+    "changement enregistré aussitôt, part2.don réservé le temps de\n"
+    "l'enregistrer seulement (un autre programme qui l'a changé entre-temps :\n"
+    "le changement est refait sur le fichier relu, ou refusé s'il ne vaut\n"
+    "plus). Sans terminal, les commandes sont lues sur l'entrée standard ;\n"
+    "« # » commence un commentaire ; un texte qui tient un blanc s'écrit entre\n"
+    "guillemets (\"Génie civil\").\n"
+    "\n"
+    "  NUMÉRO                       l'étudiant de ce numéro devient le courant\n"
+    "  trouver MOTS...              l'étudiant dont le nom ou le prénom contient\n"
+    "                               chacun des mots (sans casse ni accents) ;\n"
+    "                               un seul doit les contenir\n"
+    "  ajouter VILLE DÉPARTEMENT    un choix de plus (codes 0 0)\n"
+    "  modifier K VILLE DÉPARTEMENT le choix K devient celui-là (codes 0 0)\n"
+    "  supprimer K                  le choix K est retiré\n"
+    "  codes K A B                  les deux codes du choix K\n"
+    "  nom NOM PRÉNOM               le nom et le prénom de l'étudiant\n"
+    "  notes M F A S                ses quatre notes (de 0 à 20)\n"
+    "  nouveau NOM PRÉNOM M F A S   un étudiant de plus (au numéro suivant),\n"
+    "                               qui devient le courant\n"
+    "  retirer                      l'étudiant courant quitte le fichier\n"
+    "  liste VILLE DÉPARTEMENT      les étudiants dont c'est le premier choix\n"
+    "  quitter                      la fin (comme la fin de l'entrée)\n"
+    "\n"
+    "Les choix sont numérotés dans l'ordre du fichier (par département), 1, 2…\n"
+    "Chaque changement fait est dit sur une ligne de la sortie standard.\n";
+constexpr const char* CODES =
+    "Codes de sortie :\n"
+    "  0            chaque ligne faite\n"
+    "  1            une ligne n'a pas pu l'être (son numéro et pourquoi sur la\n"
+    "               sortie d'erreur) : rien n'est lu après elle, les\n"
+    "               changements d'avant restent enregistrés\n"
+    "  2            erreur dans les arguments\n"
+    "  4            un changement enregistré, mais le dossier non synchronisé\n"
+    "  255          le fichier ne peut être lu ou écrit\n";
+
+constexpr const char* PAS_DE_COURANT = "aucun étudiant choisi (un numéro ou « trouver » d'abord)";
+constexpr const char* COURANT_DISPARU = "l'étudiant n'est plus dans le fichier tel qu'il était";
+constexpr const char* CHOIX_EN_DOUBLE = "l'étudiant a déjà ce choix";
+constexpr const char* GUILLEMET_OUVERT = "guillemet sans fin";
+
+}  // namespace message::bureau

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Les changements d'une population que fait le bureau, en plus de ceux des
+// choix (population.h) : le nom, les notes d'un candidat, les codes d'un de
+// ses choix ; un candidat de plus, un de moins. Un candidat qui change de nom
+// change de place dans la chaîne, triée par nom ; un candidat ajouté ou
+// retiré aussi : la découpe notée au chargement ne vaut plus, et
+// l'enregistrement remet tout le fichier en forme.
+#pragma once
+
+#include <cstdint>
+
+#include "part2.h"
+#include "population/population.h"
+
+// Le premier candidat de ce numéro dans la chaîne, ou nullptr.
+MaillonCandidat* candidatDeNumero(ListeCandidat l, std::int32_t numero);
+// Le numéro qui suit le plus grand de la chaîne (1 pour une chaîne vide).
+std::int32_t prochainNumero(ListeCandidat l);
+
+// Un choix de plus, à sa place parmi ceux du candidat (dans l'ordre des
+// départements, après ceux du même) : le fichier écrit reste dans l'ordre
+// où le chargement le range. Son maillon.
+MaillonChoix& ajouterChoixALaPlace(Population& p, MaillonCandidat& m, const Choix& c);
+
+void changerNotes(Population& p, MaillonCandidat& m, const float (&notes)[4]);
+void changerCodes(Population& p, MaillonCandidat& m, MaillonChoix& choix, std::int32_t code1, std::int32_t code2);
+// Le candidat m prend ce nom et ce prénom, et sa place parmi les autres
+// (après ceux de même nom).
+void changerNom(Population& p, MaillonCandidat& m, const char (&nom)[TAILLE_TEXTE], const char (&prenom)[TAILLE_TEXTE]);
+// Un candidat de plus, à sa place (après ceux de même nom) ; son maillon.
+MaillonCandidat& nouveauCandidat(Population& p, const Candidat& c);
+// Retire m de la chaîne et rend ses maillons.
+void retirerCandidat(Population& p, MaillonCandidat& m);

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// candidatures bureau sans terminal : chaque changement enregistré aussitôt,
+// le même fichier que le dialogue pour le même changement, une ligne
+// refusée qui arrête la session sans perdre ce qui est fait, des sessions
+// qui s'attendent, plusieurs à la fois sur un même fichier.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "execution.h"
+
+namespace {
+
+// Cinq étudiants sous la forme que le programme écrit : deux choix d'un même
+// département (Zola), un département à blanc, un étudiant sans choix.
+const std::string DONNEES =
+    "5\n"
+    "4\nDupont\nLéa\n9.00\t 10.00\t 11.00\t 12.00\n1\nLyon\nLettres modernes\n5\n6\n"
+    "6\nMartin\nChloé\n10.00\t 11.50\t 12.00\t 9.75\n2\nNice\nDroit\n1\n1\nLyon\nInformatique\n2\n2\n"
+    "7\nMartin\nHugo\n14.00\t 11.00\t 12.00\t 9.00\n0\n"
+    "3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n3\nLyon\nDroit\n7\n7\nParis\nGénie "
+    "civil\n3\n4\nBrest\nInformatique\n1\n2\n"
+    "5\nÉluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n0\n";
+
+fs::path dossierAvec(const std::string& contenu = DONNEES) {
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", contenu);
+    return d;
+}
+
+Resultat bureau(const fs::path& d, const std::string& commandes, std::vector<std::string> options = {}) {
+    Lancement l;
+    l.arguments = {"bureau"};
+    l.arguments.insert(l.arguments.end(), options.begin(), options.end());
+    return executer(d, commandes, l);
+}
+
+// Le fichier tel qu'une exécution qui ne change rien le laisse : dans
+// l'ordre où le chargement range tout.
+std::string enOrdre(const fs::path& d) {
+    EXPECT_EQ(executer(d, "3").statut, 0);
+    return lire(d / "part2.don");
+}
+
+// Le même changement, par le dialogue et par le bureau, sur un étudiant que
+// le dialogue atteint (son nom est seul) : le même fichier, une fois mis
+// dans l'ordre ; le bureau l'y laisse de lui-même.
+struct MemeChangement {
+    const char* nom;
+    std::string dialogue;
+    std::string bureau;
+};
+
+class CommeLeDialogue : public ::testing::TestWithParam<MemeChangement> {};
+
+TEST_P(CommeLeDialogue, LeMemeFichier) {
+    const fs::path racine = dossierNeuf(), parDialogue = racine / "dialogue", parBureau = racine / "bureau";
+    for (const fs::path& d : {parDialogue, parBureau}) {
+        fs::create_directories(d);
+        ecrire(d / "part2.don", DONNEES);
+    }
+    ASSERT_EQ(executer(parDialogue, GetParam().dialogue).statut, 0);
+    const Resultat r = bureau(parBureau, GetParam().bureau);
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs, "");
+    EXPECT_EQ(std::count(r.sortie.begin(), r.sortie.end(), '\n'), 1) << r.sortie;
+    const std::string ecritParLeBureau = lire(parBureau / "part2.don");
+    EXPECT_EQ(ecritParLeBureau, enOrdre(parBureau)) << "le bureau laisse le fichier dans l'ordre";
+    EXPECT_EQ(enOrdre(parDialogue), ecritParLeBureau);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bureau, CommeLeDialogue,
+    ::testing::Values(MemeChangement{"Ajout", "1\n1\nZola\nCaen\nArt\n", "3\najouter Caen Art\n"},
+                      MemeChangement{"AjoutAUnEtudiantSansChoix", "1\n1\nÉluard\nNice\nDroit\n",
+                                     "trouver eluard\najouter Nice Droit\n"},
+                      MemeChangement{"Modification", "1\n2\nZola\nDroit\nCaen\nArt\n", "3\nmodifier 1 Caen Art\n"},
+                      MemeChangement{"Suppression", "1\n3\nZola\nInformatique\n", "trouver zola\nsupprimer 3\n"}),
+    [](const auto& i) { return std::string(i.param.nom); });
+
+TEST(Bureau, ChaqueCommandeEnregistreeEtDite) {
+    const fs::path d = dossierAvec();
+    const Resultat r = bureau(d,
+                              "# une journée\n"
+                              "\n"
+                              "trouver emile\n"
+                              "codes 2 8 9\n"
+                              "notes 10 11.5 12.25 20\n"
+                              "nom Zola-Martin \"Émile Édouard\"\n"
+                              "nouveau Neuf Nina 1 2 3 4\n"
+                              "ajouter Caen Art\n"
+                              "liste Caen Art\n"
+                              "7\n"
+                              "retirer\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie,
+              "3 Zola Émile : codes du choix 2 (Paris Génie civil) : 8 9\n"
+              "3 Zola Émile : notes 10.00 11.50 12.25 20.00\n"
+              "3 Zola Émile : devenu Zola-Martin Émile Édouard\n"
+              "8 Neuf Nina : ajouté au fichier\n"
+              "8 Neuf Nina : choix 1 ajouté, Caen Art (nouvelle ville : Caen) (nouveau département : Art)\n"
+              "8\tNeuf\tNina\n"
+              "1 en premier choix (par département) ; 1 à une place ou une autre\n"
+              "7 Martin Hugo : retiré du fichier\n");
+    const std::string f = lire(d / "part2.don");
+    EXPECT_EQ(f.substr(0, 2), "5\n");
+    EXPECT_NE(f.find("8\nNeuf\nNina\n1.00\t 2.00\t 3.00\t 4.00\n1\nCaen\nArt\n0\n0\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("3\nZola-Martin\nÉmile Édouard\n10.00\t 11.50\t 12.25\t 20.00\n3\nLyon\nDroit\n7\n7\n"
+                     "Paris\nGénie civil\n8\n9\n"),
+              std::string::npos)
+        << f;
+    EXPECT_EQ(f.find("Hugo"), std::string::npos);
+    EXPECT_EQ(f, enOrdre(d));
+}
+
+// Une ligne qui ne peut être faite : son numéro et pourquoi, statut 1, rien
+// de lu après elle, ce qui est fait avant reste enregistré.
+struct LigneRefusee {
+    const char* nom;
+    std::string ligne;
+    std::string raison;
+};
+
+class Refus : public ::testing::TestWithParam<LigneRefusee> {};
+
+TEST_P(Refus, LaSessionSArreteLaOuElleEst) {
+    const fs::path d = dossierAvec();
+    const Resultat r = bureau(d, "3\najouter Caen Art\n" + GetParam().ligne + "\najouter Metz Art\n");
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, "candidatures : ligne 3 : " + GetParam().raison + "\n");
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("Caen\nArt"), std::string::npos) << "le changement d'avant reste";
+    EXPECT_EQ(f.find("Metz"), std::string::npos) << "rien n'est lu après la ligne refusée";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bureau, Refus,
+    ::testing::Values(
+        LigneRefusee{"CommandeInconnue", "effacer 1", "commande inconnue « effacer » (aide : la liste des commandes)"},
+        LigneRefusee{"ChoixEnDouble", "ajouter Caen Art", "l'étudiant a déjà ce choix"},
+        LigneRefusee{"PlaceHorsDesChoix", "supprimer 9", "choix « 9 » : de 1 à 4 pour cet étudiant"},
+        LigneRefusee{"NoteHorsBornes", "notes 10 10 10 21",
+                     "note « 21 » : de 0 à 20, deux décimales au plus, le point décimal"},
+        LigneRefusee{"TroisDecimales", "notes 10 10 10 1.234",
+                     "note « 1.234 » : de 0 à 20, deux décimales au plus, le point décimal"},
+        LigneRefusee{"VilleDeDeuxMots", "ajouter \"Le Mans\" Art", "la ville « Le Mans » doit être un seul mot"},
+        LigneRefusee{"TexteTropLong", "ajouter Caen \"Département bien trop long\"",
+                     "le département « Département bien trop long » dépasse 19 octets"},
+        LigneRefusee{"GuillemetOuvert", "ajouter Caen \"Art", "guillemet sans fin"},
+        LigneRefusee{"CodeQuiNEstPasUnEntier", "codes 1 2 x", "le second code « x » n'est pas un entier"},
+        LigneRefusee{"NumeroAbsent", "99", "aucun étudiant n'a le numéro 99"},
+        LigneRefusee{"PlusieursTrouves", "trouver martin",
+                     "2 étudiants correspondent : un mot de plus, ou leur numéro, les distingue"},
+        LigneRefusee{"ValeursManquantes", "modifier 1 Caen",
+                     "modifier : 3 valeurs attendues (aide : la liste des commandes)"}),
+    [](const auto& i) { return std::string(i.param.nom); });
+
+TEST(Bureau, SansEtudiantCourantRienNeChange) {
+    const fs::path d = dossierAvec();
+    const Resultat r = bureau(d, "ajouter Caen Art\n");
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, "candidatures : ligne 1 : aucun étudiant choisi (un numéro ou « trouver » d'abord)\n");
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+}
+
+TEST(Bureau, SansFichierStatut255) {
+    const fs::path d = dossierNeuf();
+    const Resultat r = bureau(d, "3\n");
+    EXPECT_EQ(r.statut, 255);
+    EXPECT_NE(r.erreurs.find("part2.don"), std::string::npos) << r.erreurs;
+}
+
+// Une exécution du dialogue tient le fichier (arrêtée au menu) : le bureau
+// attend le temps dit, nomme qui le tient, puis abandonne ce changement.
+TEST(Bureau, UnFichierTenuEstAttenduPuisAbandonne) {
+    const fs::path d = dossierAvec();
+    Processus tenant = demarrer(d);
+    ASSERT_TRUE(lireJusqua(tenant, "(2) Affichage Candidature\n"));
+    const Resultat r = bureau(d, "3\najouter Caen Art\n", {"--attente", "1"});
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreurs.find("candidatures : ligne 2 : part2.don est tenu par une autre exécution"), std::string::npos)
+        << r.erreurs;
+    EXPECT_NE(r.erreurs.find("attendu 1 s : rien n'est enregistré"), std::string::npos) << r.erreurs;
+    EXPECT_EQ(attendre(tenant, "3\n").statut, 0);
+    EXPECT_EQ(lire(d / "part2.don").find("Caen"), std::string::npos);
+}
+
+// Dix sessions à la fois sur le même fichier, chacune un étudiant de plus et
+// un choix à un étudiant à elle : chaque changement est dans le fichier.
+TEST(Bureau, DixSessionsALaFoisToutEstLa) {
+    const fs::path d = dossierAvec();
+    std::vector<Processus> sessions;
+    for (int i = 0; i < 10; ++i) {
+        Lancement l;
+        l.arguments = {"bureau"};
+        sessions.push_back(demarrer(d, l));
+    }
+    std::vector<std::thread> fils;
+    std::vector<Resultat> resultats(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        fils.emplace_back([&, i] {
+            const std::string n = std::to_string(i);
+            resultats[i] = attendre(sessions[i], "nouveau Session" + n + " Nina 1 2 3 4\najouter Ville" + n + " Art\n");
+        });
+    for (std::thread& f : fils) f.join();
+    for (const Resultat& r : resultats) EXPECT_EQ(r.statut, 0) << r.erreurs;
+    const std::string f = lire(d / "part2.don");
+    EXPECT_EQ(f.substr(0, 3), "15\n");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(f.find("Session" + std::to_string(i) + "\nNina\n1.00\t 2.00\t 3.00\t 4.00\n1\nVille" +
+                         std::to_string(i) + "\nArt\n0\n0\n"),
+                  std::string::npos)
+            << i << "\n"
+            << f;
+    EXPECT_EQ(f, enOrdre(d));
+}
+
+}  // namespace
