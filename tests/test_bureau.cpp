@@ -117,6 +117,59 @@ TEST(Bureau, ChaqueCommandeEnregistreeEtDite) {
     EXPECT_EQ(f, enOrdre(d));
 }
 
+// Chaque sorte de changement, puis annuler : le fichier revient octet pour
+// octet à ce qu'il était (il était déjà dans l'ordre).
+struct Annulation {
+    const char* nom;
+    std::string changement;
+};
+
+class Annuler : public ::testing::TestWithParam<Annulation> {};
+
+TEST_P(Annuler, LeFichierRevientTelQuIlEtait) {
+    const fs::path d = dossierAvec();
+    const Resultat r = bureau(d, GetParam().changement + "annuler\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("annulé : "), std::string::npos) << r.sortie;
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bureau, Annuler,
+    ::testing::Values(Annulation{"Ajout", "3\najouter Caen Art\n"},
+                      Annulation{"Modification", "3\nmodifier 2 Caen Art\n"},
+                      Annulation{"Suppression", "3\nsupprimer 2\n"}, Annulation{"Codes", "3\ncodes 3 8 9\n"},
+                      Annulation{"Notes", "6\nnotes 1 2 3 4\n"}, Annulation{"Nom", "6\nnom Aaa Chloé\n"},
+                      Annulation{"Nouveau", "nouveau Neuf Nina 1 2 3 4\n"}, Annulation{"Retrait", "6\nretirer\n"},
+                      Annulation{"DeuxChangementsDeuxAnnulations", "3\najouter Caen Art\nnotes 1 2 3 4\nannuler\n"}),
+    [](const auto& i) { return std::string(i.param.nom); });
+
+// Un collègue change le fichier pendant que la session attend sa ligne
+// suivante : un changement d'un autre étudiant laisse le sien se faire sur le
+// fichier relu, les deux gardés ; un changement du même étudiant rend
+// l'annulation impossible, dit pourquoi.
+TEST(Bureau, UnCollegueEntreDeuxLignes) {
+    const fs::path d = dossierAvec();
+    Lancement l;
+    l.arguments = {"bureau"};
+    Processus session = demarrer(d, l);
+    const std::string premiere = "3\najouter Caen Art\n";
+    ASSERT_EQ(write(session.entree, premiere.data(), premiere.size()), static_cast<ssize_t>(premiere.size()));
+    ASSERT_TRUE(lireJusqua(session, "choix 1 ajouté, Caen Art"));
+    ASSERT_EQ(bureau(d, "6\najouter Metz Art\n").statut, 0);
+    const std::string deuxieme = "ajouter Dijon Art\n";
+    ASSERT_EQ(write(session.entree, deuxieme.data(), deuxieme.size()), static_cast<ssize_t>(deuxieme.size()));
+    ASSERT_TRUE(lireJusqua(session, "Dijon Art"));
+    ASSERT_EQ(bureau(d, "3\nnotes 1 2 3 4\n").statut, 0);
+    const Resultat r = attendre(session, "annuler\n");
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreurs.find("ligne 4 : l'étudiant n'est plus tel que la session l'a laissé"), std::string::npos)
+        << r.erreurs;
+    const std::string f = lire(d / "part2.don");
+    for (const char* ville : {"Caen", "Metz", "Dijon"}) EXPECT_NE(f.find(ville), std::string::npos) << ville;
+    EXPECT_NE(f.find("1.00\t 2.00\t 3.00\t 4.00"), std::string::npos);
+}
+
 // Une ligne qui ne peut être faite : son numéro et pourquoi, statut 1, rien
 // de lu après elle, ce qui est fait avant reste enregistré.
 struct LigneRefusee {

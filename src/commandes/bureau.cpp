@@ -79,20 +79,28 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
         return STATUT_FICHIER_REFUSE;
     }
     std::string rapport;
+    Fait fait;
+    if (!s.creeUnEtudiant) fait.avant = instantane(p->candidats, s.courant);
     if (!changement(*p, s, rapport, faute)) return STATUT_LIGNE_REFUSEE;
-    const Sauvegarde fait = Save(*p);
-    switch (fait.issue) {
+    fait.apres = instantane(p->candidats, s.courant);
+    fait.rapport = rapport;
+    const Sauvegarde sauvegarde = Save(*p);
+    switch (sauvegarde.issue) {
         case Enregistrement::Fait:
         case Enregistrement::RienAChanger: break;
         case Enregistrement::FaitSansLeDossier:
-            signaler(fait.pourquoi);
+            signaler(sauvegarde.pourquoi);
             statut = STATUT_DOSSIER_NON_SYNCHRONISE;
             break;
         case Enregistrement::ModifieAilleurs:
             faute = "part2.don a été changé par un autre programme pendant l'enregistrement : rien n'est enregistré";
             return STATUT_LIGNE_REFUSEE;
-        case Enregistrement::Echec: signaler(fait.pourquoi); return STATUT_FICHIER_REFUSE;
+        case Enregistrement::Echec: signaler(sauvegarde.pourquoi); return STATUT_FICHIER_REFUSE;
     }
+    if (s.annule)
+        s.faits.pop_back();
+    else
+        s.faits.push_back(std::move(fait));
     dire(rapport + "\n");
     s.vue = std::move(static_cast<ChaineChargee&>(*p));
     s.etat = etatDuFichier();
@@ -117,6 +125,7 @@ int finirLaSortie(int statut) {
 
 int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute) {
     if (const int refus = suivreLeFichier(s)) return refus;
+    s.creeUnEtudiant = s.annule = false;
     Changement changement;
     switch (lireLaCommande(s, mots, changement, faute)) {
         case Commande::Faite: return 0;

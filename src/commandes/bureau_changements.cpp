@@ -220,7 +220,7 @@ Commande changerLeNom(Session&, const Arguments& a, Changement& changement, std:
     return Commande::AEnregistrer;
 }
 
-Commande nouveau(Session&, const Arguments& a, Changement& changement, std::string& faute) {
+Commande nouveau(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
     Candidat c{};
     float notes[4];
     if (!lireMotDeFiche(a[0], c.nom, "le nom", faute) || !lireTexteDeFiche(a[1], c.prenom, "le prénom", faute) ||
@@ -230,6 +230,7 @@ Commande nouveau(Session&, const Arguments& a, Changement& changement, std::stri
     c.moyFrancais = notes[1];
     c.moyAnglais = notes[2];
     c.moySpecialite = notes[3];
+    session.creeUnEtudiant = true;
     changement = [c](Population& p, Session& s, std::string& rapport, std::string&) mutable {
         c.numero = prochainNumero(p.candidats);
         const MaillonCandidat& m = nouveauCandidat(p, c);
@@ -247,6 +248,61 @@ Commande retirer(Session&, const Arguments&, Changement& changement, std::string
         rapport = quiEst(m->candidat) + " : retiré du fichier";
         retirerCandidat(p, *m);
         s.courant.reset();
+        return true;
+    };
+    return Commande::AEnregistrer;
+}
+
+bool pareil(const Instantane& a, const Instantane& b) {
+    const Candidat &x = a.fiche, &y = b.fiche;
+    if (x.numero != y.numero || std::strcmp(x.nom, y.nom) != 0 || std::strcmp(x.prenom, y.prenom) != 0 ||
+        x.moyMaths != y.moyMaths || x.moyFrancais != y.moyFrancais || x.moyAnglais != y.moyAnglais ||
+        x.moySpecialite != y.moySpecialite || a.choix.size() != b.choix.size())
+        return false;
+    for (std::size_t i = 0; i < a.choix.size(); ++i)
+        if (!memeChoix(a.choix[i], b.choix[i])) return false;
+    return true;
+}
+
+// L'étudiant m redevient tel que l'instantané le tient : sa fiche, puis ses
+// choix, rangés dans le même ordre.
+void remettre(Population& p, MaillonCandidat& m, const Instantane& i) {
+    if (std::strcmp(m.candidat.nom, i.fiche.nom) != 0 || std::strcmp(m.candidat.prenom, i.fiche.prenom) != 0)
+        changerNom(p, m, i.fiche.nom, i.fiche.prenom, i.rang);
+    const float notes[4] = {i.fiche.moyMaths, i.fiche.moyFrancais, i.fiche.moyAnglais, i.fiche.moySpecialite};
+    changerNotes(p, m, notes);
+    while (m.candidat.choix) supprimerCeChoix(p, m, m.candidat.choix);
+    for (const Choix& c : i.choix) ajouterChoixALaPlace(p, m, c);
+}
+
+// Le dernier changement de la session défait, s'il vaut encore : l'étudiant
+// tel que la session l'a laissé.
+Commande annuler(Session& session, const Arguments&, Changement& changement, std::string& faute) {
+    if (session.faits.empty()) return faute = "rien à annuler", Commande::Refusee;
+    session.annule = true;
+    changement = [fait = session.faits.back()](Population& p, Session& s, std::string& rapport, std::string& faute) {
+        const std::optional<Designe> ici = fait.apres ? std::optional(designe(fait.apres->fiche)) : std::nullopt;
+        const std::optional<Instantane> maintenant = instantane(p.candidats, ici);
+        if (fait.apres && (!maintenant || !pareil(*maintenant, *fait.apres)))
+            return faute = "l'étudiant n'est plus tel que la session l'a laissé : « " + fait.rapport +
+                           " » ne peut être annulé",
+                   false;
+        if (!fait.apres && instantane(p.candidats, designe(fait.avant->fiche)))
+            return faute = "l'étudiant est déjà revenu : « " + fait.rapport + " » ne peut être annulé", false;
+        MaillonCandidat* m = ici ? trouverLeCourant(p.candidats, *ici) : nullptr;
+        if (!fait.avant) {
+            retirerCandidat(p, *m);
+            s.courant.reset();
+        } else {
+            if (!m) {
+                Candidat sansChoix = fait.avant->fiche;
+                sansChoix.nbChoix = 0;
+                m = &nouveauCandidat(p, sansChoix, fait.avant->rang);
+            }
+            remettre(p, *m, *fait.avant);
+            s.courant = designe(m->candidat);
+        }
+        rapport = "annulé : " + fait.rapport;
         return true;
     };
     return Commande::AEnregistrer;
@@ -333,6 +389,7 @@ constexpr CommandeDuBureau COMMANDES[] = {
     {"nouveau", 6, false, nouveau},
     {"retirer", 0, true, retirer},
     {"liste", 2, false, liste},
+    {"annuler", 0, false, annuler},
     {"quitter", 0, false, quitter},
     {"aide", 0, false, aide},
 };
@@ -342,6 +399,17 @@ bool queDesChiffres(const std::string& t) {
 }
 
 }  // namespace
+
+std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Designe>& d) {
+    const MaillonCandidat* m = d ? trouverLeCourant(l, *d) : nullptr;
+    if (!m) return std::nullopt;
+    Instantane i;
+    i.fiche = m->candidat;
+    i.fiche.choix = nullptr;
+    for (ListeChoix c = m->candidat.choix; c; c = c->suivant) i.choix.push_back(c->choix);
+    i.rang = rangParmiLesMemes(l, *m);
+    return i;
+}
 
 struct stat etatDuFichier() {
     struct stat st {};

@@ -24,13 +24,38 @@ struct Designe {
     std::string nom, prenom;
 };
 
+// Un étudiant tel qu'il est à un moment : sa fiche et ses choix, dans
+// l'ordre.
+struct Instantane {
+    Candidat fiche{};  // sans sa chaîne de choix
+    std::vector<Choix> choix;
+    std::size_t rang = 0;  // combien d'étudiants de son nom le précèdent
+};
+
+// Un changement enregistré, de quoi l'annuler : l'étudiant touché avant et
+// après (rien : il n'était pas encore là, ou ne l'est plus), ce qui en a été
+// dit.
+struct Fait {
+    std::optional<Instantane> avant, apres;
+    std::string rapport;
+};
+
 struct Session {
     ChaineChargee vue;    // le fichier tel que la session l'a lu ou écrit en dernier
     struct stat etat {};  // l'état du fichier à ce moment (tout à zéro : absent)
     std::optional<Designe> courant;
     std::chrono::seconds attente{30};
     bool fini = false;  // quitter
+    // Le changement à enregistrer crée un étudiant : avant lui, rien.
+    bool creeUnEtudiant = false;
+    // Le changement à enregistrer annule le dernier des faits.
+    bool annule = false;
+    // Les changements enregistrés par la session, le dernier au bout.
+    std::vector<Fait> faits;
 };
+
+// L'étudiant d qui est dans la chaîne l, tel qu'il est ; rien s'il n'y est pas.
+std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Designe>& d);
 
 // L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
 struct stat etatDuFichier();

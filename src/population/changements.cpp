@@ -23,16 +23,24 @@ ListeCandidat* placeDe(Population& p, const MaillonCandidat& m) {
     return place;
 }
 
-// Range m, seul, à sa place dans la chaîne triée : après ses égaux, comme
-// Insert.
-void ranger(Population& p, MaillonCandidat& m) {
+// Range m, seul, à sa place dans la chaîne triée : après rang de ses égaux
+// (tous, comme Insert, avec APRES_TOUS).
+void ranger(Population& p, MaillonCandidat& m, std::size_t rang) {
     ListeCandidat* place = &p.candidats;
-    while (*place && std::strcmp((*place)->candidat.nom, m.candidat.nom) <= 0) place = &(*place)->suivant;
+    while (*place && std::strcmp((*place)->candidat.nom, m.candidat.nom) < 0) place = &(*place)->suivant;
+    for (std::size_t k = 0; k < rang && *place && std::strcmp((*place)->candidat.nom, m.candidat.nom) == 0; ++k)
+        place = &(*place)->suivant;
     m.suivant = *place;
     *place = &m;
 }
 
 }  // namespace
+
+std::size_t rangParmiLesMemes(ListeCandidat l, const MaillonCandidat& m) {
+    std::size_t rang = 0;
+    for (; l && l != &m; l = l->suivant) rang += std::strcmp(l->candidat.nom, m.candidat.nom) == 0;
+    return rang;
+}
 
 MaillonCandidat* candidatDeNumero(ListeCandidat l, std::int32_t numero) {
     for (; l; l = l->suivant)
@@ -69,20 +77,20 @@ void changerCodes(Population& p, MaillonCandidat& m, MaillonChoix& choix, std::i
     choix.choix.code2 = code2;
 }
 
-void changerNom(Population& p, MaillonCandidat& m, const char (&nom)[TAILLE_TEXTE],
-                const char (&prenom)[TAILLE_TEXTE]) {
+void changerNom(Population& p, MaillonCandidat& m, const char (&nom)[TAILLE_TEXTE], const char (&prenom)[TAILLE_TEXTE],
+                std::size_t rang) {
     ListeCandidat* place = placeDe(p, m);
     if (!*place) return;
     *place = m.suivant;
     std::memcpy(m.candidat.nom, nom, TAILLE_TEXTE);
     std::memcpy(m.candidat.prenom, prenom, TAILLE_TEXTE);
-    ranger(p, m);
+    ranger(p, m, rang);
     defaireLaDecoupe(p);
 }
 
-MaillonCandidat& nouveauCandidat(Population& p, const Candidat& c) {
+MaillonCandidat& nouveauCandidat(Population& p, const Candidat& c, std::size_t rang) {
     MaillonCandidat* m = InsertT(nullptr, c);
-    ranger(p, *m);
+    ranger(p, *m, rang);
     ++p.nbCandidats;
     defaireLaDecoupe(p);
     return *m;

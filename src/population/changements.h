@@ -7,6 +7,7 @@
 // l'enregistrement remet tout le fichier en forme.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "part2.h"
@@ -24,10 +25,16 @@ MaillonChoix& ajouterChoixALaPlace(Population& p, MaillonCandidat& m, const Choi
 
 void changerNotes(Population& p, MaillonCandidat& m, const float (&notes)[4]);
 void changerCodes(Population& p, MaillonCandidat& m, MaillonChoix& choix, std::int32_t code1, std::int32_t code2);
-// Le candidat m prend ce nom et ce prénom, et sa place parmi les autres
-// (après ceux de même nom).
-void changerNom(Population& p, MaillonCandidat& m, const char (&nom)[TAILLE_TEXTE], const char (&prenom)[TAILLE_TEXTE]);
-// Un candidat de plus, à sa place (après ceux de même nom) ; son maillon.
-MaillonCandidat& nouveauCandidat(Population& p, const Candidat& c);
+// Parmi les candidats d'un même nom : après tous (ce que fait Insert), ou
+// après les rang premiers (pour remettre un candidat là où il était).
+constexpr std::size_t APRES_TOUS = static_cast<std::size_t>(-1);
+// Combien de candidats du nom de m le précèdent dans la chaîne.
+std::size_t rangParmiLesMemes(ListeCandidat l, const MaillonCandidat& m);
+
+// Le candidat m prend ce nom et ce prénom, et sa place parmi les autres.
+void changerNom(Population& p, MaillonCandidat& m, const char (&nom)[TAILLE_TEXTE], const char (&prenom)[TAILLE_TEXTE],
+                std::size_t rang = APRES_TOUS);
+// Un candidat de plus, à sa place ; son maillon.
+MaillonCandidat& nouveauCandidat(Population& p, const Candidat& c, std::size_t rang = APRES_TOUS);
 // Retire m de la chaîne et rend ses maillons.
 void retirerCandidat(Population& p, MaillonCandidat& m);
