@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "execution.h"
+#include "terminal.h"
 
 namespace {
 
@@ -270,6 +271,42 @@ TEST(Bureau, DixSessionsALaFoisToutEstLa) {
             << i << "\n"
             << f;
     EXPECT_EQ(f, enOrdre(d));
+}
+
+}  // namespace
+
+namespace {
+
+// Au terminal : un nom tapé seul, deux homonymes choisis par leur position,
+// la fiche montrée, un ajout, une suppression confirmée puis une refusée,
+// Ctrl-C qui abandonne la ligne sans finir la session, annuler, Ctrl-D.
+TEST(BureauAuTerminal, UnAppel) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    // Dans un bash qui tient les travaux : Ctrl-C va au seul programme.
+    Terminal t(d, "bureau", "", true);
+    ASSERT_TRUE(t.attendre("part2.don : 5 étudiants. Tapez un nom, un numéro, ou aide")) << t.ecran();
+    t.taper("martin");
+    ASSERT_TRUE(t.attendre("Lequel ? (sa position, ou n° et son numéro)")) << t.ecran();
+    EXPECT_NE(t.ecran().find("  2  n° 7  Martin Hugo\n"), std::string::npos) << t.ecran();
+    t.taper("1");
+    ASSERT_TRUE(t.attendre("Martin Chloé> ")) << t.ecran();
+    EXPECT_NE(t.ecran().find("    1  Nice   Droit         1 1\n    2  Lyon   Informatique  2 2\n"), std::string::npos)
+        << t.ecran();
+    t.taper("ajouter Caen \"Génie civil\"");
+    ASSERT_TRUE(t.attendre("6 Martin Chloé : choix 2 ajouté, Caen Génie civil (nouvelle ville : Caen)")) << t.ecran();
+    t.taper("supprimer 1");
+    ASSERT_TRUE(t.attendre("  1  Nice  Droit\nSupprimer ce choix ? (o/N) ")) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
+    t.ecrireSansEntree("retirer tout");
+    t.touches("C-c");
+    ASSERT_TRUE(t.attendre("retirer tout^C\nMartin Chloé> ")) << t.ecran();
+    t.taper("annuler");
+    ASSERT_TRUE(t.attendre("annulé : 6 Martin Chloé : choix 2 ajouté")) << t.ecran();
+    t.touches("C-d");
+    ASSERT_TRUE(t.termineAuShell(0)) << t.ecran();
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
 }
 
 }  // namespace

@@ -17,13 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "commandes/bureau.h"
 #include "commandes/bureau_changements.h"
 #include "commandes/bureau_valeurs.h"
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
 #include "commun/messages.h"
 #include "commun/messages_du_bureau.h"
+#include "commun/signaux.h"
 #include "disque/fichier.h"
+#include "ecran/terminal.h"
 #include "lignes/nombres.h"
 #include "population/enregistrement.h"
 #include "population/population.h"
@@ -44,6 +47,11 @@ std::unique_ptr<Population> relireSousLeVerrou(const Session& s, int& statut, st
         switch (chargerPopulation(*p, pourquoi)) {
             case IssueDuChargement::Chargee: return p;
             case IssueDuChargement::Occupe:
+                if (ctrlCRecu()) {
+                    faute = "Ctrl-C : rien n'est enregistré";
+                    statut = STATUT_LIGNE_REFUSEE;
+                    return nullptr;
+                }
                 if (std::chrono::steady_clock::now() < limite) break;
                 faute = message::tenuPar(p->fichier.tenant) + ", attendu " + std::to_string(s.attente.count()) +
                         " s : rien n'est enregistré";
@@ -84,7 +92,12 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (!changement(*p, s, rapport, faute)) return STATUT_LIGNE_REFUSEE;
     fait.apres = instantane(p->candidats, s.courant);
     fait.rapport = rapport;
-    const Sauvegarde sauvegarde = Save(*p);
+    // Un arrêt demandé pendant l'écriture attend qu'elle soit faite.
+    Sauvegarde sauvegarde;
+    {
+        const SignauxRetenus retenus;
+        sauvegarde = Save(*p);
+    }
     switch (sauvegarde.issue) {
         case Enregistrement::Fait:
         case Enregistrement::RienAChanger: break;
@@ -114,7 +127,8 @@ int suivreLeFichier(Session& s) {
     return lirePourUneCommande(s.vue);
 }
 
-// Une ligne : 0 faite, ou le statut de sortie (faute dit pourquoi).
+}  // namespace
+
 // Tout ce qui a été dit est écrit : statut, ou STATUT_SORTIE_INCOMPLETE.
 int finirLaSortie(int statut) {
     errno = 0;
@@ -135,8 +149,6 @@ int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& 
     return STATUT_LIGNE_REFUSEE;
 }
 
-}  // namespace
-
 int bureau(const LigneDeCommande& ligne) {
     Session s;
     if (const auto a = ligne.valeurs.find("--attente"); a != ligne.valeurs.end()) {
@@ -149,6 +161,7 @@ int bureau(const LigneDeCommande& ligne) {
     }
     s.etat = etatDuFichier();
     if (const int refus = lirePourUneCommande(s.vue)) return refus;
+    if (auTerminal() && passerAuTerminal()) return bureauAuTerminal(s);
     int statut = 0;
     std::string texte;
     std::vector<std::string> mots;

@@ -309,16 +309,7 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
 }
 
 Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute) {
-    std::vector<std::string> plies;
-    for (const std::string& mot : a) plies.push_back(plier(mot));
-    std::vector<const Candidat*> trouves;
-    for (ListeCandidat l = s.vue.candidats; l; l = l->suivant) {
-        const std::string nom = plier(l->candidat.nom), prenom = plier(l->candidat.prenom);
-        bool chacun = true;
-        for (const std::string& m : plies)
-            chacun = chacun && (nom.find(m) != std::string::npos || prenom.find(m) != std::string::npos);
-        if (chacun) trouves.push_back(&l->candidat);
-    }
+    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue.candidats, a);
     if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant ne correspond"
                             : std::to_string(trouves.size()) +
@@ -374,24 +365,25 @@ struct CommandeDuBureau {
     std::string_view nom;
     std::size_t arguments;  // combien de mots après le nom (SANS_LIMITE : au moins un)
     bool surLeCourant;      // il faut un étudiant courant
+    bool changeLeFichier;
     Commande (*lire)(Session&, const Arguments&, Changement&, std::string&);
 };
 constexpr std::size_t SANS_LIMITE = static_cast<std::size_t>(-1);
 
 constexpr CommandeDuBureau COMMANDES[] = {
-    {"trouver", SANS_LIMITE, false, trouver},
-    {"ajouter", 2, true, ajouter},
-    {"modifier", 3, true, modifier},
-    {"supprimer", 1, true, supprimer},
-    {"codes", 3, true, codes},
-    {"nom", 2, true, changerLeNom},
-    {"notes", 4, true, changerLesNotes},
-    {"nouveau", 6, false, nouveau},
-    {"retirer", 0, true, retirer},
-    {"liste", 2, false, liste},
-    {"annuler", 0, false, annuler},
-    {"quitter", 0, false, quitter},
-    {"aide", 0, false, aide},
+    {"trouver", SANS_LIMITE, false, false, trouver},
+    {"ajouter", 2, true, true, ajouter},
+    {"modifier", 3, true, true, modifier},
+    {"supprimer", 1, true, true, supprimer},
+    {"codes", 3, true, true, codes},
+    {"nom", 2, true, true, changerLeNom},
+    {"notes", 4, true, true, changerLesNotes},
+    {"nouveau", 6, false, true, nouveau},
+    {"retirer", 0, true, true, retirer},
+    {"liste", 2, false, false, liste},
+    {"annuler", 0, false, true, annuler},
+    {"quitter", 0, false, false, quitter},
+    {"aide", 0, false, false, aide},
 };
 
 bool queDesChiffres(const std::string& t) {
@@ -421,6 +413,39 @@ bool memeFichier(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+namespace {
+
+const CommandeDuBureau* commandeNommee(const std::string& nom) {
+    for (const CommandeDuBureau& c : COMMANDES)
+        if (c.nom == nom) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool estUneCommande(const std::vector<std::string>& mots) {
+    return (mots.size() == 1 && queDesChiffres(mots[0])) || commandeNommee(mots[0]);
+}
+
+bool changeLeFichier(const std::vector<std::string>& mots) {
+    const CommandeDuBureau* c = commandeNommee(mots[0]);
+    return c && c->changeLeFichier;
+}
+
+std::vector<const Candidat*> candidatsQuiContiennent(ListeCandidat l, const std::vector<std::string>& mots) {
+    std::vector<std::string> plies;
+    for (const std::string& mot : mots) plies.push_back(plier(mot));
+    std::vector<const Candidat*> trouves;
+    for (; l; l = l->suivant) {
+        const std::string nom = plier(l->candidat.nom), prenom = plier(l->candidat.prenom);
+        bool chacun = true;
+        for (const std::string& m : plies)
+            chacun = chacun && (nom.find(m) != std::string::npos || prenom.find(m) != std::string::npos);
+        if (chacun) trouves.push_back(&l->candidat);
+    }
+    return trouves;
 }
 
 Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Changement& changement, std::string& faute) {

@@ -66,6 +66,15 @@ bool memeFichier(const struct stat& a, const struct stat& b);
 // parti, le choix déjà là) ; sinon rapport dit ce qui est fait, en une ligne.
 using Changement = std::function<bool(Population& p, Session& s, std::string& rapport, std::string& faute)>;
 
+// Les mots sont-ils une commande (un numéro, ou le nom d'une commande) ; une
+// qui change le fichier ?
+bool estUneCommande(const std::vector<std::string>& mots);
+bool changeLeFichier(const std::vector<std::string>& mots);
+
+// Les étudiants de la chaîne dont le nom ou le prénom contient chacun des
+// mots, sans casse ni accents.
+std::vector<const Candidat*> candidatsQuiContiennent(ListeCandidat l, const std::vector<std::string>& mots);
+
 enum class Commande { Faite, Refusee, AEnregistrer };
 // Lit la commande des mots d'une ligne : faite sur-le-champ (le choix de
 // l'étudiant courant, la liste), refusée (faute dit pourquoi), ou un

@@ -47,3 +47,21 @@ std::string plier(std::string_view texte) {
     std::free(plie);
     return r;
 }
+
+std::size_t largeurAffichee(std::string_view texte) {
+    const auto* octets = reinterpret_cast<const utf8proc_uint8_t*>(texte.data());
+    std::size_t largeur = 0;
+    for (utf8proc_ssize_t i = 0, n = static_cast<utf8proc_ssize_t>(texte.size()); i < n;) {
+        utf8proc_int32_t point = 0;
+        const utf8proc_ssize_t lu = utf8proc_iterate(octets + i, n - i, &point);
+        // Un octet qui n'est pas de l'UTF-8 valide prend une colonne.
+        if (lu <= 0) {
+            ++largeur;
+            ++i;
+            continue;
+        }
+        largeur += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(point)));
+        i += lu;
+    }
+    return largeur;
+}

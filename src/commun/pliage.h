@@ -4,7 +4,12 @@
 // aux noms, villes et départements du fichier.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 std::string plier(std::string_view texte);
+
+// Combien de colonnes le texte prend à l'écran (un « é » une, un caractère
+// combinant aucune), pour aligner des colonnes.
+std::size_t largeurAffichee(std::string_view texte);

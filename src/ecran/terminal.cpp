@@ -39,7 +39,24 @@ volatile sig_atomic_t repris = 0;
 
 void surReprise(int) { repris = 1; }
 
+// Ctrl-C pendant qu'une ligne se tape, quand il l'abandonne : la ligne est
+// effacée, l'invite revient.
+volatile sig_atomic_t interrompu = 0;
+bool ctrlCAbandonneLaLigne = false;
+
+void surCtrlC(int) { interrompu = 1; }
+
 int revenirALaQuestion() {
+    if (interrompu && ctrlCAbandonneLaLigne && RL_ISSTATE(RL_STATE_READCMD)) {
+        interrompu = 0;
+        rl_point = rl_end;
+        rl_redisplay();
+        (void)std::fputs("^C\n", rl_outstream);
+        rl_replace_line("", 0);
+        rl_on_new_line();
+        rl_redisplay();
+        return 0;
+    }
     if (!repris) return 0;
     repris = 0;
     const std::string& q = texteDeLaQuestion();
@@ -333,6 +350,23 @@ bool passerAuTerminal() {
     lireDepuis(f, true);
     confirmerLesNouveautes(confirmerSiNouveau);
     return true;
+}
+
+void abandonnerLaLigneSurCtrlC() {
+    ctrlCAbandonneLaLigne = true;
+    // Le « ^C » est écrit au bout de la ligne abandonnée, non par readline
+    // là où est le curseur.
+    rl_variable_bind("echo-control-characters", "off");
+    struct sigaction a {};
+    a.sa_handler = surCtrlC;
+    sigemptyset(&a.sa_mask);
+    (void)sigaction(SIGINT, &a, nullptr);
+}
+
+bool ctrlCRecu() {
+    const bool recu = interrompu;
+    interrompu = 0;
+    return recu;
 }
 
 bool oublierCeQuiAEteTape() {

@@ -35,6 +35,11 @@ void indexerPendant(const std::function<void()>& premiereQuestion);
 // accents, puis ceux qui commencent par tape ainsi plié.
 std::vector<std::string> nomsProches(const std::string& tape);
 
+// Ctrl-C abandonne la ligne en train de se taper, non l'exécution : l'invite
+// revient. Hors d'une ligne, il est retenu : ctrlCRecu() le dit (une fois).
+void abandonnerLaLigneSurCtrlC();
+bool ctrlCRecu();
+
 // Ce qui a été tapé au clavier et pas encore lu (pendant une attente) est
 // oublié : ce ne sont pas des réponses aux questions qui viennent. true s'il
 // y avait quelque chose.

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ce que le bureau sans terminal (bureau.cpp) et au terminal
+// (bureau_terminal.cpp) partagent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commandes/bureau_changements.h"
+
+constexpr int STATUT_FICHIER_REFUSE_PAR_LE_BUREAU = 255;
+
+// Une ligne, ses mots lus : 0 faite, ou le statut de sortie (faute dit
+// pourquoi une ligne est refusée).
+int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute);
+
+// La session au terminal, sa vue lue : son statut de sortie.
+int bureauAuTerminal(Session& s);

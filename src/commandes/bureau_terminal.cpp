@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Le bureau au terminal : les mêmes commandes, une invite, la fiche de
+// l'étudiant courant montrée après chaque choix et chaque changement, les
+// suppressions confirmées, un nom tapé seul cherché, une ligne refusée dite
+// sans finir la session.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commandes/bureau.h"
+#include "commandes/bureau_changements.h"
+#include "commandes/bureau_valeurs.h"
+#include "commun/messages.h"
+#include "commun/pliage.h"
+#include "commun/textes.h"
+#include "ecran/clavier.h"
+#include "ecran/terminal.h"
+#include "lignes/nombres.h"
+
+namespace {
+
+std::string note(float v) {
+    char octets[PLACE_VALEUR];
+    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
+}
+
+// t suivi de blancs jusqu'à largeur colonnes.
+std::string aLargeur(const std::string& t, std::size_t largeur) {
+    const std::size_t l = largeurAffichee(t);
+    return t + std::string(largeur > l ? largeur - l : 0, ' ');
+}
+
+// La fiche d'un étudiant : son numéro, son nom, ses notes, puis ses choix
+// numérotés dans l'ordre du fichier, les colonnes alignées.
+std::string carte(const Candidat& c) {
+    std::string t = "\n  n° " + std::to_string(c.numero) + "   " + c.nom + " " + c.prenom + "\n";
+    t += "  maths " + note(c.moyMaths) + "   français " + note(c.moyFrancais) + "   anglais " + note(c.moyAnglais) +
+         "   spécialité " + note(c.moySpecialite) + "\n";
+    if (!c.choix) return t + "  aucun choix\n\n";
+    std::size_t villes = largeurAffichee("ville"), departements = largeurAffichee("département");
+    for (ListeChoix l = c.choix; l; l = l->suivant) {
+        villes = std::max(villes, largeurAffichee(l->choix.ville));
+        departements = std::max(departements, largeurAffichee(l->choix.departement));
+    }
+    t += "       " + aLargeur("ville", villes) + "  " + aLargeur("département", departements) + "  codes\n";
+    int k = 1;
+    for (ListeChoix l = c.choix; l; l = l->suivant, ++k) {
+        const std::string place = std::to_string(k);
+        t += "  " + std::string(place.size() < 3 ? 3 - place.size() : 0, ' ') + place + "  " +
+             aLargeur(l->choix.ville, villes) + "  " + aLargeur(l->choix.departement, departements) + "  " +
+             std::to_string(l->choix.code1) + " " + std::to_string(l->choix.code2) + "\n";
+    }
+    return t + "\n";
+}
+
+void montrerLeCourant(const Session& s) {
+    if (!s.courant) return;
+    if (const auto i = instantane(s.vue.candidats, s.courant)) {
+        Candidat c = i->fiche;
+        // La fiche montrée tient ses choix : une chaîne à part, le temps de
+        // la mettre en forme.
+        std::vector<MaillonChoix> choix(i->choix.size());
+        for (std::size_t k = 0; k < choix.size(); ++k)
+            choix[k] = {i->choix[k], k + 1 < choix.size() ? &choix[k + 1] : nullptr};
+        c.choix = choix.empty() ? nullptr : choix.data();
+        dire(carte(c));
+    }
+}
+
+// Une ligne tapée, sans sa fin ; false à la fin de l'entrée (Ctrl-D).
+bool lireUneLigneTapee(std::string& ligne) {
+    char* octets = nullptr;
+    std::size_t taille = 0;
+    const ssize_t n = getline(&octets, &taille, clavier());
+    if (n < 0) {
+        std::free(octets);
+        return false;
+    }
+    ligne.assign(octets, static_cast<std::size_t>(n));
+    std::free(octets);
+    if (!ligne.empty() && ligne.back() == '\n') ligne.pop_back();
+    return true;
+}
+
+std::string invite(const Session& s) {
+    if (!s.courant) return "bureau> ";
+    return s.courant->nom + " " + s.courant->prenom + "> ";
+}
+
+// Plusieurs étudiants trouvés par leur nom : une liste numérotée, d'où la
+// position ou le numéro choisit.
+void choisirParmi(Session& s, const std::vector<const Candidat*>& trouves) {
+    std::string liste = std::to_string(trouves.size()) + " étudiants :\n";
+    for (std::size_t i = 0; i < trouves.size(); ++i) {
+        const Candidat& c = *trouves[i];
+        liste += "  " + std::to_string(i + 1) + "  n° " + std::to_string(c.numero) + "  " + c.nom + " " + c.prenom;
+        if (c.choix) liste += std::string("  ") + c.choix->choix.ville + " " + c.choix->choix.departement;
+        liste += "\n";
+    }
+    dire(liste + "Lequel ? (sa position, ou n° et son numéro) ");
+    std::string reponse;
+    if (!lireUneLigneTapee(reponse)) return;
+    const std::string_view r = sansBlancs(reponse);
+    std::int32_t n = 0;
+    const bool parNumero = r.rfind("n°", 0) == 0;
+    if (!texteVersEntier(parNumero ? r.substr(std::string_view("n°").size()) : r, n)) return dire("Aucun choisi.\n");
+    for (std::size_t i = 0; i < trouves.size(); ++i)
+        if ((parNumero && trouves[i]->numero == n) || (!parNumero && static_cast<std::size_t>(n) == i + 1)) {
+            s.courant = Designe{trouves[i]->numero, trouves[i]->nom, trouves[i]->prenom};
+            return montrerLeCourant(s);
+        }
+    dire("Aucun choisi.\n");
+}
+
+// Un nom tapé seul : l'étudiant, une liste à choisir, ou les noms proches.
+void chercherLeNom(Session& s, const std::vector<std::string>& mots) {
+    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue.candidats, mots);
+    if (trouves.size() == 1) {
+        s.courant = Designe{trouves[0]->numero, trouves[0]->nom, trouves[0]->prenom};
+        return montrerLeCourant(s);
+    }
+    if (!trouves.empty()) return choisirParmi(s, trouves);
+    std::string proches;
+    for (const std::string& n : nomsProches(mots.front())) proches += (proches.empty() ? "" : ", ") + n;
+    dire("Personne ne s'appelle ainsi." + (proches.empty() ? std::string() : " Noms proches : " + proches + ".") +
+         " (aide : les commandes)\n");
+}
+
+// Une commande qui ôte quelque chose se confirme, la chose montrée.
+bool confirmee(const Session& s, const std::vector<std::string>& mots) {
+    if (mots[0] != "supprimer" && mots[0] != "retirer") return true;
+    if (mots[0] == "retirer") montrerLeCourant(s);
+    if (mots[0] == "supprimer" && mots.size() == 2 && s.courant)
+        if (const auto i = instantane(s.vue.candidats, s.courant)) {
+            std::int32_t k = 0;
+            if (texteVersEntier(mots[1], k) && k >= 1 && static_cast<std::size_t>(k) <= i->choix.size())
+                dire("  " + mots[1] + "  " + i->choix[static_cast<std::size_t>(k) - 1].ville + "  " +
+                     i->choix[static_cast<std::size_t>(k) - 1].departement + "\n");
+        }
+    dire(mots[0] == "retirer" ? "Retirer cet étudiant du fichier ? (o/N) " : "Supprimer ce choix ? (o/N) ");
+    if (lireOuiNon(clavier())) return true;
+    dire("Rien n'est changé.\n");
+    return false;
+}
+
+}  // namespace
+
+int bureauAuTerminal(Session& s) {
+    abandonnerLaLigneSurCtrlC();
+    completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+    poserLaQuestion(Question::Nom);
+    dire("part2.don : " + std::to_string(s.vue.nbCandidats) +
+         " étudiants. Tapez un nom, un numéro, ou aide ; quitter (ou Ctrl-D) pour finir.\n");
+    const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
+    if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
+    std::string ligne;
+    std::vector<std::string> mots;
+    while (!s.fini) {
+        dire(invite(s));
+        if (!lireUneLigneTapee(ligne)) break;
+        std::string faute;
+        if (!decouperEnMots(ligne, mots, faute)) {
+            dire(faute + "\n");
+            continue;
+        }
+        if (mots.empty()) continue;
+        if (!estUneCommande(mots)) {
+            chercherLeNom(s, mots);
+            continue;
+        }
+        if (lectureSeule && changeLeFichier(mots)) {
+            dire("La session est en lecture seule : rien ne peut être changé.\n");
+            continue;
+        }
+        if (!confirmee(s, mots)) continue;
+        const int fait = faireLaLigne(s, mots, faute);
+        if (!faute.empty()) dire(faute + "\n");
+        if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
+        const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) ||
+                             mots[0].find_first_not_of("0123456789") == std::string::npos;
+        if (fait == 0 && choisit) montrerLeCourant(s);
+        completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+    }
+    dire("\n");
+    return 0;
+}
