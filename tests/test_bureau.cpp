@@ -309,4 +309,26 @@ TEST(BureauAuTerminal, UnAppel) {
     EXPECT_EQ(lire(d / "part2.don"), DONNEES);
 }
 
+// Un collègue change l'étudiant à l'écran : à l'invite suivante, la session
+// le dit et remontre sa fiche ; le changement qui suit se fait sur le
+// fichier relu.
+TEST(BureauAuTerminal, UnCollegueChangeLEtudiantALEcran) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    Terminal t(d, "bureau");
+    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
+    t.taper("3");
+    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    ASSERT_EQ(bureau(d, "3\nnotes 1 2 3 4\n").statut, 0);
+    t.taper("");
+    ASSERT_TRUE(t.attendre("part2.don a été changé par un autre : relu.")) << t.ecran();
+    ASSERT_TRUE(t.attendre("maths 1.00   français 2.00   anglais 3.00   spécialité 4.00")) << t.ecran();
+    t.taper("ajouter Caen Art");
+    ASSERT_TRUE(t.attendre("3 Zola Émile : choix 1 ajouté, Caen Art")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("3\nZola\nÉmile\n1.00\t 2.00\t 3.00\t 4.00\n4\nCaen\nArt\n0\n0\n"), std::string::npos) << f;
+}
+
 }  // namespace

@@ -120,13 +120,6 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     return statut;
 }
 
-// La vue de la session suit le fichier : changé par un autre, il est relu.
-int suivreLeFichier(Session& s) {
-    if (memeFichier(s.etat, etatDuFichier())) return 0;
-    s.etat = etatDuFichier();
-    return lirePourUneCommande(s.vue);
-}
-
 }  // namespace
 
 // Tout ce qui a été dit est écrit : statut, ou STATUT_SORTIE_INCOMPLETE.
@@ -135,6 +128,13 @@ int finirLaSortie(int statut) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return statut;
     if (errno != EPIPE) signaler(message::sortieIncomplete(cause(errno ? errno : EIO)));
     return statut == 0 ? STATUT_SORTIE_INCOMPLETE : statut;
+}
+
+int suivreLeFichier(Session& s) {
+    if (memeFichier(s.etat, etatDuFichier())) return 0;
+    s.etat = etatDuFichier();
+    s.relu = true;
+    return lirePourUneCommande(s.vue);
 }
 
 int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute) {

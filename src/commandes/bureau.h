@@ -10,6 +10,10 @@
 
 constexpr int STATUT_FICHIER_REFUSE_PAR_LE_BUREAU = 255;
 
+// La vue de la session suit le fichier : changé par un autre, il est relu
+// (s.relu le dit). 0, ou le statut de sortie.
+int suivreLeFichier(Session& s);
+
 // Une ligne, ses mots lus : 0 faite, ou le statut de sortie (faute dit
 // pourquoi une ligne est refusée).
 int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute);

@@ -253,17 +253,6 @@ Commande retirer(Session&, const Arguments&, Changement& changement, std::string
     return Commande::AEnregistrer;
 }
 
-bool pareil(const Instantane& a, const Instantane& b) {
-    const Candidat &x = a.fiche, &y = b.fiche;
-    if (x.numero != y.numero || std::strcmp(x.nom, y.nom) != 0 || std::strcmp(x.prenom, y.prenom) != 0 ||
-        x.moyMaths != y.moyMaths || x.moyFrancais != y.moyFrancais || x.moyAnglais != y.moyAnglais ||
-        x.moySpecialite != y.moySpecialite || a.choix.size() != b.choix.size())
-        return false;
-    for (std::size_t i = 0; i < a.choix.size(); ++i)
-        if (!memeChoix(a.choix[i], b.choix[i])) return false;
-    return true;
-}
-
 // L'étudiant m redevient tel que l'instantané le tient : sa fiche, puis ses
 // choix, rangés dans le même ordre.
 void remettre(Population& p, MaillonCandidat& m, const Instantane& i) {
@@ -391,6 +380,17 @@ bool queDesChiffres(const std::string& t) {
 }
 
 }  // namespace
+
+bool pareil(const Instantane& a, const Instantane& b) {
+    const Candidat &x = a.fiche, &y = b.fiche;
+    if (x.numero != y.numero || std::strcmp(x.nom, y.nom) != 0 || std::strcmp(x.prenom, y.prenom) != 0 ||
+        x.moyMaths != y.moyMaths || x.moyFrancais != y.moyFrancais || x.moyAnglais != y.moyAnglais ||
+        x.moySpecialite != y.moySpecialite || a.choix.size() != b.choix.size())
+        return false;
+    for (std::size_t i = 0; i < a.choix.size(); ++i)
+        if (!memeChoix(a.choix[i], b.choix[i])) return false;
+    return true;
+}
 
 std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Designe>& d) {
     const MaillonCandidat* m = d ? trouverLeCourant(l, *d) : nullptr;

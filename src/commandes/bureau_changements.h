@@ -50,9 +50,14 @@ struct Session {
     bool creeUnEtudiant = false;
     // Le changement à enregistrer annule le dernier des faits.
     bool annule = false;
+    // La vue a été relue : un autre a changé le fichier.
+    bool relu = false;
     // Les changements enregistrés par la session, le dernier au bout.
     std::vector<Fait> faits;
 };
+
+// Deux instantanés du même étudiant, pareils (fiche et choix).
+bool pareil(const Instantane& a, const Instantane& b);
 
 // L'étudiant d qui est dans la chaîne l, tel qu'il est ; rien s'il n'y est pas.
 std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Designe>& d);

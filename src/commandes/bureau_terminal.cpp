@@ -148,6 +148,26 @@ bool confirmee(const Session& s, const std::vector<std::string>& mots) {
     return false;
 }
 
+// Avant chaque invite, le fichier changé par un collègue est relu, et la
+// session le dit ; la fiche de l'étudiant courant revient s'il a changé.
+bool suivreAvantLInvite(Session& s) {
+    const std::optional<Instantane> avant = instantane(s.vue.candidats, s.courant);
+    s.relu = false;
+    if (suivreLeFichier(s) != 0) return false;
+    if (!s.relu) return true;
+    dire("part2.don a été changé par un autre : relu.\n");
+    const std::optional<Instantane> apres = instantane(s.vue.candidats, s.courant);
+    if (avant && !apres) {
+        dire("L'étudiant " + s.courant->nom + " " + s.courant->prenom + " n'y est plus tel qu'il était.\n");
+        s.courant.reset();
+    } else if (avant && apres && !pareil(*avant, *apres)) {
+        montrerLeCourant(s);
+    }
+    completerAvec(nullptr, {}, nullptr);
+    completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+    return true;
+}
+
 }  // namespace
 
 int bureauAuTerminal(Session& s) {
@@ -161,6 +181,7 @@ int bureauAuTerminal(Session& s) {
     std::string ligne;
     std::vector<std::string> mots;
     while (!s.fini) {
+        if (!suivreAvantLInvite(s)) return STATUT_FICHIER_REFUSE_PAR_LE_BUREAU;
         dire(invite(s));
         if (!lireUneLigneTapee(ligne)) break;
         std::string faute;
@@ -184,7 +205,10 @@ int bureauAuTerminal(Session& s) {
         const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) ||
                              mots[0].find_first_not_of("0123456789") == std::string::npos;
         if (fait == 0 && choisit) montrerLeCourant(s);
-        completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+        if (changeLeFichier(mots)) {
+            completerAvec(nullptr, {}, nullptr);
+            completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+        }
     }
     dire("\n");
     return 0;
