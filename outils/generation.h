@@ -21,3 +21,11 @@ constexpr NombreDeChoix CHOIX_ORDINAIRES{0, 6};
 // Un fichier national : dix à quatorze choix par candidat.
 constexpr NombreDeChoix CHOIX_NATIONAUX{10, 14};
 bool genererFichier(std::FILE* flux, std::int32_t n, std::uint64_t graine, NombreDeChoix choix);
+
+// Un fichier comme ceux d'un bureau, sous la forme exacte que le programme
+// écrit (dans l'ordre des noms, les choix dans l'ordre des départements) :
+// des noms de famille aux fréquences d'une vraie population (n / 4 noms
+// distincts, les plus portés des centaines de fois sur cent mille, la
+// plupart une ou deux fois), des accents, des prénoms composés, des
+// départements à blanc, un étudiant sur trente sans choix.
+bool genererFichierDuBureau(std::FILE* flux, std::int32_t n, std::uint64_t graine, NombreDeChoix choix);

@@ -11,10 +11,11 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage : generer [--national] N [GRAINE]\n"
+    "usage : generer [--national] [--bureau] N [GRAINE]\n"
     "Écrit sur la sortie standard un fichier de données de N candidats (0 à 2147483647),\n"
     "toujours le même pour la même GRAINE (un entier positif, 1 par défaut) : de 0 à 6\n"
-    "choix par candidat, de 10 à 14 avec --national.\n"
+    "choix par candidat, de 10 à 14 avec --national. Avec --bureau, des noms aux\n"
+    "fréquences d'une vraie population, sous la forme exacte que le programme écrit.\n"
     "Exemple : generer 100000 > part2.don\n";
 
 // Un entier écrit en entier, sans rien autour.
@@ -32,10 +33,12 @@ int main(int argc, char** argv) {
         return std::fclose(stdout) == 0 ? 0 : 1;
     }
     NombreDeChoix choix = CHOIX_ORDINAIRES;
-    if (argc >= 2 && std::strcmp(argv[1], "--national") == 0) {
-        choix = CHOIX_NATIONAUX;
-        --argc;
-        ++argv;
+    bool bureau = false;
+    for (bool encore = true; encore && argc >= 2;) {
+        encore = false;
+        if (std::strcmp(argv[1], "--national") == 0) choix = CHOIX_NATIONAUX, encore = true;
+        if (std::strcmp(argv[1], "--bureau") == 0) bureau = encore = true;
+        if (encore) --argc, ++argv;
     }
     if (argc < 2 || argc > 3) {
         std::fputs(USAGE, stderr);
@@ -51,7 +54,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generer : « %s » n'est pas une graine (entier positif)\n", argv[2]);
         return 2;
     }
-    if (!genererFichier(stdout, n, graine, choix) || std::fclose(stdout) != 0) {
+    const bool ecrit =
+        bureau ? genererFichierDuBureau(stdout, n, graine, choix) : genererFichier(stdout, n, graine, choix);
+    if (!ecrit || std::fclose(stdout) != 0) {
         std::fputs("generer : écriture impossible\n", stderr);
         return 1;
     }

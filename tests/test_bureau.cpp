@@ -7,11 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "execution.h"
+#include "generation.h"
 #include "terminal.h"
 
 namespace {
@@ -276,6 +281,38 @@ TEST(Bureau, DixSessionsALaFoisToutEstLa) {
 }  // namespace
 
 namespace {
+
+// Le fichier d'un bureau généré : sous la forme exacte que le programme
+// écrit (une exécution qui ne change rien le laisse tel quel), des noms aux
+// fréquences d'une vraie population.
+TEST(GenerationDuBureau, LaFormeDuProgrammeEtDesNomsCommeAuBureau) {
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichierDuBureau(f, 100'000, 2026, CHOIX_NATIONAUX));
+    ASSERT_EQ(std::fclose(f), 0);
+    const std::string genere = lire(d / "part2.don");
+    EXPECT_EQ(enOrdre(d), genere);
+    std::map<std::string, int> parNom;
+    std::istringstream lignes(genere);
+    std::string ligne, nom;
+    std::getline(lignes, ligne);
+    int sansChoix = 0;
+    while (std::getline(lignes, ligne) && std::getline(lignes, nom)) {
+        ++parNom[nom];
+        std::getline(lignes, ligne);
+        std::getline(lignes, ligne);
+        std::getline(lignes, ligne);
+        const int nb = std::stoi(ligne);
+        sansChoix += nb == 0;
+        for (int k = 0; k < 4 * nb; ++k) std::getline(lignes, ligne);
+    }
+    int plusPorte = 0;
+    for (const auto& [n, fois] : parNom) plusPorte = std::max(plusPorte, fois);
+    EXPECT_GT(parNom.size(), 20'000u) << "des dizaines de milliers de noms";
+    EXPECT_GE(plusPorte, 200) << "le plus porté, des centaines de fois";
+    EXPECT_GT(sansChoix, 1000) << "des étudiants sans choix";
+    EXPECT_NE(genere.find("Génie civil\n"), std::string::npos);
+}
 
 // Au terminal : un nom tapé seul, deux homonymes choisis par leur position,
 // la fiche montrée, un ajout, une suppression confirmée puis une refusée,
