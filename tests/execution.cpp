@@ -32,6 +32,12 @@ fs::path dossierNeuf() {
     return d;
 }
 
+fs::path dossierAvecLeFichier(const std::string& contenu) {
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", contenu);
+    return d;
+}
+
 std::string lire(const fs::path& chemin) {
     std::ifstream f(chemin, std::ios::binary);
     if (!f) throw std::runtime_error("lecture impossible : " + chemin.string());

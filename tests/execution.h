@@ -61,6 +61,8 @@ constexpr rlim_t PLUS_PETITE_LIMITE = 0;
 
 // Un dossier vide, propre à l'essai en cours.
 fs::path dossierNeuf();
+// Le même, un fichier de données tenant contenu.
+fs::path dossierAvecLeFichier(const std::string& contenu);
 
 // Lance le programme dans dossier avec entree sur son entrée standard. Une
 // limite de taille de fichier fait échouer les écritures au-delà.

@@ -32,11 +32,7 @@ const std::string DONNEES =
     "civil\n3\n4\nBrest\nInformatique\n1\n2\n"
     "5\nÉluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n0\n";
 
-fs::path dossierAvec(const std::string& contenu = DONNEES) {
-    const fs::path d = dossierNeuf();
-    ecrire(d / "part2.don", contenu);
-    return d;
-}
+fs::path dossierAvec(const std::string& contenu = DONNEES) { return dossierAvecLeFichier(contenu); }
 
 Resultat bureau(const fs::path& d, const std::string& commandes, std::vector<std::string> options = {}) {
     Lancement l;

@@ -34,11 +34,7 @@ const std::string DONNEES =
     "3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n2\nLyon\nInformatique\n1\n2\nParis\nGénie civil\n3\n4\n"
     "5\nÉluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n0\n";
 
-fs::path dossierAvecDonnees(const std::string& contenu = DONNEES) {
-    const fs::path d = dossierNeuf();
-    ecrire(d / "part2.don", contenu);
-    return d;
-}
+fs::path dossierAvecDonnees(const std::string& contenu = DONNEES) { return dossierAvecLeFichier(contenu); }
 
 Resultat commande(const fs::path& d, const std::vector<std::string>& arguments) {
     Lancement comment;
