@@ -1,153 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // candidatures bureau : la boucle de travail d'un bureau. Une commande par
 // ligne de l'entrée ; chaque changement est enregistré aussitôt, le fichier
-// réservé le temps de l'enregistrer seulement : relu sous le verrou, le
-// changement refait sur ce qu'il tient (un collègue a pu le changer depuis),
-// écrit avec les mêmes garanties que la sauvegarde du dialogue, puis rendu.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// réservé le temps de l'enregistrer seulement (bureau_session.cpp). Au
+// terminal, la même boucle avec une invite (bureau_terminal.cpp).
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commandes/bureau.h"
-#include "commandes/bureau_changements.h"
 #include "commandes/bureau_valeurs.h"
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
 #include "commun/messages.h"
-#include "commun/messages_du_bureau.h"
-#include "commun/signaux.h"
 #include "disque/fichier.h"
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
-#include "population/enregistrement.h"
-#include "population/population.h"
 
 namespace {
 
-constexpr int STATUT_LIGNE_REFUSEE = 1;
-constexpr int STATUT_DOSSIER_NON_SYNCHRONISE = 4;
-constexpr auto ENTRE_DEUX_ESSAIS = std::chrono::milliseconds(100);
-
-// La population fraîche, relue sous le verrou, ou le statut qui dit pourquoi
-// elle ne l'a pas été (faute reçoit la raison d'un refus de la ligne).
-std::unique_ptr<Population> relireSousLeVerrou(const Session& s, int& statut, std::string& faute) {
-    const auto limite = std::chrono::steady_clock::now() + s.attente;
-    for (;;) {
-        auto p = std::make_unique<Population>();
-        std::string pourquoi;
-        switch (chargerPopulation(*p, pourquoi)) {
-            case IssueDuChargement::Chargee: return p;
-            case IssueDuChargement::Occupe:
-                if (ctrlCRecu()) {
-                    faute = "Ctrl-C : rien n'est enregistré";
-                    statut = STATUT_LIGNE_REFUSEE;
-                    return nullptr;
-                }
-                if (std::chrono::steady_clock::now() < limite) break;
-                faute = message::tenuPar(p->fichier.tenant) + ", attendu " + std::to_string(s.attente.count()) +
-                        " s : rien n'est enregistré";
-                statut = STATUT_LIGNE_REFUSEE;
-                return nullptr;
-            case IssueDuChargement::Refusee: signaler(pourquoi); return statut = STATUT_FICHIER_REFUSE, nullptr;
-            case IssueDuChargement::Absent:
-            case IssueDuChargement::Illisible:
-                signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
-                return statut = STATUT_FICHIER_REFUSE, nullptr;
-            case IssueDuChargement::PasUnFichier: {
-                std::string m = message::pasUnFichier(pourquoi);
-                m.pop_back();
-                signaler(m);
-                return statut = STATUT_FICHIER_REFUSE, nullptr;
-            }
-            case IssueDuChargement::SortieSurLeFichier:
-                if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
-                return statut = STATUT_SORTIE_INCOMPLETE, nullptr;
-        }
-        std::this_thread::sleep_for(ENTRE_DEUX_ESSAIS);
-    }
-}
-
-// Relit, refait le changement, enregistre, rend le verrou ; le compte rendu
-// sur la sortie standard. 0, ou le statut de sortie.
-int enregistrerLeChangement(Session& s, const Changement& changement, std::string& faute) {
-    int statut = 0;
-    const std::unique_ptr<Population> p = relireSousLeVerrou(s, statut, faute);
-    if (!p) return statut;
-    if (!p->fichier.ecrivable) {
-        signaler("part2.don ne peut être écrit par cet utilisateur : rien n'est enregistré");
-        return STATUT_FICHIER_REFUSE;
-    }
-    std::string rapport;
-    Fait fait;
-    if (!s.creeUnEtudiant) fait.avant = instantane(p->candidats, s.courant);
-    if (!changement(*p, s, rapport, faute)) return STATUT_LIGNE_REFUSEE;
-    fait.apres = instantane(p->candidats, s.courant);
-    fait.rapport = rapport;
-    // Un arrêt demandé pendant l'écriture attend qu'elle soit faite.
-    Sauvegarde sauvegarde;
-    {
-        const SignauxRetenus retenus;
-        sauvegarde = Save(*p);
-    }
-    switch (sauvegarde.issue) {
-        case Enregistrement::Fait:
-        case Enregistrement::RienAChanger: break;
-        case Enregistrement::FaitSansLeDossier:
-            signaler(sauvegarde.pourquoi);
-            statut = STATUT_DOSSIER_NON_SYNCHRONISE;
-            break;
-        case Enregistrement::ModifieAilleurs:
-            faute = "part2.don a été changé par un autre programme pendant l'enregistrement : rien n'est enregistré";
-            return STATUT_LIGNE_REFUSEE;
-        case Enregistrement::Echec: signaler(sauvegarde.pourquoi); return STATUT_FICHIER_REFUSE;
-    }
-    if (s.annule)
-        s.faits.pop_back();
-    else
-        s.faits.push_back(std::move(fait));
-    dire(rapport + "\n");
-    s.vue = std::move(static_cast<ChaineChargee&>(*p));
-    s.etat = etatDuFichier();
-    return statut;
-}
-
-}  // namespace
-
 // Tout ce qui a été dit est écrit : statut, ou STATUT_SORTIE_INCOMPLETE.
-int finirLaSortie(int statut) {
+int finirLaSession(int statut) {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return statut;
     if (errno != EPIPE) signaler(message::sortieIncomplete(cause(errno ? errno : EIO)));
     return statut == 0 ? STATUT_SORTIE_INCOMPLETE : statut;
 }
 
-int suivreLeFichier(Session& s) {
-    if (memeFichier(s.etat, etatDuFichier())) return 0;
-    s.etat = etatDuFichier();
-    s.relu = true;
-    return lirePourUneCommande(s.vue);
-}
-
-int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute) {
-    if (const int refus = suivreLeFichier(s)) return refus;
-    s.creeUnEtudiant = s.annule = false;
-    Changement changement;
-    switch (lireLaCommande(s, mots, changement, faute)) {
-        case Commande::Faite: return 0;
-        case Commande::Refusee: return STATUT_LIGNE_REFUSEE;
-        case Commande::AEnregistrer: return enregistrerLeChangement(s, changement, faute);
-    }
-    return STATUT_LIGNE_REFUSEE;
-}
+}  // namespace
 
 int bureau(const LigneDeCommande& ligne) {
     Session s;
@@ -175,7 +56,7 @@ int bureau(const LigneDeCommande& ligne) {
         }
         if (fait == 0) continue;
         if (!faute.empty()) signaler("ligne " + std::to_string(numero) + " : " + faute);
-        return finirLaSortie(fait);
+        return finirLaSession(fait);
     }
-    return finirLaSortie(statut);
+    return finirLaSession(statut);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ce que le bureau sans terminal (bureau.cpp) et au terminal
-// (bureau_terminal.cpp) partagent.
+// La session du bureau (bureau_session.cpp), que le bureau sans terminal
+// (bureau.cpp) et au terminal (bureau_terminal.cpp) mènent.
 #pragma once
 
 #include <string>
@@ -8,6 +8,11 @@
 
 #include "commandes/bureau_changements.h"
 
+// Les statuts de sortie du bureau : une ligne refusée, un changement
+// enregistré sans que son dossier soit synchronisé, le fichier qui ne peut
+// être lu ou écrit.
+constexpr int STATUT_LIGNE_REFUSEE = 1;
+constexpr int STATUT_DOSSIER_NON_SYNCHRONISE = 4;
 constexpr int STATUT_FICHIER_REFUSE_PAR_LE_BUREAU = 255;
 
 // La vue de la session suit le fichier : changé par un autre, il est relu
