@@ -311,8 +311,7 @@ TEST(GenerationDuBureau, LaFormeDuProgrammeEtDesNomsCommeAuBureau) {
 }
 
 // Au terminal : un nom tapé seul, deux homonymes choisis par leur position,
-// la fiche montrée, un ajout, une suppression confirmée puis une refusée,
-// Ctrl-C qui abandonne la ligne sans finir la session, annuler, Ctrl-D.
+// la fiche montrée, un ajout, une suppression refusée, annuler, Ctrl-D.
 TEST(BureauAuTerminal, UnAppel) {
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     const fs::path d = dossierAvec();
@@ -332,12 +331,31 @@ TEST(BureauAuTerminal, UnAppel) {
     ASSERT_TRUE(t.attendre("  1  Nice  Droit\nSupprimer ce choix ? (o/N) ")) << t.ecran();
     t.taper("");
     ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
-    t.ecrireSansEntree("retirer tout");
-    t.touches("C-c");
-    ASSERT_TRUE(t.attendre("retirer tout^C\nMartin Chloé> ")) << t.ecran();
     t.taper("annuler");
     ASSERT_TRUE(t.attendre("annulé : 6 Martin Chloé : choix 2 ajouté")) << t.ecran();
     t.touches("C-d");
+    ASSERT_TRUE(t.termineAuShell(0)) << t.ecran();
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+}
+
+// Ctrl-C abandonne la ligne en train de se taper, non la session : rien de
+// ce qu'elle disait n'est fait, l'invite revient.
+TEST(BureauAuTerminal, CtrlCAbandonneLaLigne) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+#ifdef CANDIDATURES_TSAN
+    GTEST_SKIP() << "sous ThreadSanitizer, les signaux sont retenus jusqu'à ses propres points d'arrêt : "
+                    "l'interruption par readline n'y est pas celle d'un utilisateur";
+#endif
+    const fs::path d = dossierAvec();
+    // Dans un bash qui tient les travaux : Ctrl-C va au seul programme.
+    Terminal t(d, "bureau", "", true);
+    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
+    t.taper("3");
+    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    t.ecrireSansEntree("retirer tout");
+    t.touches("C-c");
+    ASSERT_TRUE(t.attendre("retirer tout^C\nZola Émile> ")) << t.ecran();
+    t.taper("quitter");
     ASSERT_TRUE(t.termineAuShell(0)) << t.ecran();
     EXPECT_EQ(lire(d / "part2.don"), DONNEES);
 }
