@@ -326,6 +326,8 @@ TEST(BureauAuTerminal, UnAppel) {
     EXPECT_NE(t.ecran().find("    1  Nice   Droit         1 1\n    2  Lyon   Informatique  2 2\n"), std::string::npos)
         << t.ecran();
     t.taper("ajouter Caen \"Génie civil\"");
+    ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) ")) << t.ecran();
+    t.taper("o");
     ASSERT_TRUE(t.attendre("6 Martin Chloé : choix 2 ajouté, Caen Génie civil (nouvelle ville : Caen)")) << t.ecran();
     t.taper("supprimer 1");
     ASSERT_TRUE(t.attendre("  1  Nice  Droit\nSupprimer ce choix ? (o/N) ")) << t.ecran();
@@ -360,6 +362,36 @@ TEST(BureauAuTerminal, CtrlCAbandonneLaLigne) {
     EXPECT_EQ(lire(d / "part2.don"), DONNEES);
 }
 
+// Au terminal, une ville et un département qui manquent à la ligne sont
+// demandés (Tab complète) ; tapés sur la ligne et encore à personne, ils se
+// confirment avec les plus proches, et non, rien n'est changé.
+TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    Terminal t(d, "bureau");
+    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
+    t.taper("3");
+    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    t.taper("ajouter");
+    ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+    t.ecrireSansEntree("Ni");
+    t.touches("Tab");
+    ASSERT_TRUE(t.attendre("\nNice")) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+    t.taper("Génie civil");
+    ASSERT_TRUE(t.attendre("3 Zola Émile : choix 3 ajouté, Nice Génie civil")) << t.ecran();
+    t.taper("ajouter Caen Droit");
+    ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) ")) << t.ecran();
+    t.taper("n");
+    ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("Nice\nGénie civil\n0\n0\n"), std::string::npos) << f;
+    EXPECT_EQ(f.find("Caen"), std::string::npos) << f;
+}
+
 // Un collègue change l'étudiant à l'écran : à l'invite suivante, la session
 // le dit et remontre sa fiche ; le changement qui suit se fait sur le
 // fichier relu.
@@ -375,6 +407,10 @@ TEST(BureauAuTerminal, UnCollegueChangeLEtudiantALEcran) {
     ASSERT_TRUE(t.attendre("part2.don a été changé par un autre : relu.")) << t.ecran();
     ASSERT_TRUE(t.attendre("maths 1.00   français 2.00   anglais 3.00   spécialité 4.00")) << t.ecran();
     t.taper("ajouter Caen Art");
+    ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) ")) << t.ecran();
+    t.taper("o");
+    ASSERT_TRUE(t.attendre("Garder « Art » (o/N) ")) << t.ecran();
+    t.taper("o");
     ASSERT_TRUE(t.attendre("3 Zola Émile : choix 1 ajouté, Caen Art")) << t.ecran();
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();

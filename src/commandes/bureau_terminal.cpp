@@ -168,6 +168,27 @@ bool suivreAvantLInvite(Session& s) {
     return true;
 }
 
+// Une ville et un département : demandés s'ils manquent à la ligne (avec la
+// complétion, une valeur nouvelle confirmée), confirmés s'ils y sont et que
+// le fichier ne les a pas encore. false : la commande n'a pas lieu.
+bool villeEtDepartement(std::vector<std::string>& mots, std::size_t avant) {
+    if (mots[0] != "ajouter" && mots[0] != "modifier" && mots[0] != "liste") return true;
+    bool demandes = false;
+    if (mots.size() == avant) {
+        const std::optional<Choix> c = lirechx();
+        if (!c) return false;
+        mots.emplace_back(c->ville);
+        mots.emplace_back(c->departement);
+        demandes = true;
+    }
+    poserLaQuestion(Question::Nom);
+    if (demandes || mots[0] == "liste" || mots.size() != avant + 2) return true;
+    if (nouveauteConfirmee(Question::Ville, mots[avant]) && nouveauteConfirmee(Question::Departement, mots[avant + 1]))
+        return true;
+    dire("Rien n'est changé.\n");
+    return false;
+}
+
 }  // namespace
 
 int bureauAuTerminal(Session& s) {
@@ -198,7 +219,7 @@ int bureauAuTerminal(Session& s) {
             dire("La session est en lecture seule : rien ne peut être changé.\n");
             continue;
         }
-        if (!confirmee(s, mots)) continue;
+        if (!villeEtDepartement(mots, mots[0] == "modifier" ? 2 : 1) || !confirmee(s, mots)) continue;
         const int fait = faireLaLigne(s, mots, faute);
         if (!faute.empty()) dire(faute + "\n");
         if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;

@@ -63,6 +63,8 @@ void lireDepuis(std::FILE* entree, bool auTerminal) {
 
 void confirmerLesNouveautes(ConfirmerUnNouveau c) { confirmer = std::move(c); }
 
+bool nouveauteConfirmee(Question q, const std::string& valeur) { return !confirmer || confirmer(q, valeur); }
+
 namespace {
 
 // Le reste de la ligne en cours, lu et laissé.

@@ -31,6 +31,9 @@ void poserLaQuestion(Question q);
 // false : la question est posée à nouveau.
 using ConfirmerUnNouveau = std::function<bool(Question q, const std::string& valeur)>;
 void confirmerLesNouveautes(ConfirmerUnNouveau c);
+// La même confirmation pour une valeur tapée autrement (sur la ligne d'une
+// commande) : true si elle est prise.
+bool nouveauteConfirmee(Question q, const std::string& valeur);
 
 enum class Lecture { Lue, Invalide, Fin };
 // Un entier : signe facultatif et chiffres après des blancs. Un mot qui n'est
