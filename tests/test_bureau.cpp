@@ -310,6 +310,13 @@ TEST(GenerationDuBureau, LaFormeDuProgrammeEtDesNomsCommeAuBureau) {
     EXPECT_NE(genere.find("Génie civil\n"), std::string::npos);
 }
 
+// La session commencée, Émile Zola choisi par son numéro, l'invite à son nom.
+bool zolaALEcran(Terminal& t) {
+    if (!t.attendre("Tapez un nom, un numéro, ou aide")) return false;
+    t.taper("3");
+    return t.attendre("Zola Émile> ");
+}
+
 // Au terminal : un nom tapé seul, deux homonymes choisis par leur position,
 // la fiche montrée, un ajout, une suppression refusée, annuler, Ctrl-D.
 TEST(BureauAuTerminal, UnAppel) {
@@ -351,9 +358,7 @@ TEST(BureauAuTerminal, CtrlCAbandonneLaLigne) {
     const fs::path d = dossierAvec();
     // Dans un bash qui tient les travaux : Ctrl-C va au seul programme.
     Terminal t(d, "bureau", "", true);
-    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
-    t.taper("3");
-    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
     t.ecrireSansEntree("retirer tout");
     t.touches("C-c");
     ASSERT_TRUE(t.attendre("retirer tout^C\nZola Émile> ")) << t.ecran();
@@ -369,9 +374,7 @@ TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     const fs::path d = dossierAvec();
     Terminal t(d, "bureau");
-    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
-    t.taper("3");
-    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
     t.taper("ajouter");
     ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
     t.ecrireSansEntree("Ni");
@@ -399,9 +402,7 @@ TEST(BureauAuTerminal, UnCollegueChangeLEtudiantALEcran) {
     if (sansTmux()) GTEST_SKIP() << "tmux absent";
     const fs::path d = dossierAvec();
     Terminal t(d, "bureau");
-    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
-    t.taper("3");
-    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
     ASSERT_EQ(bureau(d, "3\nnotes 1 2 3 4\n").statut, 0);
     t.taper("");
     ASSERT_TRUE(t.attendre("part2.don a été changé par un autre : relu.")) << t.ecran();
