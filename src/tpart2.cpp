@@ -18,6 +18,7 @@
 
 #include "commandes/arguments.h"
 #include "commun/messages.h"
+#include "commun/textes.h"
 #include "dialogue/arrets.h"
 #include "dialogue/au_terminal.h"
 #include "dialogue/sauvegarde.h"

@@ -8,17 +8,13 @@
 #include "commun/messages.h"
 #include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
+#include "commun/textes.h"
 #include "lignes/nombres.h"
 #include "population/changements.h"
 
 namespace {
 
 using Arguments = std::vector<std::string>;
-
-std::string note(float v) {
-    char octets[PLACE_VALEUR];
-    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
-}
 
 std::string quiEst(const Candidat& c) { return std::to_string(c.numero) + " " + c.nom + " " + c.prenom; }
 
@@ -197,8 +193,8 @@ Commande changerLesNotes(Session&, const Arguments& a, Changement& changement, s
         MaillonCandidat* m = nullptr;
         if (!leCourant(p, s, m, faute)) return false;
         changerNotes(p, *m, notes);
-        rapport = quiEst(m->candidat) + " : notes " + note(notes[0]) + " " + note(notes[1]) + " " + note(notes[2]) +
-                  " " + note(notes[3]);
+        rapport = quiEst(m->candidat) + " : notes " + noteEnTexte(notes[0]) + " " + noteEnTexte(notes[1]) + " " +
+                  noteEnTexte(notes[2]) + " " + noteEnTexte(notes[3]);
         return true;
     };
     return Commande::AEnregistrer;
@@ -374,10 +370,6 @@ constexpr CommandeDuBureau COMMANDES[] = {
     {"quitter", 0, false, false, quitter},
     {"aide", 0, false, false, aide},
 };
-
-bool queDesChiffres(const std::string& t) {
-    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
-}
 
 }  // namespace
 

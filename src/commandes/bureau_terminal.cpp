@@ -24,11 +24,6 @@
 
 namespace {
 
-std::string note(float v) {
-    char octets[PLACE_VALEUR];
-    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
-}
-
 // t suivi de blancs jusqu'à largeur colonnes.
 std::string aLargeur(const std::string& t, std::size_t largeur) {
     const std::size_t l = largeurAffichee(t);
@@ -39,8 +34,8 @@ std::string aLargeur(const std::string& t, std::size_t largeur) {
 // numérotés dans l'ordre du fichier, les colonnes alignées.
 std::string carte(const Candidat& c) {
     std::string t = "\n  n° " + std::to_string(c.numero) + "   " + c.nom + " " + c.prenom + "\n";
-    t += "  maths " + note(c.moyMaths) + "   français " + note(c.moyFrancais) + "   anglais " + note(c.moyAnglais) +
-         "   spécialité " + note(c.moySpecialite) + "\n";
+    t += "  maths " + noteEnTexte(c.moyMaths) + "   français " + noteEnTexte(c.moyFrancais) + "   anglais " +
+         noteEnTexte(c.moyAnglais) + "   spécialité " + noteEnTexte(c.moySpecialite) + "\n";
     if (!c.choix) return t + "  aucun choix\n\n";
     std::size_t villes = largeurAffichee("ville"), departements = largeurAffichee("département");
     for (ListeChoix l = c.choix; l; l = l->suivant) {
@@ -223,8 +218,7 @@ int bureauAuTerminal(Session& s) {
         const int fait = faireLaLigne(s, mots, faute);
         if (!faute.empty()) dire(faute + "\n");
         if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
-        const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) ||
-                             mots[0].find_first_not_of("0123456789") == std::string::npos;
+        const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) || queDesChiffres(mots[0]);
         if (fait == 0 && choisit) montrerLeCourant(s);
         if (changeLeFichier(mots)) {
             completerAvec(nullptr, {}, nullptr);

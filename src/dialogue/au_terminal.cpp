@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commun/messages.h"
+#include "commun/textes.h"
 #include "ecran/affichage.h"
 #include "ecran/clavier.h"
 #include "ecran/pagination.h"
@@ -19,10 +20,7 @@ bool modeTerminal = false;
 
 [[maybe_unused]] std::string enTexte(std::int32_t v) { return std::to_string(v); }
 std::string enTexte(const char (&v)[TAILLE_TEXTE]) { return v; }
-std::string enTexte(float v) {
-    char octets[PLACE_VALEUR];
-    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
-}
+std::string enTexte(float v) { return noteEnTexte(v); }
 
 // Une ligne par homonyme : ce qui permet de les distinguer, les colonnes du
 // candidat (lignes/champs.h) après son repère (numéro ou position), deux
@@ -94,10 +92,6 @@ MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier) {
     const bool parPosition = numeros.size() < homonymes.size();
     return choisirParmi(homonymes, message::homonymes(homonymes.size(), premier->candidat.nom, parPosition),
                         parPosition, false);
-}
-
-bool queDesChiffres(const std::string& texte) {
-    return !texte.empty() && texte.find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool choisirParNumero(ListeCandidat population, const std::string& chiffres, MaillonCandidat*& choisi) {

@@ -25,7 +25,6 @@ MaillonCandidat* choisirParmiLesHomonymes(MaillonCandidat* premier);
 // ce numéro. Aucun : false, après l'avoir dit ; plusieurs : listés comme des
 // homonymes, et choisi (nullptr à la fin de l'entrée).
 bool choisirParNumero(ListeCandidat population, const std::string& chiffres, MaillonCandidat*& choisi);
-bool queDesChiffres(const std::string& texte);
 
 // Le choix de c désigné par sa place dans la liste numérotée (montrerLesChoix)
 // ou par son département quand un seul choix le porte ; nullptr si la

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // Un entier comme l'écrit "%d" : signe facultatif et chiffres, sur 32 bits,
@@ -84,4 +85,10 @@ inline char* ecrireNote(char* p, char* fin, float v) {
     *p++ = static_cast<char>('0' + q % 100 / 10);
     *p++ = static_cast<char>('0' + q % 10);
     return p;
+}
+
+// La même note, en texte (pour un message).
+inline std::string noteEnTexte(float v) {
+    char octets[PLACE_VALEUR];
+    return std::string(octets, ecrireNote(octets, octets + sizeof octets, v));
 }

@@ -42,12 +42,6 @@ std::size_t rangParmiLesMemes(ListeCandidat l, const MaillonCandidat& m) {
     return rang;
 }
 
-MaillonCandidat* candidatDeNumero(ListeCandidat l, std::int32_t numero) {
-    for (; l; l = l->suivant)
-        if (l->candidat.numero == numero) return l;
-    return nullptr;
-}
-
 std::int32_t prochainNumero(ListeCandidat l) {
     std::int32_t plusGrand = 0;
     for (; l; l = l->suivant) plusGrand = std::max(plusGrand, l->candidat.numero);

@@ -13,8 +13,6 @@
 #include "part2.h"
 #include "population/population.h"
 
-// Le premier candidat de ce numéro dans la chaîne, ou nullptr.
-MaillonCandidat* candidatDeNumero(ListeCandidat l, std::int32_t numero);
 // Le numéro qui suit le plus grand de la chaîne (1 pour une chaîne vide).
 std::int32_t prochainNumero(ListeCandidat l);
 
