@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commandes/bureau_valeurs.h"
+#include "commandes/commandes_communes.h"
 #include "commun/messages.h"
 #include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
@@ -24,12 +25,6 @@ bool estLeMeme(const Candidat& c, const Designe& d) {
     return c.numero == d.numero && d.nom == c.nom && d.prenom == c.prenom;
 }
 
-MaillonCandidat* trouverLeCourant(ListeCandidat l, const Designe& d) {
-    for (; l; l = l->suivant)
-        if (estLeMeme(l->candidat, d)) return l;
-    return nullptr;
-}
-
 bool memeChoix(const Choix& a, const Choix& b) {
     return std::strcmp(a.ville, b.ville) == 0 && std::strcmp(a.departement, b.departement) == 0 && a.code1 == b.code1 &&
            a.code2 == b.code2;
@@ -40,11 +35,11 @@ bool memesLieux(const Choix& a, const Choix& b) {
 }
 
 // Le choix de c qui a ce contenu, et sa place (à partir de 1).
-MaillonChoix* trouverLeChoix(const Candidat& c, const Choix& contenu, std::int32_t* place = nullptr) {
+MaillonChoix* trouverLeChoix(const Candidat& c, const Choix& contenu, std::int32_t* place) {
     std::int32_t k = 1;
     for (ListeChoix l = c.choix; l; l = l->suivant, ++k)
         if (memeChoix(l->choix, contenu)) {
-            if (place) *place = k;
+            *place = k;
             return l;
         }
     return nullptr;
@@ -83,6 +78,16 @@ bool leCourant(Population& p, const Session& s, MaillonCandidat*& m, std::string
     m = s.courant ? trouverLeCourant(p.candidats, *s.courant) : nullptr;
     if (!m) faute = message::bureau::COURANT_DISPARU;
     return m != nullptr;
+}
+
+// Le courant et son choix qui a encore ce contenu, et sa place (à partir
+// de 1) : false, avec la faute, si l'un ou l'autre n'est plus tel qu'il était.
+bool leCourantEtSonChoix(Population& p, const Session& s, const Choix& contenu, MaillonCandidat*& m,
+                         MaillonChoix*& choix, std::int32_t& place, std::string& faute) {
+    if (!leCourant(p, s, m, faute)) return false;
+    choix = trouverLeChoix(m->candidat, contenu, &place);
+    if (!choix) faute = "le choix n'est plus tel qu'il était";
+    return choix != nullptr;
 }
 
 bool lireLieux(const Arguments& a, std::size_t i, Choix& c, std::string& faute) {
@@ -126,10 +131,9 @@ Commande modifier(Session& session, const Arguments& a, Changement& changement, 
     if (!lireLeChoix(session, a[0], avant, faute) || !lireLieux(a, 1, apres, faute)) return Commande::Refusee;
     changement = [avant, apres](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
-        MaillonChoix* choix = trouverLeChoix(m->candidat, avant, &place);
-        if (!choix) return faute = "le choix n'est plus tel qu'il était", false;
+        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
         for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
             if (l != choix && memesLieux(l->choix, apres)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
         const std::string nouvelles = valeursNouvelles(p.candidats, apres);
@@ -148,10 +152,9 @@ Commande supprimer(Session& session, const Arguments& a, Changement& changement,
     if (!lireLeChoix(session, a[0], avant, faute)) return Commande::Refusee;
     changement = [avant](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
-        MaillonChoix* choix = trouverLeChoix(m->candidat, avant, &place);
-        if (!choix) return faute = "le choix n'est plus tel qu'il était", false;
+        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
         supprimerCeChoix(p, *m, choix);
         rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " supprimé, " + avant.ville + " " +
                   avant.departement;
@@ -168,10 +171,9 @@ Commande codes(Session& session, const Arguments& a, Changement& changement, std
         return Commande::Refusee;
     changement = [avant, code1, code2](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
-        MaillonChoix* choix = trouverLeChoix(m->candidat, avant, &place);
-        if (!choix) return faute = "le choix n'est plus tel qu'il était", false;
+        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
         changerCodes(p, *m, *choix, code1, code2);
         rapport = quiEst(m->candidat) + " : codes du choix " + std::to_string(place) + " (" + avant.ville + " " +
                   avant.departement + ") : " + std::to_string(code1) + " " + std::to_string(code2);
@@ -373,6 +375,12 @@ constexpr CommandeDuBureau COMMANDES[] = {
 
 }  // namespace
 
+MaillonCandidat* trouverLeCourant(ListeCandidat l, const Designe& d) {
+    for (; l; l = l->suivant)
+        if (estLeMeme(l->candidat, d)) return l;
+    return nullptr;
+}
+
 bool pareil(const Instantane& a, const Instantane& b) {
     const Candidat &x = a.fiche, &y = b.fiche;
     if (x.numero != y.numero || std::strcmp(x.nom, y.nom) != 0 || std::strcmp(x.prenom, y.prenom) != 0 ||
@@ -430,13 +438,8 @@ std::vector<const Candidat*> candidatsQuiContiennent(ListeCandidat l, const std:
     std::vector<std::string> plies;
     for (const std::string& mot : mots) plies.push_back(plier(mot));
     std::vector<const Candidat*> trouves;
-    for (; l; l = l->suivant) {
-        const std::string nom = plier(l->candidat.nom), prenom = plier(l->candidat.prenom);
-        bool chacun = true;
-        for (const std::string& m : plies)
-            chacun = chacun && (nom.find(m) != std::string::npos || prenom.find(m) != std::string::npos);
-        if (chacun) trouves.push_back(&l->candidat);
-    }
+    for (; l; l = l->suivant)
+        if (contientChacun(l->candidat, plies)) trouves.push_back(&l->candidat);
     return trouves;
 }
 

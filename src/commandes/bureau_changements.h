@@ -56,6 +56,9 @@ struct Session {
     std::vector<Fait> faits;
 };
 
+// L'étudiant d dans la chaîne l, ou nullptr s'il n'y est plus tel quel.
+MaillonCandidat* trouverLeCourant(ListeCandidat l, const Designe& d);
+
 // Deux instantanés du même étudiant, pareils (fiche et choix).
 bool pareil(const Instantane& a, const Instantane& b);
 

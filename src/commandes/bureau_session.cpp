@@ -40,20 +40,17 @@ std::unique_ptr<Population> relireSousLeVerrou(const Session& s, int& statut, st
                         " s : rien n'est enregistré";
                 statut = STATUT_LIGNE_REFUSEE;
                 return nullptr;
-            case IssueDuChargement::Refusee: signaler(pourquoi); return statut = STATUT_FICHIER_REFUSE, nullptr;
+            // Dit comme par les commandes qui ne font que lire.
+            case IssueDuChargement::Refusee:
+                return statut = signalerLaLecture(IssueDeLaLecture::Refusee, pourquoi), nullptr;
             case IssueDuChargement::Absent:
+                return statut = signalerLaLecture(IssueDeLaLecture::Absent, pourquoi), nullptr;
             case IssueDuChargement::Illisible:
-                signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
-                return statut = STATUT_FICHIER_REFUSE, nullptr;
-            case IssueDuChargement::PasUnFichier: {
-                std::string m = message::pasUnFichier(pourquoi);
-                m.pop_back();
-                signaler(m);
-                return statut = STATUT_FICHIER_REFUSE, nullptr;
-            }
+                return statut = signalerLaLecture(IssueDeLaLecture::Illisible, pourquoi), nullptr;
+            case IssueDuChargement::PasUnFichier:
+                return statut = signalerLaLecture(IssueDeLaLecture::PasUnFichier, pourquoi), nullptr;
             case IssueDuChargement::SortieSurLeFichier:
-                if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
-                return statut = STATUT_SORTIE_INCOMPLETE, nullptr;
+                return statut = signalerLaLecture(IssueDeLaLecture::SortieSurLeFichier, pourquoi), nullptr;
         }
         std::this_thread::sleep_for(ENTRE_DEUX_ESSAIS);
     }
@@ -106,8 +103,9 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
 }  // namespace
 
 int suivreLeFichier(Session& s) {
-    if (memeFichier(s.etat, etatDuFichier())) return 0;
-    s.etat = etatDuFichier();
+    const struct stat maintenant = etatDuFichier();
+    if (memeFichier(s.etat, maintenant)) return 0;
+    s.etat = maintenant;
     s.relu = true;
     return lirePourUneCommande(s.vue);
 }

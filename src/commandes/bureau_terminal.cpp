@@ -54,17 +54,15 @@ std::string carte(const Candidat& c) {
 }
 
 void montrerLeCourant(const Session& s) {
-    if (!s.courant) return;
-    if (const auto i = instantane(s.vue.candidats, s.courant)) {
-        Candidat c = i->fiche;
-        // La fiche montrée tient ses choix : une chaîne à part, le temps de
-        // la mettre en forme.
-        std::vector<MaillonChoix> choix(i->choix.size());
-        for (std::size_t k = 0; k < choix.size(); ++k)
-            choix[k] = {i->choix[k], k + 1 < choix.size() ? &choix[k + 1] : nullptr};
-        c.choix = choix.empty() ? nullptr : choix.data();
-        dire(carte(c));
-    }
+    if (const MaillonCandidat* m = s.courant ? trouverLeCourant(s.vue.candidats, *s.courant) : nullptr)
+        dire(carte(m->candidat));
+}
+
+// Les tables de la complétion refaites sur la vue relue ou réécrite (elle
+// peut commencer au même maillon que l'ancienne, dont les maillons resservent).
+void completerAvecLaVue(const Session& s) {
+    completerAvec(nullptr, {}, nullptr);
+    completerAvec(s.vue.candidats, parties(s.vue), nullptr);
 }
 
 // Une ligne tapée, sans sa fin ; false à la fin de l'entrée (Ctrl-D).
@@ -158,8 +156,7 @@ bool suivreAvantLInvite(Session& s) {
     } else if (avant && apres && !pareil(*avant, *apres)) {
         montrerLeCourant(s);
     }
-    completerAvec(nullptr, {}, nullptr);
-    completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+    completerAvecLaVue(s);
     return true;
 }
 
@@ -188,7 +185,7 @@ bool villeEtDepartement(std::vector<std::string>& mots, std::size_t avant) {
 
 int bureauAuTerminal(Session& s) {
     abandonnerLaLigneSurCtrlC();
-    completerAvec(s.vue.candidats, parties(s.vue), nullptr);
+    completerAvecLaVue(s);
     poserLaQuestion(Question::Nom);
     dire("part2.don : " + std::to_string(s.vue.nbCandidats) +
          " étudiants. Tapez un nom, un numéro, ou aide ; quitter (ou Ctrl-D) pour finir.\n");
@@ -220,10 +217,7 @@ int bureauAuTerminal(Session& s) {
         if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
         const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) || queDesChiffres(mots[0]);
         if (fait == 0 && choisit) montrerLeCourant(s);
-        if (changeLeFichier(mots)) {
-            completerAvec(nullptr, {}, nullptr);
-            completerAvec(s.vue.candidats, parties(s.vue), nullptr);
-        }
+        if (changeLeFichier(mots)) completerAvecLaVue(s);
     }
     dire("\n");
     return 0;

@@ -36,14 +36,6 @@ const std::string& plie(const char (&texte)[TAILLE_TEXTE], std::vector<Pli>& con
     return p.plie;
 }
 
-bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
-    thread_local std::vector<Pli> noms(CASES), prenoms(CASES);
-    const std::string &nom = plie(c.nom, noms), &prenom = plie(c.prenom, prenoms);
-    for (const std::string& m : mots)
-        if (nom.find(m) == std::string::npos && prenom.find(m) == std::string::npos) return false;
-    return true;
-}
-
 // Une ligne, des tabulations entre les champs : les colonnes du candidat
 // (lignes/champs.h), puis la ville et le département de chaque choix.
 void ecrireLigne(Tampon& t, const Candidat& c) {
@@ -64,6 +56,14 @@ void ecrireLigne(Tampon& t, const Candidat& c) {
 }
 
 }  // namespace
+
+bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
+    thread_local std::vector<Pli> noms(CASES), prenoms(CASES);
+    const std::string &nom = plie(c.nom, noms), &prenom = plie(c.prenom, prenoms);
+    for (const std::string& m : mots)
+        if (nom.find(m) == std::string::npos && prenom.find(m) == std::string::npos) return false;
+    return true;
+}
 
 int chercher(const LigneDeCommande& ligne) {
     std::vector<std::string> mots;

@@ -16,7 +16,11 @@ ChaineChargee& chaineDeLaCommande() {
 
 int lirePourUneCommande(ChaineChargee& l, const Selection* selection) {
     std::string pourquoi;
-    switch (lireSansReserver(l, pourquoi, selection)) {
+    return signalerLaLecture(lireSansReserver(l, pourquoi, selection), pourquoi);
+}
+
+int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {
+    switch (issue) {
         case IssueDeLaLecture::Lue: return 0;
         case IssueDeLaLecture::Absent:
             signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
