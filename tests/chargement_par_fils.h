@@ -4,14 +4,11 @@
 // programme choisit seul.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
 
-#include "fiches/chaines.h"
 #include "population/chargement.h"
 
 // Défini avec le chargement : nbFils fils (1 : d'un bout à l'autre),
@@ -24,10 +21,5 @@ inline ListeCandidat chargerAvecFils(std::FILE* flux, ListeCandidat l, int& nbCa
                                      std::size_t* morceauxLus = nullptr, const Selection* selection = nullptr) {
     ChaineChargee c = chargerParFils(fileno(flux), nbFils, selection, morceauxLus);
     (void)std::fclose(flux);
-    refus = c.refus;
-    if (!refus.empty()) return l;
-    nbCandidats = c.nbCandidats;
-    if (empreinte) *empreinte = std::move(c.empreinte);
-    if (decoupe) *decoupe = l ? Decoupe{} : std::move(c.decoupe);
-    return fusionnerCandidats(l, std::exchange(c.candidats, nullptr));
+    return rendreCommeUnFlux(std::move(c), l, nbCandidats, refus, decoupe, empreinte);
 }

@@ -540,9 +540,20 @@ ChaineChargee charger(int fd, off_t taille, const Selection* selection) {
     return chargerDepuis(fd, taille, nullptr, filsPourTaille(taille), selection, nullptr);
 }
 
+ListeCandidat rendreCommeUnFlux(ChaineChargee&& c, ListeCandidat l, int& nbCandidats, std::string& refus,
+                                Decoupe* decoupe, Empreinte* empreinte) {
+    if (decoupe) *decoupe = Decoupe{};
+    refus = c.refus;
+    if (!refus.empty()) return l;
+    nbCandidats = c.nbCandidats;
+    if (empreinte) *empreinte = std::move(c.empreinte);
+    // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
+    if (decoupe && !l) *decoupe = std::move(c.decoupe);
+    return fusionnerCandidats(l, std::exchange(c.candidats, nullptr));
+}
+
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe, Empreinte* empreinte) {
-    if (decoupe) *decoupe = Decoupe{};
     // Un vrai fichier ouvert à son début se lit comme le fichier qu'il est ;
     // tout autre flux, d'un bout à l'autre.
     const int fd = fileno(flux);
@@ -556,11 +567,5 @@ ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbC
         throw;
     }
     (void)std::fclose(flux);
-    refus = c.refus;
-    if (!refus.empty()) return l;
-    nbCandidats = c.nbCandidats;
-    if (empreinte) *empreinte = std::move(c.empreinte);
-    // Rangés parmi d'autres candidats, les débuts ne vaudraient plus.
-    if (decoupe && !l) *decoupe = std::move(c.decoupe);
-    return fusionnerCandidats(l, std::exchange(c.candidats, nullptr));
+    return rendreCommeUnFlux(std::move(c), l, nbCandidats, refus, decoupe, empreinte);
 }

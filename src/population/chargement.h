@@ -76,5 +76,10 @@ std::vector<ListeCandidat> petitesParties(const ChaineChargee& c);
 // d'un coup : sa destruction ne les rend plus.
 void garderJusquALaFin(ChaineChargee& c);
 
+// Ce qu'un chargement a donné, rendu comme Chargementlistecandidat le rend :
+// rangé dans l, le nombre, le refus, la découpe et l'empreinte à part.
+ListeCandidat rendreCommeUnFlux(ChaineChargee&& c, ListeCandidat l, int& nbCandidats, std::string& refus,
+                                Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);
+
 ListeCandidat Chargementlistecandidat(std::FILE* flux, ListeCandidat l, int& nbCandidats, std::string& refus,
                                       Decoupe* decoupe = nullptr, Empreinte* empreinte = nullptr);
