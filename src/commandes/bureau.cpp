@@ -40,9 +40,9 @@ int bureau(const LigneDeCommande& ligne) {
         }
         s.attente = std::chrono::seconds(secondes);
     }
-    s.etat = etatDuFichier();
-    if (const int refus = lirePourUneCommande(s.vue)) return refus;
+    // Au terminal, la vue se lit pendant que la première ligne se tape.
     if (auTerminal() && passerAuTerminal()) return bureauAuTerminal(s);
+    if (const int refus = lireLaVue(s)) return refus;
     int statut = 0;
     std::string texte;
     std::vector<std::string> mots;

@@ -15,6 +15,10 @@ constexpr int STATUT_LIGNE_REFUSEE = 1;
 constexpr int STATUT_DOSSIER_NON_SYNCHRONISE = 4;
 constexpr int STATUT_FICHIER_REFUSE_PAR_LE_BUREAU = 255;
 
+// La vue de la session lue (l'ancienne rendue d'abord), sans rien réserver :
+// 0, ou le statut de sortie.
+int lireLaVue(Session& s);
+
 // La vue de la session suit le fichier : changé par un autre, il est relu
 // (s.relu le dit). 0, ou le statut de sortie.
 int suivreLeFichier(Session& s);
@@ -23,5 +27,5 @@ int suivreLeFichier(Session& s);
 // pourquoi une ligne est refusée).
 int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute);
 
-// La session au terminal, sa vue lue : son statut de sortie.
+// La session au terminal (qui lit sa vue) : son statut de sortie.
 int bureauAuTerminal(Session& s);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandes/bureau_changements.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
 #include "commun/textes.h"
+#include "disque/fichier.h"
 #include "lignes/nombres.h"
 #include "population/changements.h"
 
@@ -405,6 +408,7 @@ std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Design
 
 struct stat etatDuFichier() {
     struct stat st {};
+    rafraichirLeNom(AT_FDCWD, NOM_FICHIER);
     if (stat(NOM_FICHIER, &st) != 0) st = {};
     return st;
 }

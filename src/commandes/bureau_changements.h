@@ -41,8 +41,10 @@ struct Fait {
 };
 
 struct Session {
-    ChaineChargee vue;    // le fichier tel que la session l'a lu ou écrit en dernier
-    struct stat etat {};  // l'état du fichier à ce moment (tout à zéro : absent)
+    // Le fichier tel que la session l'a lu ou écrit en dernier : c'est sur
+    // elle que se fait un changement quand le fichier n'a pas bougé depuis.
+    Population vue;
+    struct stat etat {};  // l'état du fichier à ce moment (tout à zéro : à relire)
     std::optional<Designe> courant;
     std::chrono::seconds attente{30};
     bool fini = false;  // quitter

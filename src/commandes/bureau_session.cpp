@@ -20,63 +20,103 @@ namespace {
 
 constexpr auto ENTRE_DEUX_ESSAIS = std::chrono::milliseconds(100);
 
-// La population fraîche, relue sous le verrou, ou le statut qui dit pourquoi
-// elle ne l'a pas été (faute reçoit la raison d'un refus de la ligne).
-std::unique_ptr<Population> relireSousLeVerrou(const Session& s, int& statut, std::string& faute) {
+IssueDeLaLecture commeUneLecture(Ouverture o) {
+    switch (o) {
+        case Ouverture::Absent: return IssueDeLaLecture::Absent;
+        case Ouverture::PasUnFichier: return IssueDeLaLecture::PasUnFichier;
+        case Ouverture::SortieSurLeFichier: return IssueDeLaLecture::SortieSurLeFichier;
+        case Ouverture::Ouvert:
+        case Ouverture::Illisible:
+        case Ouverture::Occupe: break;
+    }
+    return IssueDeLaLecture::Illisible;
+}
+
+// Le fichier ouvert et réservé dans f, attendu tant qu'une autre exécution
+// le tient : false sinon, statut et faute disant pourquoi.
+bool reserver(const Session& s, FichierDonnees& f, int& statut, std::string& faute) {
     const auto limite = std::chrono::steady_clock::now() + s.attente;
     for (;;) {
-        auto p = std::make_unique<Population>();
         std::string pourquoi;
-        switch (chargerPopulation(*p, pourquoi)) {
-            case IssueDuChargement::Chargee: return p;
-            case IssueDuChargement::Occupe:
-                if (ctrlCRecu()) {
-                    faute = "Ctrl-C : rien n'est enregistré";
-                    statut = STATUT_LIGNE_REFUSEE;
-                    return nullptr;
-                }
-                if (std::chrono::steady_clock::now() < limite) break;
-                faute = message::tenuPar(p->fichier.tenant) + ", attendu " + std::to_string(s.attente.count()) +
-                        " s : rien n'est enregistré";
-                statut = STATUT_LIGNE_REFUSEE;
-                return nullptr;
-            // Dit comme par les commandes qui ne font que lire.
-            case IssueDuChargement::Refusee:
-                return statut = signalerLaLecture(IssueDeLaLecture::Refusee, pourquoi), nullptr;
-            case IssueDuChargement::Absent:
-                return statut = signalerLaLecture(IssueDeLaLecture::Absent, pourquoi), nullptr;
-            case IssueDuChargement::Illisible:
-                return statut = signalerLaLecture(IssueDeLaLecture::Illisible, pourquoi), nullptr;
-            case IssueDuChargement::PasUnFichier:
-                return statut = signalerLaLecture(IssueDeLaLecture::PasUnFichier, pourquoi), nullptr;
-            case IssueDuChargement::SortieSurLeFichier:
-                return statut = signalerLaLecture(IssueDeLaLecture::SortieSurLeFichier, pourquoi), nullptr;
+        const Ouverture o = ouvrirFichierDonnees(f, pourquoi);
+        if (o == Ouverture::Ouvert) return true;
+        if (o != Ouverture::Occupe) return statut = signalerLaLecture(commeUneLecture(o), pourquoi), false;
+        if (ctrlCRecu()) {
+            faute = "Ctrl-C : rien n'est enregistré";
+            return statut = STATUT_LIGNE_REFUSEE, false;
         }
+        if (std::chrono::steady_clock::now() >= limite) {
+            faute = message::tenuPar(f.tenant) + ", attendu " + std::to_string(s.attente.count()) +
+                    " s : rien n'est enregistré";
+            return statut = STATUT_LIGNE_REFUSEE, false;
+        }
+        f = FichierDonnees{};
         std::this_thread::sleep_for(ENTRE_DEUX_ESSAIS);
     }
 }
 
-// Relit, refait le changement, enregistre, rend le verrou ; le compte rendu
-// sur la sortie standard. 0, ou le statut de sortie.
+// La vue est-elle le fichier réservé f ? Oui quand il est tel que la session
+// l'a lu ou écrit en dernier, à la nanoseconde près : le changement se fait
+// alors sur elle, sans relire le fichier. Des dates à la seconde ne le
+// disent pas : le fichier est relu.
+bool laVueEstLeFichier(const Session& s, const FichierDonnees& f) {
+    return s.etat.st_ino != 0 && s.vue.refus.empty() && memeFichier(f.lu, s.etat) && !datesGrossieres(f.lu);
+}
+
+// La vue devient le fichier réservé f, relu s'il le faut (l'ancienne vue
+// rendue d'abord : une seule population en mémoire). 0, ou le statut.
+int prendreLeFichier(Session& s, FichierDonnees&& f) {
+    if (!laVueEstLeFichier(s, f)) {
+        s.vue = Population{};
+        s.etat = {};
+        ChaineChargee lue = charger(f.fd.get(), f.lu.st_size);
+        if (!lue.refus.empty()) return signalerLaLecture(IssueDeLaLecture::Refusee, lue.refus);
+        static_cast<ChaineChargee&>(s.vue) = std::move(lue);
+        s.relu = true;
+    }
+    s.vue.fichier = std::move(f);
+    s.vue.fichier.empreinte = s.vue.empreinte;
+    s.vue.candidatsChanges.clear();
+    s.etat = s.vue.fichier.lu;
+    return 0;
+}
+
+// Ce que la sauvegarde a fait de la vue : le fichier tel qu'écrit, qui ne
+// dit plus où commence chaque partie.
+void apresLaSauvegarde(Session& s, const Sauvegarde& sauvegarde) {
+    s.vue.decoupe.positions.clear();
+    s.vue.decoupe.commeEcrite = false;
+    s.vue.candidatsChanges.clear();
+    s.etat = sauvegarde.ecrit;
+}
+
+// Réserve le fichier, refait le changement sur la vue (relue si le fichier a
+// changé), enregistre, rend le verrou ; le compte rendu sur la sortie
+// standard. 0, ou le statut de sortie.
 int enregistrerLeChangement(Session& s, const Changement& changement, std::string& faute) {
     int statut = 0;
-    const std::unique_ptr<Population> p = relireSousLeVerrou(s, statut, faute);
-    if (!p) return statut;
-    if (!p->fichier.ecrivable) {
+    FichierDonnees f;
+    if (!reserver(s, f, statut, faute)) return statut;
+    if (!f.ecrivable) {
         signaler("part2.don ne peut être écrit par cet utilisateur : rien n'est enregistré");
         return STATUT_FICHIER_REFUSE;
     }
+    if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
     std::string rapport;
     Fait fait;
-    if (!s.creeUnEtudiant) fait.avant = instantane(p->candidats, s.courant);
-    if (!changement(*p, s, rapport, faute)) return STATUT_LIGNE_REFUSEE;
-    fait.apres = instantane(p->candidats, s.courant);
+    if (!s.creeUnEtudiant) fait.avant = instantane(s.vue.candidats, s.courant);
+    if (!changement(s.vue, s, rapport, faute)) {
+        rendreLeVerrou(s.vue.fichier);
+        s.vue.fichier.fd.reset();
+        return STATUT_LIGNE_REFUSEE;
+    }
+    fait.apres = instantane(s.vue.candidats, s.courant);
     fait.rapport = rapport;
     // Un arrêt demandé pendant l'écriture attend qu'elle soit faite.
     Sauvegarde sauvegarde;
     {
         const SignauxRetenus retenus;
-        sauvegarde = Save(*p);
+        sauvegarde = Save(s.vue);
     }
     switch (sauvegarde.issue) {
         case Enregistrement::Fait:
@@ -85,29 +125,40 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
             signaler(sauvegarde.pourquoi);
             statut = STATUT_DOSSIER_NON_SYNCHRONISE;
             break;
+        // La vue tient un changement que le fichier n'a pas : elle sera relue.
         case Enregistrement::ModifieAilleurs:
+            s.etat = {};
             faute = "part2.don a été changé par un autre programme pendant l'enregistrement : rien n'est enregistré";
             return STATUT_LIGNE_REFUSEE;
-        case Enregistrement::Echec: signaler(sauvegarde.pourquoi); return STATUT_FICHIER_REFUSE;
+        case Enregistrement::Echec:
+            s.etat = {};
+            signaler(sauvegarde.pourquoi);
+            return STATUT_FICHIER_REFUSE;
     }
+    apresLaSauvegarde(s, sauvegarde);
     if (s.annule)
         s.faits.pop_back();
     else
         s.faits.push_back(std::move(fait));
     dire(rapport + "\n");
-    s.vue = std::move(static_cast<ChaineChargee&>(*p));
-    s.etat = etatDuFichier();
     return statut;
 }
 
 }  // namespace
 
+int lireLaVue(Session& s) {
+    s.vue = Population{};
+    s.etat = {};
+    struct stat etat {};
+    if (const int refus = lirePourUneCommande(s.vue, nullptr, &etat)) return refus;
+    s.etat = etat;
+    return 0;
+}
+
 int suivreLeFichier(Session& s) {
-    const struct stat maintenant = etatDuFichier();
-    if (memeFichier(s.etat, maintenant)) return 0;
-    s.etat = maintenant;
+    if (memeFichier(s.etat, etatDuFichier())) return 0;
     s.relu = true;
-    return lirePourUneCommande(s.vue);
+    return lireLaVue(s);
 }
 
 int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute) {

@@ -6,21 +6,31 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "commandes/bureau.h"
 #include "commandes/bureau_changements.h"
 #include "commandes/bureau_valeurs.h"
+#include "commandes/commandes_communes.h"
+#include "commun/descripteur.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
 #include "commun/textes.h"
 #include "ecran/clavier.h"
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
+#include "population/lecture_seule.h"
 
 namespace {
 
@@ -181,22 +191,85 @@ bool villeEtDepartement(std::vector<std::string>& mots, std::size_t avant) {
     return false;
 }
 
+// La vue lue par un autre fil pendant que la première ligne se tape :
+// l'invite vient sans attendre la lecture d'un gros fichier.
+class VueEnChargement {
+   public:
+    explicit VueEnChargement(Session& s) : s_(s), fil_([this] { lire(); }) {}
+    // La vue prête, attendue s'il le faut : 0, ou le statut de sortie (dit
+    // une fois, sur la sortie d'erreur).
+    int attendre() {
+        if (!prete_) {
+            fil_.join();
+            prete_ = true;
+            statut_ = signalerLaLecture(issue_, pourquoi_);
+            if (statut_ == 0) {
+                s_.etat = etat_;
+                completerAvecLaVue(s_);
+            }
+        }
+        return statut_;
+    }
+    bool prete() const { return prete_; }
+
+   private:
+    // Les signaux vont au fil du dialogue, qui sait les traiter.
+    void lire() {
+        sigset_t tous;
+        sigfillset(&tous);
+        pthread_sigmask(SIG_BLOCK, &tous, nullptr);
+        issue_ = lireSansReserver(s_.vue, pourquoi_, nullptr, &etat_);
+    }
+    Session& s_;
+    IssueDeLaLecture issue_ = IssueDeLaLecture::Illisible;
+    std::string pourquoi_;
+    struct stat etat_ {};
+    int statut_ = 0;
+    bool prete_ = false;
+    std::jthread fil_;  // le dernier : lancé quand tout le reste est prêt, attendu le premier
+};
+
+// Le nombre d'étudiants que le fichier annonce sur sa première ligne, lu
+// sans attendre le reste ; rien s'il ne se lit pas (la lecture dira
+// pourquoi).
+std::optional<std::int32_t> nombreAnnonce() {
+    const Descripteur fd(open(NOM_FICHIER, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    char debut[32];
+    const ssize_t n = fd ? pread(fd.get(), debut, sizeof debut, 0) : -1;
+    if (n <= 0) return std::nullopt;
+    const std::string_view texte(debut, static_cast<std::size_t>(n));
+    const std::size_t fin = texte.find('\n');
+    std::int32_t nombre = 0;
+    if (fin == std::string_view::npos || !texteVersEntier(texte.substr(0, fin), nombre)) return std::nullopt;
+    return nombre;
+}
+
 }  // namespace
 
 int bureauAuTerminal(Session& s) {
     abandonnerLaLigneSurCtrlC();
-    completerAvecLaVue(s);
     poserLaQuestion(Question::Nom);
-    dire("part2.don : " + std::to_string(s.vue.nbCandidats) +
+    const std::optional<std::int32_t> annonce = nombreAnnonce();
+    VueEnChargement chargement(s);
+    if (!annonce)
+        if (const int refus = chargement.attendre()) return refus;
+    dire("part2.don : " + std::to_string(annonce ? *annonce : s.vue.nbCandidats) +
          " étudiants. Tapez un nom, un numéro, ou aide ; quitter (ou Ctrl-D) pour finir.\n");
     const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
     if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
+    // Un Tab tapé avant la fin de la lecture l'attend.
+    avantDeCompleter([&chargement] { (void)chargement.attendre(); });
+    const struct Oubli {
+        ~Oubli() { avantDeCompleter({}); }
+    } oubli;
     std::string ligne;
     std::vector<std::string> mots;
     while (!s.fini) {
-        if (!suivreAvantLInvite(s)) return STATUT_FICHIER_REFUSE_PAR_LE_BUREAU;
+        if (chargement.prete() && !suivreAvantLInvite(s)) return STATUT_FICHIER_REFUSE_PAR_LE_BUREAU;
         dire(invite(s));
-        if (!lireUneLigneTapee(ligne)) break;
+        const bool lue = lireUneLigneTapee(ligne);
+        if (const int refus = chargement.attendre()) return refus;
+        if (!lue) break;
         std::string faute;
         if (!decouperEnMots(ligne, mots, faute)) {
             dire(faute + "\n");

@@ -14,9 +14,9 @@ ChaineChargee& chaineDeLaCommande() {
     return *chaine;
 }
 
-int lirePourUneCommande(ChaineChargee& l, const Selection* selection) {
+int lirePourUneCommande(ChaineChargee& l, const Selection* selection, struct stat* etat) {
     std::string pourquoi;
-    return signalerLaLecture(lireSansReserver(l, pourquoi, selection), pourquoi);
+    return signalerLaLecture(lireSansReserver(l, pourquoi, selection, etat), pourquoi);
 }
 
 int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {

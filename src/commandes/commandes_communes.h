@@ -28,8 +28,8 @@ int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi);
 // La population lue sans rien réserver : 0, ou le statut de sortie après
 // avoir dit pourquoi elle ne l'a pas été, sur la sortie d'erreur
 // (STATUT_SORTIE_INCOMPLETE : la sortie va dans le fichier de données).
-// garder : comme pour lireSansReserver.
-int lirePourUneCommande(ChaineChargee& l, const Selection* selection = nullptr);
+// selection, etat : comme pour lireSansReserver.
+int lirePourUneCommande(ChaineChargee& l, const Selection* selection = nullptr, struct stat* etat = nullptr);
 
 // Vide t et la sortie standard : statut si tout est écrit, sinon
 // STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).

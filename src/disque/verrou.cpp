@@ -200,6 +200,24 @@ bool dossierSansEffacement(int dossier) {
 
 FichierVerrou::~FichierVerrou() { rendre(); }
 
+FichierVerrou::FichierVerrou(FichierVerrou&& autre) noexcept
+    : fd_(std::move(autre.fd_)),
+      dossier_(autre.dossier_),
+      nom_(std::move(autre.nom_)),
+      appareil_(autre.appareil_),
+      inoeud_(autre.inoeud_) {}
+
+FichierVerrou& FichierVerrou::operator=(FichierVerrou&& autre) noexcept {
+    if (this == &autre) return *this;
+    rendre();
+    fd_ = std::move(autre.fd_);
+    dossier_ = autre.dossier_;
+    nom_ = std::move(autre.nom_);
+    appareil_ = autre.appareil_;
+    inoeud_ = autre.inoeud_;
+    return *this;
+}
+
 namespace {
 
 // Ce qu'on fait d'un fichier verrou trouvé en place.

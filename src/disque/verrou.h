@@ -39,6 +39,9 @@ class FichierVerrou {
     FichierVerrou() = default;
     FichierVerrou(const FichierVerrou&) = delete;
     FichierVerrou& operator=(const FichierVerrou&) = delete;
+    // Le verrou tenu passe à qui le prend ; l'autre ne tient plus rien.
+    FichierVerrou(FichierVerrou&& autre) noexcept;
+    FichierVerrou& operator=(FichierVerrou&& autre) noexcept;
     // Rendu à la destruction, s'il est encore tenu.
     ~FichierVerrou();
 

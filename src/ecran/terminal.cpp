@@ -163,13 +163,17 @@ void faireLesIndex() {
     faireLesIndex([] {});
 }
 
+std::function<void()> avantDeCompleterLaQuestion;
+
 // Ce qui se propose à la question en cours : une table, non sa copie (celle
 // des noms en tient des dizaines de milliers à l'échelle nationale).
+
 const Index& indexEnCours() {
     static const Index rien;
     static Index siens;
     // Au menu, rien à compléter : les tables se font peut-être en ce moment.
     if (questionEnCours() == Question::Autre) return rien;
+    if (avantDeCompleterLaQuestion) avantDeCompleterLaQuestion();
     faireLesIndex();
     switch (questionEnCours()) {
         case Question::Nom: return noms;
@@ -300,6 +304,8 @@ void completerAvec(ListeCandidat population, Parties connues, const Candidat* ca
     if (donnees.population != population) indexFaits = false;
     donnees = {population, connues, candidat};
 }
+
+void avantDeCompleter(std::function<void()> f) { avantDeCompleterLaQuestion = std::move(f); }
 
 void indexerPendant(const std::function<void()>& premiereQuestion) { faireLesIndex(premiereQuestion); }
 

@@ -26,6 +26,11 @@ bool passerAuTerminal();
 // département à modifier ou à supprimer.
 void completerAvec(ListeCandidat population, Parties connues, const Candidat* candidat);
 
+// Fait avant de compléter quoi que ce soit (une fois par Tab) : qui charge
+// la population pendant que la première ligne se tape l'attend là, et donne
+// alors de quoi compléter (completerAvec).
+void avantDeCompleter(std::function<void()> f);
+
 // Fait les tables de la complétion sur l'équipe de fils pendant que
 // premiereQuestion() attend la réponse (une question sans complétion, le
 // menu) : le premier Tab n'a plus à les attendre.

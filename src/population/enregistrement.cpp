@@ -187,7 +187,7 @@ Issue avantDeToucher(const FichierDonnees& f, int& erreur) {
 bool refusImprevu(int erreur) { return erreur == EBUSY || erreur == EXDEV || erreur == EPERM || erreur == EACCES; }
 
 Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int& erreur, int& dossier,
-                const std::function<void()>& ecrit) {
+                const std::function<void()>& ecrit, struct stat& etat) {
     NouveauFichier nouveau(p.fichier);
     if ((erreur = nouveau.creer()) != 0) return refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
     if (!nouveau.prendreLesProprietesDe(ancien, actuel)) return Issue::SurPlace;
@@ -199,13 +199,15 @@ Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int&
     // Un nom que d'autres occupent ne mène jamais à la réécriture sur place.
     if ((erreur = nouveau.publier(dossier)) != 0)
         return erreur != EEXIST && refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
+    if (fstat(nouveau.fd(), &etat) != 0) etat = {};
     return Issue::Fait;
 }
 
 // Sur place, tout ce qui peut échouer sans rien toucher est fait avant le
 // premier octet écrit : le contenu mis en forme, la taille permise, la
 // vérification que le fichier est toujours celui qu'on a lu.
-Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int& erreur, bool& entame) {
+Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int& erreur, bool& entame,
+              struct stat& etat) {
     std::string contenu;
     contenu.reserve(static_cast<std::size_t>(actuel.st_size));
     Tampon t(contenu);
@@ -217,11 +219,14 @@ Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int&
     // Les lecteurs sans verrou (chercher, exporter) voient qu'une réécriture
     // croise leur lecture, et lisent à nouveau.
     const MarqueDeReecriture marque(ecriture);
-    return (erreur = reecrireSurPlace(ecriture, actuel.st_size, contenu, entame)) == 0 ? Issue::Fait : Issue::Echec;
+    if ((erreur = reecrireSurPlace(ecriture, actuel.st_size, contenu, entame)) != 0) return Issue::Echec;
+    if (fstat(ecriture, &etat) != 0) etat = {};
+    return Issue::Fait;
 }
 
 // Réécrit le fichier en entier depuis la population (voir Save).
-Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std::function<void()>& ecrit) {
+Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std::function<void()>& ecrit,
+                           struct stat& etat) {
     int erreur = 0;
     switch (verifierFichier(p.fichier, false, erreur)) {
         case Verification::Pareil: break;
@@ -240,14 +245,14 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     struct stat actuel;
     if (fstat(ecriture.get(), &actuel) != 0 || !memeEtat(actuel, p.fichier.lu)) return Enregistrement::ModifieAilleurs;
     // Rien à changer : le fichier garde son inœud et sa date.
-    if (dejaEnregistre(p)) return Enregistrement::RienAChanger;
+    if (dejaEnregistre(p)) return etat = actuel, Enregistrement::RienAChanger;
     effacerLesRestes(p.fichier);
     bool entame = false;
     int dossier = 0;
     Issue issue = choisirLaVoie(p.fichier, actuel) == Voie::NouveauFichier
-                      ? remplacer(p, ecriture.get(), actuel, erreur, dossier, ecrit)
+                      ? remplacer(p, ecriture.get(), actuel, erreur, dossier, ecrit, etat)
                       : Issue::SurPlace;
-    if (issue == Issue::SurPlace) issue = enPlace(p, ecriture.get(), actuel, erreur, entame);
+    if (issue == Issue::SurPlace) issue = enPlace(p, ecriture.get(), actuel, erreur, entame, etat);
     if (issue == Issue::Fait && dossier) {
         pourquoi = message::dossierNonSynchronise(cause(dossier));
         return Enregistrement::FaitSansLeDossier;
@@ -266,7 +271,7 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
 // Mesuré : docs/journal-des-mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
 Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit) {
     Sauvegarde s;
-    s.issue = enregistrer(p, s.pourquoi, contenuEcrit);
+    s.issue = enregistrer(p, s.pourquoi, contenuEcrit, s.ecrit);
     rendreLeVerrou(p.fichier);
     p.fichier.fd.reset();
     return s;

@@ -10,6 +10,8 @@
 // se rend comme une valeur.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -23,6 +25,10 @@ struct Sauvegarde {
     Enregistrement issue = Enregistrement::Echec;
     // Echec, FaitSansLeDossier : la cause, et ce qu'il en est du fichier.
     std::string pourquoi;
+    // Fait, FaitSansLeDossier, RienAChanger : l'état du fichier tel qu'il est
+    // écrit, pris sous le verrou (qui le retrouve ainsi sait que personne n'y
+    // a touché depuis).
+    struct stat ecrit {};
 };
 
 // Réécrit le fichier en entier depuis la population, sauf s'il a changé

@@ -25,7 +25,7 @@ constexpr auto ENTRE_DEUX = std::chrono::milliseconds(20);
 enum class Essai { Lue, Refusee, Illisible, Douteuse, EnReecriture };
 
 // Une lecture écartée rend ses maillons à la suivante.
-Essai lireUneFois(int fd, ChaineChargee& l, std::string& pourquoi, const Selection* selection) {
+Essai lireUneFois(int fd, ChaineChargee& l, std::string& pourquoi, const Selection* selection, struct stat* etat) {
     struct stat avant, apres;
     rafraichir(fd);
     if (fstat(fd, &avant) != 0) return pourquoi = cause(errno), Essai::Illisible;
@@ -44,12 +44,14 @@ Essai lireUneFois(int fd, ChaineChargee& l, std::string& pourquoi, const Selecti
     }
     if (!lue.refus.empty()) return pourquoi = lue.refus, Essai::Refusee;
     l = std::move(lue);
+    if (etat) *etat = apres;
     return Essai::Lue;
 }
 
 }  // namespace
 
-IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection) {
+IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection,
+                                  struct stat* etat) {
     FichierDonnees f;
     switch (ouvrirEnLecture(f, pourquoi)) {
         case Ouverture::Ouvert: break;
@@ -62,7 +64,7 @@ IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const
     const auto limite = std::chrono::steady_clock::now() + ATTENTE_MAX;
     bool dit = false;
     for (;;) {
-        const Essai e = lireUneFois(f.fd.get(), l, pourquoi, selection);
+        const Essai e = lireUneFois(f.fd.get(), l, pourquoi, selection, etat);
         switch (e) {
             case Essai::Lue: return IssueDeLaLecture::Lue;
             case Essai::Refusee: return IssueDeLaLecture::Refusee;

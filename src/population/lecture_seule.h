@@ -9,6 +9,8 @@
 // au moindre doute, le temps qu'une réécriture lente finisse.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "part2.h"
@@ -32,5 +34,8 @@ enum class IssueDeLaLecture {
 // encore en cours au bout de ce temps. SortieSurLeFichier : la sortie
 // standard ou d'erreur est le fichier lui-même, qui n'a pas été lu.
 // selection, si elle n'est pas nulle, dit les seuls candidats à garder (la
-// chaîne n'a alors pas de parties) ; tous sont lus et vérifiés.
-IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection = nullptr);
+// chaîne n'a alors pas de parties) ; tous sont lus et vérifiés. etat, s'il
+// n'est pas nul, reçoit l'état du fichier lu (le même avant et après la
+// lecture).
+IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection = nullptr,
+                                  struct stat* etat = nullptr);
