@@ -23,9 +23,10 @@ struct Ecran {
 
     // Lit jusqu'à voir attendu après la position depuis ; rend l'instant où il
     // est apparu. Une minute au plus : une machine chargée peut être lente.
-    Horloge::time_point attendre(const std::string& attendu, std::size_t depuis) {
+    Horloge::time_point attendre(const std::string& attendu, std::size_t depuis, const std::string& ouBien = {}) {
         const auto limite = Horloge::now() + std::chrono::minutes(1);
-        while (lu.find(attendu, depuis) == std::string::npos) {
+        while (lu.find(attendu, depuis) == std::string::npos &&
+               (ouBien.empty() || lu.find(ouBien, depuis) == std::string::npos)) {
             if (Horloge::now() > limite) throw std::runtime_error("au terminal, jamais vu : " + attendu);
             pollfd p{maitre, POLLIN, 0};
             if (poll(&p, 1, 1000) <= 0) continue;
@@ -56,32 +57,82 @@ struct Ecran {
         return std::chrono::duration<double>(Horloge::now() - envoi).count();
     }
 
-    void taper(const std::string& touches, const std::string& attendu) {
-        const std::size_t avant = lu.size();
+    void envoyer(const std::string& touches) const {
         if (write(maitre, touches.data(), touches.size()) != static_cast<ssize_t>(touches.size()))
             throw std::runtime_error("au terminal, touches non envoyées");
+    }
+
+    void taper(const std::string& touches, const std::string& attendu) {
+        const std::size_t avant = lu.size();
+        envoyer(touches);
         attendre(attendu, avant);
     }
 };
 
-}  // namespace
-
-TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& dossier, const std::string& debutDuNom,
-                                  double attenteAuMenu) {
+// Le programme lancé sur un pseudo-terminal de 24 lignes de 80 colonnes,
+// dans dossier, avec argument s'il n'est pas nul.
+pid_t lancerAuTerminal(const char* programme, const std::string& dossier, const char* argument, int& maitre) {
     winsize taille{};
     taille.ws_row = 24;
     taille.ws_col = 80;
-    int maitre = -1;
-    const auto debut = Horloge::now();
     const pid_t pid = forkpty(&maitre, nullptr, nullptr, &taille);
     if (pid < 0) throw std::runtime_error("forkpty");
     if (pid == 0) {
         if (chdir(dossier.c_str()) != 0) _exit(120);
         setenv("TERM", "xterm", 1);
         setenv("INPUTRC", "/dev/null", 1);
-        execl(programme, programme, static_cast<char*>(nullptr));
+        execl(programme, programme, argument, static_cast<char*>(nullptr));
         _exit(121);
     }
+    return pid;
+}
+
+// Rien n'est dû : l'exécution s'arrête sans rien écrire. SIGKILL plutôt
+// que Ctrl-C, que ThreadSanitizer retiendrait.
+void arreter(pid_t pid, int maitre) {
+    (void)kill(pid, SIGKILL);
+    (void)waitpid(pid, nullptr, 0);
+    (void)close(maitre);
+}
+
+}  // namespace
+
+TempsDuBureau mesurerLeBureau(const char* programme, const std::string& dossier, const std::string& numero,
+                              const std::string& nomEtPrenom) {
+    int maitre = -1;
+    const auto debut = Horloge::now();
+    const pid_t pid = lancerAuTerminal(programme, dossier, "bureau", maitre);
+    Ecran e{maitre, {}};
+    TempsDuBureau t{};
+    const auto duree = [](Horloge::time_point a, Horloge::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    try {
+        t.invite = duree(debut, e.attendre("bureau> ", 0));
+        e.taper("aide\r", "quitter");
+        e.attendre("bureau> ", e.lu.rfind("quitter"));
+        std::size_t avant = e.lu.size();
+        auto envoi = Horloge::now();
+        e.envoyer(numero + "\r");
+        t.parNumero = duree(envoi, e.attendre("spécialité", avant));
+        e.attendre("> ", e.lu.find("spécialité", avant));
+        avant = e.lu.size();
+        envoi = Horloge::now();
+        e.envoyer(nomEtPrenom + "\r");
+        t.parNom = duree(envoi, e.attendre("spécialité", avant, "Lequel"));
+    } catch (...) {
+        arreter(pid, maitre);
+        throw;
+    }
+    arreter(pid, maitre);
+    return t;
+}
+
+TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& dossier, const std::string& debutDuNom,
+                                  double attenteAuMenu) {
+    int maitre = -1;
+    const auto debut = Horloge::now();
+    const pid_t pid = lancerAuTerminal(programme, dossier, nullptr, maitre);
     Ecran e{maitre, {}};
     TempsAuTerminal t{};
     try {
@@ -93,16 +144,9 @@ TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& doss
         t.premierTab = e.reponseA("\t");
         t.tabSuivant = e.reponseA("\t");
     } catch (...) {
-        (void)kill(pid, SIGKILL);
-        (void)waitpid(pid, nullptr, 0);
-        (void)close(maitre);
+        arreter(pid, maitre);
         throw;
     }
-    // Rien n'est dû : l'exécution s'arrête sans rien écrire. SIGKILL plutôt
-    // que Ctrl-C, que ThreadSanitizer retiendrait.
-    (void)kill(pid, SIGKILL);
-    int etat = 0;
-    (void)waitpid(pid, &etat, 0);
-    (void)close(maitre);
+    arreter(pid, maitre);
     return t;
 }

@@ -17,3 +17,15 @@ struct TempsAuTerminal {
 // ensuite arrêtée : rien n'est écrit.
 TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& dossier, const std::string& debutDuNom,
                                   double attenteAuMenu);
+
+struct TempsDuBureau {
+    double invite;     // du lancement de « candidatures bureau » à sa première invite
+    double parNumero;  // un numéro tapé, jusqu'à la fiche, le fichier lu
+    double parNom;     // un nom et un prénom tapés, jusqu'à la fiche ou la liste
+};
+
+// Lance « programme bureau » dans dossier, attend l'invite, puis (la lecture
+// finie : « aide » a répondu) tape numero et attend sa fiche, puis nom et
+// prénom. L'exécution est ensuite arrêtée : rien n'est écrit.
+TempsDuBureau mesurerLeBureau(const char* programme, const std::string& dossier, const std::string& numero,
+                              const std::string& nomEtPrenom);

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "au_terminal.h"
+#include "bureau.h"
 #include "generation.h"
 #include "part2.h"
 #include "population/chargement.h"
@@ -61,6 +62,8 @@ struct Jeu {
     std::string nom;    // un candidat servi par recherchenom, avec des choix
     std::string ville;  // et son premier choix
     std::string departement;
+    std::string numero;  // son numéro, et son prénom
+    std::string prenom;
     double octetsMaillons = 0;  // la mémoire des maillons du fichier chargé
 };
 
@@ -118,7 +121,8 @@ Jeu preparer(long n) {
                                  !std::strchr(m->candidat.choix->choix.departement, ' ');
             if (premierDeSonNom && tapable) {
                 choisi = octets + std::string(m->candidat.nom) + "\n" + m->candidat.choix->choix.ville + "\n" +
-                         m->candidat.choix->choix.departement + "\n";
+                         m->candidat.choix->choix.departement + "\n" + std::to_string(m->candidat.numero) + "\n" +
+                         m->candidat.prenom + "\n";
                 break;
             }
         }
@@ -136,10 +140,15 @@ Jeu preparer(long n) {
     const std::size_t o = lu.find('\n');
     j.octetsMaillons = std::stod(lu.substr(0, o));
     lu = lu.substr(o + 1);
-    const std::size_t a = lu.find('\n'), b = lu.find('\n', a + 1);
-    j.nom = lu.substr(0, a);
-    j.ville = lu.substr(a + 1, b - a - 1);
-    j.departement = lu.substr(b + 1, lu.size() - b - 2);
+    std::vector<std::string> champs;
+    for (std::size_t debut = 0, fin; (fin = lu.find('\n', debut)) != std::string::npos; debut = fin + 1)
+        champs.push_back(lu.substr(debut, fin - debut));
+    verifier(champs.size() == 5, "choix d'un candidat dans " + j.original.string());
+    j.nom = champs[0];
+    j.ville = champs[1];
+    j.departement = champs[2];
+    j.numero = champs[3];
+    j.prenom = champs[4];
     return j;
 }
 
@@ -345,6 +354,53 @@ void AuTerminal(benchmark::State& etat, long n, TempsMesure quoi, double attente
     }
 }
 
+// Le bureau sans terminal : une session d'un changement (l'étudiant choisi
+// par son numéro, un choix ajouté), à côté de la copie.
+void BureauUnChangement(benchmark::State& etat, const Condition& ou, long n) {
+    const Jeu& j = jeux.at(n);
+    const std::string entree = j.numero + "\najouter Vannes Zoologie\n";
+    for (auto _ : etat) {
+        const Mesure m = lancer(ou.essai, j.enOrdre, entree, 0, programmeMesure(), "bureau");
+        compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
+    }
+}
+
+// Le bureau quand un collègue change le fichier entre chaque ligne :
+// vingt relectures et vingt changements dans la même session. Le temps est
+// la médiane des relectures ; rapport_reponse_3 la compare à une exécution
+// du dialogue qui répond 3, faite dans le même tour ; memoire_sur_maillons
+// est celle de la session entière.
+void BureauRelecture(benchmark::State& etat, const Condition& ou, long n) {
+    const Jeu& j = jeux.at(n);
+    for (auto _ : etat) {
+        SessionMesuree s = mesurerUneSession(programmeMesure(), ou.essai, j.enOrdre, j.numero, 20);
+        std::sort(s.relectures.begin(), s.relectures.end());
+        const double relecture = s.relectures[s.relectures.size() / 2];
+        const Mesure reponse3 = lancer(ou.essai, j.enOrdre, "3\n");
+        etat.SetIterationTime(relecture);
+        etat.counters["rapport_reponse_3"] = relecture / reponse3.secondes;
+        etat.counters["memoire_Mo"] = s.memoireMo;
+        etat.counters["memoire_sur_maillons"] = s.memoireMo * 1024 * 1024 / j.octetsMaillons;
+    }
+}
+
+// Le bureau au terminal : jusqu'à la première invite, puis une recherche
+// par numéro et une par nom, le fichier lu.
+enum class TempsDuBureauMesure { Invite, ParNumero, ParNom };
+
+void BureauAuTerminal(benchmark::State& etat, long n, TempsDuBureauMesure quoi) {
+    const Jeu& j = jeux.at(n);
+    const fs::path essai = dossier / "essai";
+    fs::create_directories(essai);
+    fs::copy_file(j.enOrdre, essai / "part2.don", fs::copy_options::overwrite_existing);
+    for (auto _ : etat) {
+        const TempsDuBureau t = mesurerLeBureau(programmeMesure(), essai.string(), j.numero, j.nom + " " + j.prenom);
+        etat.SetIterationTime(quoi == TempsDuBureauMesure::Invite      ? t.invite
+                              : quoi == TempsDuBureauMesure::ParNumero ? t.parNumero
+                                                                       : t.parNom);
+    }
+}
+
 // Le fichier tel que le programme le laisse : c'est celui que trouvent toutes
 // les exécutions après la première.
 void mettreEnOrdre(Jeu& j, long n) {
@@ -450,6 +506,13 @@ int main(int argc, char** argv) {
                         Operation(e, ou, n, c.dialogue, c.enOrdre, coeurs);
                     }));
                 }
+            regler(benchmark::RegisterBenchmark(("bureau_un_changement" + fin).c_str(),
+                                                [n, ou](benchmark::State& e) { BureauUnChangement(e, ou, n); }));
+            // Vingt tours d'une session par répétition : trois suffisent.
+            auto* relecture = benchmark::RegisterBenchmark(
+                ("bureau_relecture" + fin).c_str(), [n, ou](benchmark::State& e) { BureauRelecture(e, ou, n); });
+            regler(relecture);
+            relecture->Repetitions(3);
             for (const bool exporter : {false, true})
                 regler(benchmark::RegisterBenchmark(
                     (std::string(exporter ? "exporter" : "chercher") + fin).c_str(),
@@ -463,6 +526,15 @@ int main(int argc, char** argv) {
                           {"terminal_premier_tab_menu_lu_1s", TempsMesure::PremierTab, 1},
                           {"terminal_premier_tab_aussitot", TempsMesure::PremierTab, 0},
                           {"terminal_tab_suivant", TempsMesure::TabSuivant, 1}};
+        const struct {
+            const char* nom;
+            TempsDuBureauMesure quoi;
+        } bureauAuTerminal[] = {{"bureau_invite", TempsDuBureauMesure::Invite},
+                                {"bureau_par_numero", TempsDuBureauMesure::ParNumero},
+                                {"bureau_par_nom", TempsDuBureauMesure::ParNom}};
+        for (const auto& c : bureauAuTerminal)
+            regler(benchmark::RegisterBenchmark((std::string(c.nom) + suffixe).c_str(),
+                                                [n, c](benchmark::State& e) { BureauAuTerminal(e, n, c.quoi); }));
         for (const auto& c : auTerminal)
             regler(benchmark::RegisterBenchmark((std::string(c.nom) + suffixe).c_str(),
                                                 [n, c](benchmark::State& e) { AuTerminal(e, n, c.quoi, c.attente); }));

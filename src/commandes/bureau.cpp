@@ -50,6 +50,10 @@ int bureau(const LigneDeCommande& ligne) {
         std::string faute;
         int fait = decouperEnMots(texte, mots, faute) ? 0 : STATUT_LIGNE_REFUSEE;
         if (fait == 0 && !mots.empty()) fait = faireLaLigne(s, mots, faute);
+        // Chaque changement enregistré est dit aussitôt : qui mène la session
+        // par un tube le lit avant d'envoyer la ligne suivante, et un arrêt
+        // plus tard ne le perd pas.
+        (void)std::fflush(stdout);
         if (fait == STATUT_DOSSIER_NON_SYNCHRONISE) {
             statut = fait;
             continue;

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bureau.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+using Horloge = std::chrono::steady_clock;
+
+namespace {
+
+// Ce que la session écrit, lu jusqu'à ce que l'attendu y soit (une minute
+// au plus : une machine chargée peut être lente).
+struct Sortie {
+    int fd;
+    std::string lu;
+
+    Horloge::time_point attendre(const std::string& attendu, std::size_t depuis) {
+        const auto limite = Horloge::now() + std::chrono::minutes(1);
+        while (lu.find(attendu, depuis) == std::string::npos) {
+            if (Horloge::now() > limite) throw std::runtime_error("bureau : jamais vu : " + attendu);
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char bloc[65536];
+            const ssize_t n = read(fd, bloc, sizeof bloc);
+            if (n <= 0) throw std::runtime_error("bureau : la session est partie avant : " + attendu);
+            lu.append(bloc, static_cast<std::size_t>(n));
+        }
+        return Horloge::now();
+    }
+};
+
+void envoyer(int fd, const std::string& ligne) {
+    if (write(fd, ligne.data(), ligne.size()) != static_cast<ssize_t>(ligne.size()))
+        throw std::runtime_error("bureau : ligne non envoyée");
+}
+
+// Le collègue : un autre fichier, entier, mis à la place d'un coup.
+void remplacer(const fs::path& essai, const fs::path& original) {
+    const fs::path temporaire = essai / "collegue.tmp";
+    fs::copy_file(original, temporaire, fs::copy_options::overwrite_existing);
+    fs::rename(temporaire, essai / "part2.don");
+}
+
+// La dernière ligne de l'aide du bureau.
+constexpr const char* FIN_DE_L_AIDE = "sur une ligne de la sortie standard.\n";
+
+}  // namespace
+
+SessionMesuree mesurerUneSession(const char* programme, const fs::path& essai, const fs::path& original,
+                                 const std::string& numero, int tours) {
+    fs::create_directories(essai);
+    fs::copy_file(original, essai / "part2.don", fs::copy_options::overwrite_existing);
+    int entree[2], sortie[2];
+    if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        if (dup2(entree[0], 0) < 0 || dup2(sortie[1], 1) < 0 || chdir(essai.c_str()) != 0) _exit(120);
+        execl(programme, programme, "bureau", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    (void)close(entree[0]);
+    (void)close(sortie[1]);
+    Sortie s{sortie[0], {}};
+    SessionMesuree m;
+    try {
+        envoyer(entree[1], numero + "\n");
+        for (int t = 0; t < tours; ++t) {
+            remplacer(essai, original);
+            std::size_t avant = s.lu.size();
+            const auto envoi = Horloge::now();
+            envoyer(entree[1], "aide\n");
+            m.relectures.push_back(std::chrono::duration<double>(s.attendre(FIN_DE_L_AIDE, avant) - envoi).count());
+            avant = s.lu.size();
+            envoyer(entree[1], "ajouter Vannes Zoologie\n");
+            s.attendre("ajouté", avant);
+        }
+    } catch (...) {
+        (void)kill(pid, SIGKILL);
+        (void)waitpid(pid, nullptr, 0);
+        (void)close(entree[1]);
+        (void)close(sortie[0]);
+        throw;
+    }
+    (void)close(entree[1]);
+    int etat = 0;
+    rusage usage{};
+    const bool fini = wait4(pid, &etat, 0, &usage) == pid;
+    (void)close(sortie[0]);
+    if (!fini || !WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
+        throw std::runtime_error("bureau : la session a échoué, statut " + std::to_string(etat));
+    m.memoireMo = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return m;
+}
