@@ -509,8 +509,8 @@ int main(int argc, char** argv) {
             regler(benchmark::RegisterBenchmark(("bureau_un_changement" + fin).c_str(),
                                                 [n, ou](benchmark::State& e) { BureauUnChangement(e, ou, n); }));
             // Vingt tours d'une session par répétition : trois suffisent.
-            auto* relecture = benchmark::RegisterBenchmark(
-                ("bureau_relecture" + fin).c_str(), [n, ou](benchmark::State& e) { BureauRelecture(e, ou, n); });
+            auto* relecture = benchmark::RegisterBenchmark(("bureau_relecture" + fin).c_str(),
+                                                           [n, ou](benchmark::State& e) { BureauRelecture(e, ou, n); });
             regler(relecture);
             relecture->Repetitions(3);
             for (const bool exporter : {false, true})

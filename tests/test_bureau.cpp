@@ -375,22 +375,52 @@ TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
     const fs::path d = dossierAvec();
     Terminal t(d, "bureau");
     ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
+    // Demandées, avec la complétion.
     t.taper("ajouter");
-    ASSERT_TRUE(t.attendre("Saisir le choix de la ville")) << t.ecran();
+    ASSERT_TRUE(t.attendre("ville : ")) << t.ecran();
     t.ecrireSansEntree("Ni");
     t.touches("Tab");
-    ASSERT_TRUE(t.attendre("\nNice")) << t.ecran();
+    ASSERT_TRUE(t.attendre("ville : Nice")) << t.ecran();
     t.taper("");
-    ASSERT_TRUE(t.attendre("Saisir le choix du departement d'étude")) << t.ecran();
+    ASSERT_TRUE(t.attendre("département : ")) << t.ecran();
     t.taper("Génie civil");
     ASSERT_TRUE(t.attendre("3 Zola Émile : choix 3 ajouté, Nice Génie civil")) << t.ecran();
+    // Les valeurs actuelles proposées, à corriger : la ville du choix 1
+    // (Lyon) devient Lyonnais, le département gardé tel quel.
+    t.taper("modifier 1");
+    ASSERT_TRUE(t.attendre("ville : Lyon")) << t.ecran();
+    t.ecrireSansEntree("nais");
+    t.taper("");
+    ASSERT_TRUE(t.attendre("Garder « Lyonnais » (o/N) ")) << t.ecran();
+    t.taper("o");
+    ASSERT_TRUE(t.attendre("département : Droit")) << t.ecran();
+    t.taper("");
+    ASSERT_TRUE(t.attendre("devenu le choix 1, Lyonnais Droit (nouvelle ville : Lyonnais)")) << t.ecran();
+    t.taper("notes");
+    ASSERT_TRUE(t.attendre("maths : 12.50")) << t.ecran();
+    t.touches("BSpace BSpace BSpace BSpace BSpace");
+    t.taper("8");
+    for (const char* matiere : {"français : 13.00", "anglais : 14.00", "spécialité : 15.25"}) {
+        ASSERT_TRUE(t.attendre(matiere)) << t.ecran();
+        t.taper("");
+    }
+    ASSERT_TRUE(t.attendre("3 Zola Émile : notes 8.00 13.00 14.00 15.25")) << t.ecran();
+    // Rien de répondu : rien de changé.
+    t.taper("codes 2");
+    ASSERT_TRUE(t.attendre("premier code : 3")) << t.ecran();
+    t.touches("C-u");
+    t.taper("");
+    ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
+    // Tapée sur la ligne, une ville nouvelle se confirme aussi.
     t.taper("ajouter Caen Droit");
     ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) ")) << t.ecran();
     t.taper("n");
-    ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
+    ASSERT_TRUE(t.attendre("Rien n'est changé.\nZola Émile> ")) << t.ecran();
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();
     const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("3\nZola\nÉmile\n8.00\t 13.00\t 14.00\t 15.25\n4\nLyonnais\nDroit\n0\n0\n"), std::string::npos)
+        << f;
     EXPECT_NE(f.find("Nice\nGénie civil\n0\n0\n"), std::string::npos) << f;
     EXPECT_EQ(f.find("Caen"), std::string::npos) << f;
 }

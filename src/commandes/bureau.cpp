@@ -17,6 +17,7 @@
 #include "disque/fichier.h"
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
+#include "population/chargement.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ int finirLaSession(int statut) {
 
 int bureau(const LigneDeCommande& ligne) {
     Session s;
+    // La dernière vue vit jusqu'à la fin du processus, qui rend sa mémoire
+    // d'un coup, plutôt que maillon par maillon.
+    const struct Garder {
+        Session& s;
+        ~Garder() { garderJusquALaFin(s.vue); }
+    } garder{s};
     if (const auto a = ligne.valeurs.find("--attente"); a != ligne.valeurs.end()) {
         std::int32_t secondes = 0;
         if (!texteVersEntier(a->second, secondes) || secondes < 0) {

@@ -15,6 +15,7 @@
 #include "disque/fichier.h"
 #include "lignes/nombres.h"
 #include "population/changements.h"
+#include "population/parcours.h"
 
 namespace {
 
@@ -62,13 +63,15 @@ std::int32_t placeDe(const Candidat& c, const MaillonChoix* choix) {
 
 // Ce qui, d'un choix, n'est encore à aucun étudiant du fichier : dit dans le
 // compte rendu (« nouvelle ville »).
-std::string valeursNouvelles(ListeCandidat l, const Choix& c) {
-    bool ville = false, departement = false;
-    for (; l && !(ville && departement); l = l->suivant)
-        for (ListeChoix x = l->candidat.choix; x; x = x->suivant) {
-            ville = ville || std::strcmp(x->choix.ville, c.ville) == 0;
-            departement = departement || std::strcmp(x->choix.departement, c.departement) == 0;
-        }
+std::string valeursNouvelles(const ChaineChargee& l, const Choix& c) {
+    const auto tient = [](const Candidat& x, auto champ, const char* valeur) {
+        for (ListeChoix choix = x.choix; choix; choix = choix->suivant)
+            if (std::strcmp(choix->choix.*champ, valeur) == 0) return true;
+        return false;
+    };
+    const bool ville = unCandidatQui(l, [&](const Candidat& x) { return tient(x, &Choix::ville, c.ville); });
+    const bool departement =
+        unCandidatQui(l, [&](const Candidat& x) { return tient(x, &Choix::departement, c.departement); });
     std::string n;
     if (!ville) n += std::string(" (nouvelle ville : ") + c.ville + ")";
     if (!departement) n += std::string(" (nouveau département : ") + c.departement + ")";
@@ -78,7 +81,7 @@ std::string valeursNouvelles(ListeCandidat l, const Choix& c) {
 // L'étudiant courant dans la population relue : false, avec la faute, s'il
 // n'y est plus tel qu'il était.
 bool leCourant(Population& p, const Session& s, MaillonCandidat*& m, std::string& faute) {
-    m = s.courant ? trouverLeCourant(p.candidats, *s.courant) : nullptr;
+    m = s.courant ? trouverLeCourant(p, *s.courant) : nullptr;
     if (!m) faute = message::bureau::COURANT_DISPARU;
     return m != nullptr;
 }
@@ -102,7 +105,7 @@ bool lireLieux(const Arguments& a, std::size_t i, Choix& c, std::string& faute) 
 // Le choix K de l'étudiant courant, tel que la session le voit : le
 // changement le retrouvera par son contenu dans la population relue.
 bool lireLeChoix(const Session& s, const std::string& k, Choix& contenu, std::string& faute) {
-    const MaillonCandidat* m = trouverLeCourant(s.vue.candidats, *s.courant);
+    const MaillonCandidat* m = trouverLeCourant(s.vue, *s.courant);
     if (!m) return faute = message::bureau::COURANT_DISPARU, false;
     std::int32_t place = 0;
     if (!lirePlaceDeChoix(k, m->candidat.nbChoix, place, faute)) return false;
@@ -120,7 +123,7 @@ Commande ajouter(Session&, const Arguments& a, Changement& changement, std::stri
         if (!leCourant(p, s, m, faute)) return false;
         for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
             if (memesLieux(l->choix, c)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
-        const std::string nouvelles = valeursNouvelles(p.candidats, c);
+        const std::string nouvelles = valeursNouvelles(p, c);
         const MaillonChoix& fait = ajouterChoixALaPlace(p, *m, c);
         rapport = quiEst(m->candidat) + " : choix " + std::to_string(placeDe(m->candidat, &fait)) + " ajouté, " +
                   c.ville + " " + c.departement + nouvelles;
@@ -139,7 +142,7 @@ Commande modifier(Session& session, const Arguments& a, Changement& changement, 
         if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
         for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
             if (l != choix && memesLieux(l->choix, apres)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
-        const std::string nouvelles = valeursNouvelles(p.candidats, apres);
+        const std::string nouvelles = valeursNouvelles(p, apres);
         supprimerCeChoix(p, *m, choix);
         const MaillonChoix& fait = ajouterChoixALaPlace(p, *m, apres);
         rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " (" + avant.ville + " " +
@@ -233,7 +236,7 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
     c.moySpecialite = notes[3];
     session.creeUnEtudiant = true;
     changement = [c](Population& p, Session& s, std::string& rapport, std::string&) mutable {
-        c.numero = prochainNumero(p.candidats);
+        c.numero = plusGrandNumero(p) + 1;
         const MaillonCandidat& m = nouveauCandidat(p, c);
         s.courant = designe(m.candidat);
         rapport = quiEst(m.candidat) + " : ajouté au fichier";
@@ -272,14 +275,14 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
     session.annule = true;
     changement = [fait = session.faits.back()](Population& p, Session& s, std::string& rapport, std::string& faute) {
         const std::optional<Designe> ici = fait.apres ? std::optional(designe(fait.apres->fiche)) : std::nullopt;
-        const std::optional<Instantane> maintenant = instantane(p.candidats, ici);
+        const std::optional<Instantane> maintenant = instantane(p, ici);
         if (fait.apres && (!maintenant || !pareil(*maintenant, *fait.apres)))
             return faute = "l'étudiant n'est plus tel que la session l'a laissé : « " + fait.rapport +
                            " » ne peut être annulé",
                    false;
-        if (!fait.apres && instantane(p.candidats, designe(fait.avant->fiche)))
+        if (!fait.apres && instantane(p, designe(fait.avant->fiche)))
             return faute = "l'étudiant est déjà revenu : « " + fait.rapport + " » ne peut être annulé", false;
-        MaillonCandidat* m = ici ? trouverLeCourant(p.candidats, *ici) : nullptr;
+        MaillonCandidat* m = ici ? trouverLeCourant(p, *ici) : nullptr;
         if (!fait.avant) {
             retirerCandidat(p, *m);
             s.courant.reset();
@@ -299,7 +302,7 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
 }
 
 Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute) {
-    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue.candidats, a);
+    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue, a);
     if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant ne correspond"
                             : std::to_string(trouves.size()) +
@@ -311,8 +314,8 @@ Commande parNumero(Session& s, const std::string& texte, std::string& faute) {
     std::int32_t numero = 0;
     if (!texteVersEntier(texte, numero)) return faute = "numéro « " + texte + " » trop grand", Commande::Refusee;
     std::vector<const Candidat*> trouves;
-    for (ListeCandidat l = s.vue.candidats; l; l = l->suivant)
-        if (l->candidat.numero == numero) trouves.push_back(&l->candidat);
+    for (const MaillonCandidat* m : candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; }))
+        trouves.push_back(&m->candidat);
     if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant n'a le numéro " + texte
                             : std::to_string(trouves.size()) + " étudiants ont le numéro " + texte +
@@ -378,10 +381,9 @@ constexpr CommandeDuBureau COMMANDES[] = {
 
 }  // namespace
 
-MaillonCandidat* trouverLeCourant(ListeCandidat l, const Designe& d) {
-    for (; l; l = l->suivant)
-        if (estLeMeme(l->candidat, d)) return l;
-    return nullptr;
+MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d) {
+    const std::vector<MaillonCandidat*> trouves = candidatsQui(c, [&](const Candidat& x) { return estLeMeme(x, d); });
+    return trouves.empty() ? nullptr : trouves.front();
 }
 
 bool pareil(const Instantane& a, const Instantane& b) {
@@ -395,14 +397,18 @@ bool pareil(const Instantane& a, const Instantane& b) {
     return true;
 }
 
-std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Designe>& d) {
-    const MaillonCandidat* m = d ? trouverLeCourant(l, *d) : nullptr;
-    if (!m) return std::nullopt;
+std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional<Designe>& d) {
+    if (!d) return std::nullopt;
+    // Ceux de son nom, dans l'ordre de la chaîne : lui, et son rang parmi eux.
+    const std::vector<MaillonCandidat*> memeNom = candidatsQui(c, [&](const Candidat& x) { return d->nom == x.nom; });
+    const auto m = std::find_if(memeNom.begin(), memeNom.end(),
+                                [&](const MaillonCandidat* x) { return estLeMeme(x->candidat, *d); });
+    if (m == memeNom.end()) return std::nullopt;
     Instantane i;
-    i.fiche = m->candidat;
+    i.fiche = (*m)->candidat;
     i.fiche.choix = nullptr;
-    for (ListeChoix c = m->candidat.choix; c; c = c->suivant) i.choix.push_back(c->choix);
-    i.rang = rangParmiLesMemes(l, *m);
+    for (ListeChoix x = (*m)->candidat.choix; x; x = x->suivant) i.choix.push_back(x->choix);
+    i.rang = static_cast<std::size_t>(m - memeNom.begin());
     return i;
 }
 
@@ -438,12 +444,17 @@ bool changeLeFichier(const std::vector<std::string>& mots) {
     return c && c->changeLeFichier;
 }
 
-std::vector<const Candidat*> candidatsQuiContiennent(ListeCandidat l, const std::vector<std::string>& mots) {
+bool surLeCourant(const std::vector<std::string>& mots) {
+    const CommandeDuBureau* c = commandeNommee(mots[0]);
+    return c && c->surLeCourant;
+}
+
+std::vector<const Candidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots) {
     std::vector<std::string> plies;
     for (const std::string& mot : mots) plies.push_back(plier(mot));
     std::vector<const Candidat*> trouves;
-    for (; l; l = l->suivant)
-        if (contientChacun(l->candidat, plies)) trouves.push_back(&l->candidat);
+    for (const MaillonCandidat* m : candidatsQui(c, [&](const Candidat& x) { return contientChacun(x, plies); }))
+        trouves.push_back(&m->candidat);
     return trouves;
 }
 

@@ -58,14 +58,14 @@ struct Session {
     std::vector<Fait> faits;
 };
 
-// L'étudiant d dans la chaîne l, ou nullptr s'il n'y est plus tel quel.
-MaillonCandidat* trouverLeCourant(ListeCandidat l, const Designe& d);
+// L'étudiant d dans la chaîne c, ou nullptr s'il n'y est plus tel quel.
+MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d);
 
 // Deux instantanés du même étudiant, pareils (fiche et choix).
 bool pareil(const Instantane& a, const Instantane& b);
 
-// L'étudiant d qui est dans la chaîne l, tel qu'il est ; rien s'il n'y est pas.
-std::optional<Instantane> instantane(ListeCandidat l, const std::optional<Designe>& d);
+// L'étudiant d qui est dans la chaîne c, tel qu'il est ; rien s'il n'y est pas.
+std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional<Designe>& d);
 
 // L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
 struct stat etatDuFichier();
@@ -80,10 +80,12 @@ using Changement = std::function<bool(Population& p, Session& s, std::string& ra
 // qui change le fichier ?
 bool estUneCommande(const std::vector<std::string>& mots);
 bool changeLeFichier(const std::vector<std::string>& mots);
+// La commande se fait-elle sur l'étudiant courant ?
+bool surLeCourant(const std::vector<std::string>& mots);
 
 // Les étudiants de la chaîne dont le nom ou le prénom contient chacun des
 // mots, sans casse ni accents.
-std::vector<const Candidat*> candidatsQuiContiennent(ListeCandidat l, const std::vector<std::string>& mots);
+std::vector<const Candidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots);
 
 enum class Commande { Faite, Refusee, AEnregistrer };
 // Lit la commande des mots d'une ligne : faite sur-le-champ (le choix de

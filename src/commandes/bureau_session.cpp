@@ -14,6 +14,7 @@
 #include "disque/fichier.h"
 #include "ecran/terminal.h"
 #include "population/enregistrement.h"
+#include "population/parcours.h"
 #include "population/population.h"
 
 namespace {
@@ -104,13 +105,16 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
     std::string rapport;
     Fait fait;
-    if (!s.creeUnEtudiant) fait.avant = instantane(s.vue.candidats, s.courant);
+    if (!s.creeUnEtudiant) fait.avant = instantane(s.vue, s.courant);
     if (!changement(s.vue, s, rapport, faute)) {
         rendreLeVerrou(s.vue.fichier);
         s.vue.fichier.fd.reset();
         return STATUT_LIGNE_REFUSEE;
     }
-    fait.apres = instantane(s.vue.candidats, s.courant);
+    // Un étudiant ajouté, retiré ou renommé a défait les parties : notées à
+    // nouveau, elles partagent l'écriture et les recherches entre les fils.
+    if (s.vue.candidats && s.vue.decoupe.debuts.empty()) redecouper(s.vue);
+    fait.apres = instantane(s.vue, s.courant);
     fait.rapport = rapport;
     // Un arrêt demandé pendant l'écriture attend qu'elle soit faite.
     Sauvegarde sauvegarde;

@@ -64,8 +64,7 @@ std::string carte(const Candidat& c) {
 }
 
 void montrerLeCourant(const Session& s) {
-    if (const MaillonCandidat* m = s.courant ? trouverLeCourant(s.vue.candidats, *s.courant) : nullptr)
-        dire(carte(m->candidat));
+    if (const MaillonCandidat* m = s.courant ? trouverLeCourant(s.vue, *s.courant) : nullptr) dire(carte(m->candidat));
 }
 
 // Les tables de la complétion refaites sur la vue relue ou réécrite (elle
@@ -122,7 +121,7 @@ void choisirParmi(Session& s, const std::vector<const Candidat*>& trouves) {
 
 // Un nom tapé seul : l'étudiant, une liste à choisir, ou les noms proches.
 void chercherLeNom(Session& s, const std::vector<std::string>& mots) {
-    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue.candidats, mots);
+    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue, mots);
     if (trouves.size() == 1) {
         s.courant = Designe{trouves[0]->numero, trouves[0]->nom, trouves[0]->prenom};
         return montrerLeCourant(s);
@@ -139,7 +138,7 @@ bool confirmee(const Session& s, const std::vector<std::string>& mots) {
     if (mots[0] != "supprimer" && mots[0] != "retirer") return true;
     if (mots[0] == "retirer") montrerLeCourant(s);
     if (mots[0] == "supprimer" && mots.size() == 2 && s.courant)
-        if (const auto i = instantane(s.vue.candidats, s.courant)) {
+        if (const auto i = instantane(s.vue, s.courant)) {
             std::int32_t k = 0;
             if (texteVersEntier(mots[1], k) && k >= 1 && static_cast<std::size_t>(k) <= i->choix.size())
                 dire("  " + mots[1] + "  " + i->choix[static_cast<std::size_t>(k) - 1].ville + "  " +
@@ -154,12 +153,12 @@ bool confirmee(const Session& s, const std::vector<std::string>& mots) {
 // Avant chaque invite, le fichier changé par un collègue est relu, et la
 // session le dit ; la fiche de l'étudiant courant revient s'il a changé.
 bool suivreAvantLInvite(Session& s) {
-    const std::optional<Instantane> avant = instantane(s.vue.candidats, s.courant);
+    const std::optional<Instantane> avant = instantane(s.vue, s.courant);
     s.relu = false;
     if (suivreLeFichier(s) != 0) return false;
     if (!s.relu) return true;
     dire("part2.don a été changé par un autre : relu.\n");
-    const std::optional<Instantane> apres = instantane(s.vue.candidats, s.courant);
+    const std::optional<Instantane> apres = instantane(s.vue, s.courant);
     if (avant && !apres) {
         dire("L'étudiant " + s.courant->nom + " " + s.courant->prenom + " n'y est plus tel qu'il était.\n");
         s.courant.reset();
@@ -170,25 +169,92 @@ bool suivreAvantLInvite(Session& s) {
     return true;
 }
 
-// Une ville et un département : demandés s'ils manquent à la ligne (avec la
-// complétion, une valeur nouvelle confirmée), confirmés s'ils y sont et que
-// le fichier ne les a pas encore. false : la commande n'a pas lieu.
-bool villeEtDepartement(std::vector<std::string>& mots, std::size_t avant) {
-    if (mots[0] != "ajouter" && mots[0] != "modifier" && mots[0] != "liste") return true;
-    bool demandes = false;
-    if (mots.size() == avant) {
-        const std::optional<Choix> c = lirechx();
-        if (!c) return false;
-        mots.emplace_back(c->ville);
-        mots.emplace_back(c->departement);
-        demandes = true;
-    }
-    poserLaQuestion(Question::Nom);
-    if (demandes || mots[0] == "liste" || mots.size() != avant + 2) return true;
-    if (nouveauteConfirmee(Question::Ville, mots[avant]) && nouveauteConfirmee(Question::Departement, mots[avant + 1]))
+// mots[i], s'il manque à la ligne, demandé : la valeur actuelle proposée,
+// la complétion de la question q, une ville ou un département nouveaux
+// confirmés. false : la personne n'a rien répondu (Entrée, Ctrl-C, Ctrl-D).
+bool siManque(std::vector<std::string>& mots, std::size_t i, const std::string& question, Question q = Question::Autre,
+              const std::string& actuelle = {}) {
+    if (mots.size() > i) return true;
+    for (;;) {
+        dire(question);
+        poserLaQuestion(q);
+        proposerALaProchaineLigne(actuelle);
+        std::string reponse;
+        const bool lue = lireUneLigneTapee(reponse);
+        poserLaQuestion(Question::Nom);
+        std::string_view r = sansBlancs(reponse);
+        if (r.size() >= 2 && r.front() == '"' && r.back() == '"') r = r.substr(1, r.size() - 2);
+        if (!lue || r.empty()) return false;
+        if ((q == Question::Ville || q == Question::Departement) && !nouveauteConfirmee(q, std::string(r))) continue;
+        mots.emplace_back(r);
         return true;
-    dire("Rien n'est changé.\n");
-    return false;
+    }
+}
+
+// La ville, puis le département, de mots[i] et mots[i + 1].
+bool siManquentLesLieux(std::vector<std::string>& mots, std::size_t i, const Choix* actuel = nullptr) {
+    return siManque(mots, i, "ville : ", Question::Ville, actuel ? actuel->ville : "") &&
+           siManque(mots, i + 1, "département : ", Question::Departement, actuel ? actuel->departement : "");
+}
+
+bool siManquentLesNotes(std::vector<std::string>& mots, std::size_t i, const Candidat* actuel) {
+    const char* matieres[] = {"maths : ", "français : ", "anglais : ", "spécialité : "};
+    const float notes[] = {actuel ? actuel->moyMaths : 0, actuel ? actuel->moyFrancais : 0,
+                           actuel ? actuel->moyAnglais : 0, actuel ? actuel->moySpecialite : 0};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!siManque(mots, i + k, matieres[k], Question::Autre, actuel ? noteEnTexte(notes[k]) : "")) return false;
+    return true;
+}
+
+// Le choix que désigne mots[1] chez l'étudiant i, s'il y en a un.
+const Choix* choixDesigne(const std::optional<Instantane>& i, const std::vector<std::string>& mots) {
+    std::int32_t k = 0;
+    if (!i || mots.size() < 2 || !texteVersEntier(mots[1], k) || k < 1 || static_cast<std::size_t>(k) > i->choix.size())
+        return nullptr;
+    return &i->choix[static_cast<std::size_t>(k) - 1];
+}
+
+// Au terminal, ce qui manque à la ligne d'une commande est demandé (la
+// valeur actuelle proposée, à corriger) ; une ville ou un département tapés
+// sur la ligne que le fichier n'a pas encore sont confirmés. false : la
+// commande n'a pas lieu.
+bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
+    const std::string c = mots[0];                      // une copie : mots grandit
+    if (surLeCourant(mots) && !s.courant) return true;  // refusée ensuite, sans rien demander
+    const std::optional<Instantane> i = instantane(s.vue, s.courant);
+    const std::string choixK = "quel choix ? (1 à " + std::to_string(i ? i->choix.size() : 0) + ") ";
+    const std::size_t tapes = mots.size();
+    bool fait = true;
+    if (c == "ajouter" || c == "liste") {
+        fait = siManquentLesLieux(mots, 1);
+    } else if (c == "modifier") {
+        fait = siManque(mots, 1, choixK) && siManquentLesLieux(mots, 2, choixDesigne(i, mots));
+    } else if (c == "supprimer") {
+        fait = siManque(mots, 1, choixK);
+    } else if (c == "codes") {
+        const Choix* k = nullptr;
+        fait = siManque(mots, 1, choixK) && ((k = choixDesigne(i, mots)), true) &&
+               siManque(mots, 2, "premier code : ", Question::Autre, k ? std::to_string(k->code1) : "") &&
+               siManque(mots, 3, "second code : ", Question::Autre, k ? std::to_string(k->code2) : "");
+    } else if (c == "nom") {
+        fait = siManque(mots, 1, "nom : ", Question::Nom, i ? i->fiche.nom : "") &&
+               siManque(mots, 2, "prénom : ", Question::Autre, i ? i->fiche.prenom : "");
+    } else if (c == "notes") {
+        fait = siManquentLesNotes(mots, 1, i ? &i->fiche : nullptr);
+    } else if (c == "nouveau") {
+        fait = siManque(mots, 1, "nom : ", Question::Nom) && siManque(mots, 2, "prénom : ") &&
+               siManquentLesNotes(mots, 3, nullptr);
+    } else if (c == "trouver") {
+        fait = siManque(mots, 1, "nom : ", Question::Nom);
+    }
+    if (!fait) return dire("Rien n'est changé.\n"), false;
+    // Les lieux tapés sur la ligne même, non demandés.
+    const std::size_t lieux = c == "ajouter" ? 1 : c == "modifier" ? 2 : 0;
+    if (lieux && tapes == lieux + 2 &&
+        !(nouveauteConfirmee(Question::Ville, mots[lieux]) &&
+          nouveauteConfirmee(Question::Departement, mots[lieux + 1])))
+        return dire("Rien n'est changé.\n"), false;
+    return true;
 }
 
 // La vue lue par un autre fil pendant que la première ligne se tape :
@@ -284,7 +350,7 @@ int bureauAuTerminal(Session& s) {
             dire("La session est en lecture seule : rien ne peut être changé.\n");
             continue;
         }
-        if (!villeEtDepartement(mots, mots[0] == "modifier" ? 2 : 1) || !confirmee(s, mots)) continue;
+        if (!completerLaCommande(s, mots) || !confirmee(s, mots)) continue;
         const int fait = faireLaLigne(s, mots, faute);
         if (!faute.empty()) dire(faute + "\n");
         if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;

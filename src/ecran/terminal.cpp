@@ -73,10 +73,20 @@ int revenirALaQuestion() {
 // la ligne en cours, pour la réafficher quand il le faut. Les réponses restent
 // en mémoire le temps de l'exécution (la flèche du haut), jamais dans un
 // fichier.
+std::string proposition;
+
+int insererLaProposition() {
+    (void)rl_insert_text(proposition.c_str());
+    proposition.clear();
+    rl_startup_hook = nullptr;
+    return 0;
+}
+
 ssize_t lireUneLigne(void*, char* octets, std::size_t taille) {
     if (reste.empty()) {
         (void)std::fflush(stdout);
         rl_already_prompted = 1;
+        if (!proposition.empty()) rl_startup_hook = insererLaProposition;
         char* ligne = readline(derniereLigneDite().c_str());
         if (!ligne) return 0;  // Ctrl-D sur une réponse vide : la fin de l'entrée
         oublierLaQuestion();
@@ -304,6 +314,8 @@ void completerAvec(ListeCandidat population, Parties connues, const Candidat* ca
     if (donnees.population != population) indexFaits = false;
     donnees = {population, connues, candidat};
 }
+
+void proposerALaProchaineLigne(std::string texte) { proposition = std::move(texte); }
 
 void avantDeCompleter(std::function<void()> f) { avantDeCompleterLaQuestion = std::move(f); }
 

@@ -26,6 +26,10 @@ bool passerAuTerminal();
 // département à modifier ou à supprimer.
 void completerAvec(ListeCandidat population, Parties connues, const Candidat* candidat);
 
+// La prochaine ligne tapée commence par texte, à corriger plutôt qu'à
+// retaper (la valeur actuelle d'un champ qu'on change).
+void proposerALaProchaineLigne(std::string texte);
+
 // Fait avant de compléter quoi que ce soit (une fois par Tab) : qui charge
 // la population pendant que la première ligne se tape l'attend là, et donne
 // alors de quoi compléter (completerAvec).

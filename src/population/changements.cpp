@@ -36,18 +36,6 @@ void ranger(Population& p, MaillonCandidat& m, std::size_t rang) {
 
 }  // namespace
 
-std::size_t rangParmiLesMemes(ListeCandidat l, const MaillonCandidat& m) {
-    std::size_t rang = 0;
-    for (; l && l != &m; l = l->suivant) rang += std::strcmp(l->candidat.nom, m.candidat.nom) == 0;
-    return rang;
-}
-
-std::int32_t prochainNumero(ListeCandidat l) {
-    std::int32_t plusGrand = 0;
-    for (; l; l = l->suivant) plusGrand = std::max(plusGrand, l->candidat.numero);
-    return plusGrand + 1;
-}
-
 MaillonChoix& ajouterChoixALaPlace(Population& p, MaillonCandidat& m, const Choix& c) {
     p.candidatsChanges.push_back(&m);
     ListeChoix* place = &m.candidat.choix;

@@ -13,9 +13,6 @@
 #include "part2.h"
 #include "population/population.h"
 
-// Le numéro qui suit le plus grand de la chaîne (1 pour une chaîne vide).
-std::int32_t prochainNumero(ListeCandidat l);
-
 // Un choix de plus, à sa place parmi ceux du candidat (dans l'ordre des
 // départements, après ceux du même) : le fichier écrit reste dans l'ordre
 // où le chargement le range. Son maillon.
@@ -26,8 +23,6 @@ void changerCodes(Population& p, MaillonCandidat& m, MaillonChoix& choix, std::i
 // Parmi les candidats d'un même nom : après tous (ce que fait Insert), ou
 // après les rang premiers (pour remettre un candidat là où il était).
 constexpr std::size_t APRES_TOUS = static_cast<std::size_t>(-1);
-// Combien de candidats du nom de m le précèdent dans la chaîne.
-std::size_t rangParmiLesMemes(ListeCandidat l, const MaillonCandidat& m);
 
 // Le candidat m prend ce nom et ce prénom, et sa place parmi les autres.
 void changerNom(Population& p, MaillonCandidat& m, const char (&nom)[TAILLE_TEXTE], const char (&prenom)[TAILLE_TEXTE],

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "population/parcours.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "vitesse/fils.h"
+
+namespace {
+
+// f(debut, fin) pour chaque partie de c, sur l'équipe ; la chaîne entière
+// d'un coup quand elle n'a pas de parties.
+template <class F>
+void pourChaquePartie(const ChaineChargee& c, F f) {
+    const Parties p = parties(c);
+    if (p.empty()) return f(std::size_t{0}, c.candidats, static_cast<ListeCandidat>(nullptr));
+    enParallele(p.size(), [&](std::size_t i) { f(i, p[i], i + 1 < p.size() ? p[i + 1] : nullptr); });
+}
+
+std::size_t nombreDeParties(const ChaineChargee& c) { return std::max<std::size_t>(parties(c).size(), 1); }
+
+}  // namespace
+
+std::vector<MaillonCandidat*> candidatsQui(const ChaineChargee& c, const std::function<bool(const Candidat&)>& garde) {
+    std::vector<std::vector<MaillonCandidat*>> parPartie(nombreDeParties(c));
+    pourChaquePartie(c, [&](std::size_t i, ListeCandidat debut, ListeCandidat fin) {
+        for (ListeCandidat m = debut; m != fin; m = m->suivant)
+            if (garde(m->candidat)) parPartie[i].push_back(m);
+    });
+    std::vector<MaillonCandidat*> tous;
+    for (const auto& v : parPartie) tous.insert(tous.end(), v.begin(), v.end());
+    return tous;
+}
+
+bool unCandidatQui(const ChaineChargee& c, const std::function<bool(const Candidat&)>& garde) {
+    std::atomic<bool> trouve = false;
+    pourChaquePartie(c, [&](std::size_t, ListeCandidat debut, ListeCandidat fin) {
+        for (ListeCandidat m = debut; m != fin && !trouve.load(std::memory_order_relaxed); m = m->suivant)
+            if (garde(m->candidat)) trouve.store(true, std::memory_order_relaxed);
+    });
+    return trouve;
+}
+
+std::int32_t plusGrandNumero(const ChaineChargee& c) {
+    std::vector<std::int32_t> parPartie(nombreDeParties(c), 0);
+    pourChaquePartie(c, [&](std::size_t i, ListeCandidat debut, ListeCandidat fin) {
+        for (ListeCandidat m = debut; m != fin; m = m->suivant)
+            parPartie[i] = std::max(parPartie[i], m->candidat.numero);
+    });
+    return *std::max_element(parPartie.begin(), parPartie.end());
+}
+
+void redecouper(ChaineChargee& c) {
+    Decoupe d;
+    std::size_t k = 0;
+    for (ListeCandidat m = c.candidats; m; m = m->suivant, ++k)
+        if (k % CANDIDATS_PAR_PARTIE == 0) d.debuts.push_back(m);
+    c.decoupe = std::move(d);
+}
