@@ -105,7 +105,7 @@ bool lireLieux(const Arguments& a, std::size_t i, Choix& c, std::string& faute) 
 // Le choix K de l'étudiant courant, tel que la session le voit : le
 // changement le retrouvera par son contenu dans la population relue.
 bool lireLeChoix(const Session& s, const std::string& k, Choix& contenu, std::string& faute) {
-    const MaillonCandidat* m = trouverLeCourant(s.vue, *s.courant);
+    const MaillonCandidat* m = leCourantDansLaVue(s);
     if (!m) return faute = message::bureau::COURANT_DISPARU, false;
     std::int32_t place = 0;
     if (!lirePlaceDeChoix(k, m->candidat.nbChoix, place, faute)) return false;
@@ -302,8 +302,8 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
 }
 
 Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute) {
-    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue, a);
-    if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
+    const std::vector<MaillonCandidat*> trouves = candidatsQuiContiennent(s.vue, a);
+    if (trouves.size() == 1) return choisir(s, trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant ne correspond"
                             : std::to_string(trouves.size()) +
                                   " étudiants correspondent : un mot de plus, ou leur numéro, les distingue";
@@ -313,10 +313,9 @@ Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute
 Commande parNumero(Session& s, const std::string& texte, std::string& faute) {
     std::int32_t numero = 0;
     if (!texteVersEntier(texte, numero)) return faute = "numéro « " + texte + " » trop grand", Commande::Refusee;
-    std::vector<const Candidat*> trouves;
-    for (const MaillonCandidat* m : candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; }))
-        trouves.push_back(&m->candidat);
-    if (trouves.size() == 1) return s.courant = designe(*trouves.front()), Commande::Faite;
+    const std::vector<MaillonCandidat*> trouves =
+        candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
+    if (trouves.size() == 1) return choisir(s, trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant n'a le numéro " + texte
                             : std::to_string(trouves.size()) + " étudiants ont le numéro " + texte +
                                   " : « trouver » avec leur nom les distingue";
@@ -397,6 +396,29 @@ bool pareil(const Instantane& a, const Instantane& b) {
     return true;
 }
 
+MaillonCandidat* leCourantDansLaVue(const Session& s) {
+    if (!s.courant) return nullptr;
+    if (s.courantDansLaVue && estLeMeme(s.courantDansLaVue->candidat, *s.courant)) return s.courantDansLaVue;
+    return s.courantDansLaVue = trouverLeCourant(s.vue, *s.courant);
+}
+
+namespace {
+
+Instantane instantaneDe(const MaillonCandidat& m) {
+    Instantane i;
+    i.fiche = m.candidat;
+    i.fiche.choix = nullptr;
+    for (ListeChoix x = m.candidat.choix; x; x = x->suivant) i.choix.push_back(x->choix);
+    return i;
+}
+
+}  // namespace
+
+std::optional<Instantane> leCourantTelQuIlEst(const Session& s) {
+    const MaillonCandidat* m = leCourantDansLaVue(s);
+    return m ? std::optional(instantaneDe(*m)) : std::nullopt;
+}
+
 std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional<Designe>& d) {
     if (!d) return std::nullopt;
     // Ceux de son nom, dans l'ordre de la chaîne : lui, et son rang parmi eux.
@@ -404,10 +426,7 @@ std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional
     const auto m = std::find_if(memeNom.begin(), memeNom.end(),
                                 [&](const MaillonCandidat* x) { return estLeMeme(x->candidat, *d); });
     if (m == memeNom.end()) return std::nullopt;
-    Instantane i;
-    i.fiche = (*m)->candidat;
-    i.fiche.choix = nullptr;
-    for (ListeChoix x = (*m)->candidat.choix; x; x = x->suivant) i.choix.push_back(x->choix);
+    Instantane i = instantaneDe(**m);
     i.rang = static_cast<std::size_t>(m - memeNom.begin());
     return i;
 }
@@ -444,18 +463,26 @@ bool changeLeFichier(const std::vector<std::string>& mots) {
     return c && c->changeLeFichier;
 }
 
+std::vector<std::string> nomsDesCommandes() {
+    std::vector<std::string> noms;
+    for (const CommandeDuBureau& c : COMMANDES) noms.emplace_back(c.nom);
+    return noms;
+}
+
 bool surLeCourant(const std::vector<std::string>& mots) {
     const CommandeDuBureau* c = commandeNommee(mots[0]);
     return c && c->surLeCourant;
 }
 
-std::vector<const Candidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots) {
+std::vector<MaillonCandidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots) {
     std::vector<std::string> plies;
     for (const std::string& mot : mots) plies.push_back(plier(mot));
-    std::vector<const Candidat*> trouves;
-    for (const MaillonCandidat* m : candidatsQui(c, [&](const Candidat& x) { return contientChacun(x, plies); }))
-        trouves.push_back(&m->candidat);
-    return trouves;
+    return candidatsQui(c, [&](const Candidat& x) { return contientChacun(x, plies); });
+}
+
+void choisir(Session& s, MaillonCandidat* m) {
+    s.courant = designe(m->candidat);
+    s.courantDansLaVue = m;
 }
 
 Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Changement& changement, std::string& faute) {

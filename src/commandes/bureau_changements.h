@@ -56,7 +56,16 @@ struct Session {
     bool relu = false;
     // Les changements enregistrés par la session, le dernier au bout.
     std::vector<Fait> faits;
+    // Le maillon de l'étudiant courant dans la vue, une fois trouvé : rien
+    // dès que la vue est relue ou changée.
+    mutable MaillonCandidat* courantDansLaVue = nullptr;
 };
+
+// L'étudiant courant dans la vue (trouvé une fois par vue), ou nullptr.
+MaillonCandidat* leCourantDansLaVue(const Session& s);
+// Le même, tel qu'il est, sans son rang parmi ceux de son nom (pour le
+// montrer ou le comparer) ; rien s'il n'y est pas.
+std::optional<Instantane> leCourantTelQuIlEst(const Session& s);
 
 // L'étudiant d dans la chaîne c, ou nullptr s'il n'y est plus tel quel.
 MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d);
@@ -80,12 +89,17 @@ using Changement = std::function<bool(Population& p, Session& s, std::string& ra
 // qui change le fichier ?
 bool estUneCommande(const std::vector<std::string>& mots);
 bool changeLeFichier(const std::vector<std::string>& mots);
+// Les noms des commandes, dans l'ordre de l'aide.
+std::vector<std::string> nomsDesCommandes();
 // La commande se fait-elle sur l'étudiant courant ?
 bool surLeCourant(const std::vector<std::string>& mots);
 
 // Les étudiants de la chaîne dont le nom ou le prénom contient chacun des
 // mots, sans casse ni accents.
-std::vector<const Candidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots);
+std::vector<MaillonCandidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots);
+
+// L'étudiant m de la vue devient le courant.
+void choisir(Session& s, MaillonCandidat* m);
 
 enum class Commande { Faite, Refusee, AEnregistrer };
 // Lit la commande des mots d'une ligne : faite sur-le-champ (le choix de

@@ -68,6 +68,7 @@ bool laVueEstLeFichier(const Session& s, const FichierDonnees& f) {
 // rendue d'abord : une seule population en mémoire). 0, ou le statut.
 int prendreLeFichier(Session& s, FichierDonnees&& f) {
     if (!laVueEstLeFichier(s, f)) {
+        s.courantDansLaVue = nullptr;
         s.vue = Population{};
         s.etat = {};
         ChaineChargee lue = charger(f.fd.get(), f.lu.st_size);
@@ -106,7 +107,9 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     std::string rapport;
     Fait fait;
     if (!s.creeUnEtudiant) fait.avant = instantane(s.vue, s.courant);
-    if (!changement(s.vue, s, rapport, faute)) {
+    const bool change = changement(s.vue, s, rapport, faute);
+    s.courantDansLaVue = nullptr;
+    if (!change) {
         rendreLeVerrou(s.vue.fichier);
         s.vue.fichier.fd.reset();
         return STATUT_LIGNE_REFUSEE;
@@ -151,6 +154,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
 }  // namespace
 
 int lireLaVue(Session& s) {
+    s.courantDansLaVue = nullptr;
     s.vue = Population{};
     s.etat = {};
     struct stat etat {};

@@ -64,7 +64,7 @@ std::string carte(const Candidat& c) {
 }
 
 void montrerLeCourant(const Session& s) {
-    if (const MaillonCandidat* m = s.courant ? trouverLeCourant(s.vue, *s.courant) : nullptr) dire(carte(m->candidat));
+    if (const MaillonCandidat* m = leCourantDansLaVue(s)) dire(carte(m->candidat));
 }
 
 // Les tables de la complétion refaites sur la vue relue ou réécrite (elle
@@ -96,10 +96,10 @@ std::string invite(const Session& s) {
 
 // Plusieurs étudiants trouvés par leur nom : une liste numérotée, d'où la
 // position ou le numéro choisit.
-void choisirParmi(Session& s, const std::vector<const Candidat*>& trouves) {
+void choisirParmi(Session& s, const std::vector<MaillonCandidat*>& trouves) {
     std::string liste = std::to_string(trouves.size()) + " étudiants :\n";
     for (std::size_t i = 0; i < trouves.size(); ++i) {
-        const Candidat& c = *trouves[i];
+        const Candidat& c = trouves[i]->candidat;
         liste += "  " + std::to_string(i + 1) + "  n° " + std::to_string(c.numero) + "  " + c.nom + " " + c.prenom;
         if (c.choix) liste += std::string("  ") + c.choix->choix.ville + " " + c.choix->choix.departement;
         liste += "\n";
@@ -112,8 +112,8 @@ void choisirParmi(Session& s, const std::vector<const Candidat*>& trouves) {
     const bool parNumero = r.rfind("n°", 0) == 0;
     if (!texteVersEntier(parNumero ? r.substr(std::string_view("n°").size()) : r, n)) return dire("Aucun choisi.\n");
     for (std::size_t i = 0; i < trouves.size(); ++i)
-        if ((parNumero && trouves[i]->numero == n) || (!parNumero && static_cast<std::size_t>(n) == i + 1)) {
-            s.courant = Designe{trouves[i]->numero, trouves[i]->nom, trouves[i]->prenom};
+        if ((parNumero && trouves[i]->candidat.numero == n) || (!parNumero && static_cast<std::size_t>(n) == i + 1)) {
+            choisir(s, trouves[i]);
             return montrerLeCourant(s);
         }
     dire("Aucun choisi.\n");
@@ -121,9 +121,9 @@ void choisirParmi(Session& s, const std::vector<const Candidat*>& trouves) {
 
 // Un nom tapé seul : l'étudiant, une liste à choisir, ou les noms proches.
 void chercherLeNom(Session& s, const std::vector<std::string>& mots) {
-    const std::vector<const Candidat*> trouves = candidatsQuiContiennent(s.vue, mots);
+    const std::vector<MaillonCandidat*> trouves = candidatsQuiContiennent(s.vue, mots);
     if (trouves.size() == 1) {
-        s.courant = Designe{trouves[0]->numero, trouves[0]->nom, trouves[0]->prenom};
+        choisir(s, trouves[0]);
         return montrerLeCourant(s);
     }
     if (!trouves.empty()) return choisirParmi(s, trouves);
@@ -138,7 +138,7 @@ bool confirmee(const Session& s, const std::vector<std::string>& mots) {
     if (mots[0] != "supprimer" && mots[0] != "retirer") return true;
     if (mots[0] == "retirer") montrerLeCourant(s);
     if (mots[0] == "supprimer" && mots.size() == 2 && s.courant)
-        if (const auto i = instantane(s.vue, s.courant)) {
+        if (const auto i = leCourantTelQuIlEst(s)) {
             std::int32_t k = 0;
             if (texteVersEntier(mots[1], k) && k >= 1 && static_cast<std::size_t>(k) <= i->choix.size())
                 dire("  " + mots[1] + "  " + i->choix[static_cast<std::size_t>(k) - 1].ville + "  " +
@@ -153,12 +153,12 @@ bool confirmee(const Session& s, const std::vector<std::string>& mots) {
 // Avant chaque invite, le fichier changé par un collègue est relu, et la
 // session le dit ; la fiche de l'étudiant courant revient s'il a changé.
 bool suivreAvantLInvite(Session& s) {
-    const std::optional<Instantane> avant = instantane(s.vue, s.courant);
+    const std::optional<Instantane> avant = leCourantTelQuIlEst(s);
     s.relu = false;
     if (suivreLeFichier(s) != 0) return false;
     if (!s.relu) return true;
     dire("part2.don a été changé par un autre : relu.\n");
-    const std::optional<Instantane> apres = instantane(s.vue, s.courant);
+    const std::optional<Instantane> apres = leCourantTelQuIlEst(s);
     if (avant && !apres) {
         dire("L'étudiant " + s.courant->nom + " " + s.courant->prenom + " n'y est plus tel qu'il était.\n");
         s.courant.reset();
@@ -221,7 +221,7 @@ const Choix* choixDesigne(const std::optional<Instantane>& i, const std::vector<
 bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
     const std::string c = mots[0];                      // une copie : mots grandit
     if (surLeCourant(mots) && !s.courant) return true;  // refusée ensuite, sans rien demander
-    const std::optional<Instantane> i = instantane(s.vue, s.courant);
+    const std::optional<Instantane> i = leCourantTelQuIlEst(s);
     const std::string choixK = "quel choix ? (1 à " + std::to_string(i ? i->choix.size() : 0) + ") ";
     const std::size_t tapes = mots.size();
     bool fait = true;
@@ -323,6 +323,7 @@ int bureauAuTerminal(Session& s) {
          " étudiants. Tapez un nom, un numéro, ou aide ; quitter (ou Ctrl-D) pour finir.\n");
     const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
     if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
+    completerAussiLesCommandes(nomsDesCommandes());
     // Un Tab tapé avant la fin de la lecture l'attend.
     avantDeCompleter([&chargement] { (void)chargement.attendre(); });
     const struct Oubli {

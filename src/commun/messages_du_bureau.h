@@ -28,6 +28,8 @@ constexpr const char* AIDE =
     "                               qui devient le courant\n"
     "  retirer                      l'étudiant courant quitte le fichier\n"
     "  liste VILLE DÉPARTEMENT      les étudiants dont c'est le premier choix\n"
+    "  annuler                      le dernier changement de la session défait,\n"
+    "                               puis celui d'avant, et ainsi de suite\n"
     "  quitter                      la fin (comme la fin de l'entrée)\n"
     "\n"
     "Les choix sont numérotés dans l'ordre du fichier (par département), 1, 2…\n"

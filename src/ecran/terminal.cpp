@@ -208,6 +208,18 @@ const Index& indexEnCours() {
 // vient s'y ajouter ; sinon (elles ne s'accordent qu'une fois pliées) la
 // ligne reste telle quelle et un second Tab les montre. Le texte tapé
 // lui-même n'est jamais montré parmi elles.
+Index commandes;
+
+// Les commandes, pour un début de ligne en minuscules qui en commence une ;
+// sinon les valeurs de la question.
+const Index& aProposer(const std::string& tape) {
+    const bool commeUneCommande =
+        questionEnCours() == Question::Nom && !tape.empty() &&
+        std::all_of(tape.begin(), tape.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        std::any_of(commandes.begin(), commandes.end(), [&](const auto& c) { return c.first.rfind(tape, 0) == 0; });
+    return commeUneCommande ? commandes : indexEnCours();
+}
+
 char** completer(const char* texte, int, int) {
     rl_attempted_completion_over = 1;
     // Une réponse est toute la ligne : rien à taper après la valeur.
@@ -215,7 +227,7 @@ char** completer(const char* texte, int, int) {
     const std::string tape = texte;
     const std::string debut = plier(tape);
     std::vector<const std::string*> trouvees;
-    for (const auto& [plie, tel] : indexEnCours())
+    for (const auto& [plie, tel] : aProposer(tape))
         if (plie.compare(0, debut.size(), debut) == 0) trouvees.push_back(&tel);
     if (trouvees.empty()) return nullptr;
     const bool commeTapees = std::all_of(trouvees.begin(), trouvees.end(),
@@ -313,6 +325,12 @@ bool confirmerSiNouveau(Question q, const std::string& valeur) {
 void completerAvec(ListeCandidat population, Parties connues, const Candidat* candidat) {
     if (donnees.population != population) indexFaits = false;
     donnees = {population, connues, candidat};
+}
+
+void completerAussiLesCommandes(const std::vector<std::string>& noms) {
+    commandes.clear();
+    for (const std::string& n : noms) commandes.emplace_back(n, n + " ");
+    std::sort(commandes.begin(), commandes.end());
 }
 
 void proposerALaProchaineLigne(std::string texte) { proposition = std::move(texte); }

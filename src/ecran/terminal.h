@@ -26,6 +26,11 @@ bool passerAuTerminal();
 // département à modifier ou à supprimer.
 void completerAvec(ListeCandidat population, Parties connues, const Candidat* candidat);
 
+// À la question du nom, un début de ligne en minuscules qui commence l'un de
+// ces mots (les commandes d'une invite) se complète par eux, suivis d'un
+// blanc, plutôt que par les noms, qui prennent une majuscule.
+void completerAussiLesCommandes(const std::vector<std::string>& noms);
+
 // La prochaine ligne tapée commence par texte, à corriger plutôt qu'à
 // retaper (la valeur actuelle d'un champ qu'on change).
 void proposerALaProchaineLigne(std::string texte);
