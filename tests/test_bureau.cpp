@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "commun/textes.h"
 #include "execution.h"
 #include "generation.h"
 #include "terminal.h"
@@ -450,3 +451,170 @@ TEST(BureauAuTerminal, UnCollegueChangeLEtudiantALEcran) {
 }
 
 }  // namespace
+
+// --- Une journée au bureau, au terminal ---
+
+namespace {
+
+// Le fichier d'un bureau de 100 000 étudiants, celui que donne
+// « generer --bureau 100000 » (la journée du README s'y passe).
+fs::path dossierDuBureau() {
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    EXPECT_TRUE(genererFichierDuBureau(f, 100'000, 1, CHOIX_ORDINAIRES));
+    EXPECT_EQ(std::fclose(f), 0);
+    return d;
+}
+
+// La fiche d'un étudiant telle que le fichier la tient : de son en-tête
+// (numéro, nom, prénom) à son dernier choix ; vide s'il n'y est pas.
+std::string ficheDansLeFichier(const std::string& f, const std::string& entete) {
+    const std::size_t debut = f.find("\n" + entete);
+    if (debut == std::string::npos) return {};
+    std::istringstream lignes(f.substr(debut + 1));
+    std::string fiche, ligne;
+    for (int i = 0; i < 4 && std::getline(lignes, ligne); ++i) fiche += ligne + "\n";
+    std::getline(lignes, ligne);
+    fiche += ligne + "\n";
+    const int lignesDesChoix = 4 * std::stoi(ligne);
+    for (int k = 0; k < lignesDesChoix && std::getline(lignes, ligne); ++k) fiche += ligne + "\n";
+    return fiche;
+}
+
+// Ce qui est tapé, compté touche par touche (un caractère accentué, une
+// touche ; Entrée, Tab, Ctrl-U, la flèche : une chacune).
+struct ToucheParTouche {
+    Terminal& t;
+    int touches = 0;
+    static int caracteres(const std::string& s) {
+        return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    }
+    void ligne(const std::string& s) {
+        t.taper(s);
+        touches += caracteres(s) + 1;
+    }
+    void texte(const std::string& s) {
+        t.ecrireSansEntree(s);
+        touches += caracteres(s);
+    }
+    void touche(const std::string& nom) {
+        t.touches(nom);
+        ++touches;
+    }
+};
+
+}  // namespace
+
+// Cinq appels, comme une journée de bureau : trouver par numéro, par deux
+// mots sans accents, parmi des homonymes ; ajouter avec une ville nouvelle
+// confirmée, changer le choix 2 de deux choix d'un même département, poser
+// des codes, corriger une note, supprimer après confirmation, annuler deux
+// fois. Chaque changement est vu dans le fichier, et le tout tient en
+// 120 touches au plus (le README montre les mêmes).
+TEST(BureauAuTerminal, UneJourneeDeCinqAppels) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierDuBureau();
+    const std::string avant = lire(d / "part2.don");
+    Terminal t(d, "bureau");
+    ToucheParTouche k{t};
+    ASSERT_TRUE(t.attendre("part2.don : 100000 étudiants.")) << t.ecran();
+
+    // 1. Par son numéro ; les codes de son choix 1.
+    k.ligne("35326");
+    ASSERT_TRUE(t.attendre("Abac Yanis> ")) << t.ecran();
+    k.texte("co");
+    k.touche("Tab");
+    k.ligne("1 4 2");
+    ASSERT_TRUE(t.attendre("35326 Abac Yanis : codes du choix 1 (Paris Arts plastiques) : 4 2")) << t.ecran();
+    EXPECT_NE(ficheDansLeFichier(lire(d / "part2.don"), "35326\nAbac\nYanis\n").find("Paris\nArts plastiques\n4\n2\n"),
+              std::string::npos);
+
+    // 2. Deux mots sans accents ; un choix de plus, sa ville nouvelle confirmée.
+    k.ligne("gey eve");
+    ASSERT_TRUE(t.attendre("Géy Ève> ")) << t.ecran();
+    k.texte("aj");
+    k.touche("Tab");
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("ville : ")) << t.ecran();
+    k.ligne("Albi");
+    ASSERT_TRUE(t.attendre("Garder « Albi » (o/N) ")) << t.ecran();
+    k.ligne("o");
+    ASSERT_TRUE(t.attendre("département : ")) << t.ecran();
+    k.texte("Dr");
+    k.touche("Tab");
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("ajouté, Albi Droit (nouvelle ville : Albi)")) << t.ecran();
+    EXPECT_NE(ficheDansLeFichier(lire(d / "part2.don"), "8870\nGéy\nÈve\n").find("Albi\nDroit\n0\n0\n"),
+              std::string::npos);
+
+    // 3. Parmi les homonymes, par sa position ; son choix 2, du même
+    // département que le 1, change de département.
+    k.ligne("martin noe");
+    ASSERT_TRUE(t.attendre("Lequel ? (sa position, ou n° et son numéro)")) << t.ecran();
+    const std::string liste = t.ecran();
+    const std::size_t sien = liste.find("  n° 27984  Martin Noé");
+    ASSERT_NE(sien, std::string::npos) << liste;
+    const std::size_t debutDeLigne = liste.rfind('\n', sien) + 1;
+    k.ligne(std::string(sansBlancs(liste.substr(debutDeLigne, sien - debutDeLigne))));
+    ASSERT_TRUE(t.attendre("Martin Noé> ")) << t.ecran();
+    k.texte("mo");
+    k.touche("Tab");
+    k.ligne("2");
+    ASSERT_TRUE(t.attendre("ville : Lorient-Sud")) << t.ecran();
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("département : Commerce")) << t.ecran();
+    k.touche("C-u");
+    k.texte("Dr");
+    k.touche("Tab");
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("27984 Martin Noé : choix 2 (Lorient-Sud Commerce) devenu le choix 2, Lorient-Sud Droit"))
+        << t.ecran();
+    const std::string noe = ficheDansLeFichier(lire(d / "part2.don"), "27984\nMartin\nNoé\n");
+    EXPECT_NE(noe.find("Nancy-Sud\nCommerce\n2\n9\nLorient-Sud\nDroit\n0\n0\n"), std::string::npos) << noe;
+
+    // 4. Une note corrigée, les autres gardées telles qu'on les propose.
+    const std::string mathieu = ficheDansLeFichier(avant, "47381\nAbberand-François\nMathéo\n");
+    k.ligne("47381");
+    ASSERT_TRUE(t.attendre("Abberand-François Mathéo> ")) << t.ecran();
+    k.texte("not");
+    k.touche("Tab");
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("maths : ")) << t.ecran();
+    k.touche("C-u");
+    k.ligne("15.5");
+    for (const char* matiere : {"français : ", "anglais : ", "spécialité : "}) {
+        ASSERT_TRUE(t.attendre(matiere)) << t.ecran();
+        k.ligne("");
+    }
+    ASSERT_TRUE(t.attendre("47381 Abberand-François Mathéo : notes 15.50")) << t.ecran();
+    EXPECT_NE(ficheDansLeFichier(lire(d / "part2.don"), "47381\nAbberand-François\nMathéo\n").find("\n15.50\t "),
+              std::string::npos);
+
+    // 5. Un choix supprimé, confirmé ; puis annuler, deux fois (la flèche
+    // du haut redonne la commande).
+    k.ligne("89742");
+    ASSERT_TRUE(t.attendre("Abberand-Ébrard Théo> ")) << t.ecran();
+    k.texte("su");
+    k.touche("Tab");
+    k.ligne("2");
+    ASSERT_TRUE(t.attendre("Supprimer ce choix ? (o/N) ")) << t.ecran();
+    k.ligne("o");
+    ASSERT_TRUE(t.attendre("89742 Abberand-Ébrard Théo : choix 2 supprimé")) << t.ecran();
+    EXPECT_NE(ficheDansLeFichier(lire(d / "part2.don"), "89742\nAbberand-Ébrard\nThéo\n"),
+              ficheDansLeFichier(avant, "89742\nAbberand-Ébrard\nThéo\n"));
+    k.texte("an");
+    k.touche("Tab");
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("annulé : 89742 Abberand-Ébrard Théo : choix 2 supprimé")) << t.ecran();
+    k.touche("Up");
+    k.ligne("");
+    ASSERT_TRUE(t.attendre("annulé : 47381 Abberand-François Mathéo : notes 15.50")) << t.ecran();
+    const std::string apres = lire(d / "part2.don");
+    EXPECT_EQ(ficheDansLeFichier(apres, "89742\nAbberand-Ébrard\nThéo\n"),
+              ficheDansLeFichier(avant, "89742\nAbberand-Ébrard\nThéo\n"));
+    EXPECT_EQ(ficheDansLeFichier(apres, "47381\nAbberand-François\nMathéo\n"), mathieu);
+    EXPECT_LE(k.touches, 120);
+    std::printf("la journée : %d touches\n", k.touches);
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+}
