@@ -18,6 +18,7 @@
 #include "commun/textes.h"
 #include "execution.h"
 #include "generation.h"
+#include "situations.h"
 #include "terminal.h"
 
 namespace {
@@ -617,4 +618,163 @@ TEST(BureauAuTerminal, UneJourneeDeCinqAppels) {
     std::printf("la journée : %d touches\n", k.touches);
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();
+}
+
+// --- Plusieurs au même fichier, au terminal ---
+
+// Deux sessions à la fois : chacune enregistre pendant que l'autre attend à
+// son invite, et l'apprend à la ligne suivante ; les deux changements sont
+// dans le fichier.
+TEST(BureauAuTerminal, DeuxSessionsALaFois) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    Terminal a(d, "bureau"), b(d, "bureau");
+    ASSERT_TRUE(zolaALEcran(a)) << a.ecran();
+    ASSERT_TRUE(b.attendre("Tapez un nom, un numéro, ou aide")) << b.ecran();
+    b.taper("6");
+    ASSERT_TRUE(b.attendre("Martin Chloé> ")) << b.ecran();
+    a.taper("notes 1 2 3 4");
+    ASSERT_TRUE(a.attendre("3 Zola Émile : notes 1.00 2.00 3.00 4.00")) << a.ecran();
+    b.taper("");
+    ASSERT_TRUE(b.attendre("part2.don a été changé par un autre : relu.")) << b.ecran();
+    b.taper("codes 1 8 9");
+    ASSERT_TRUE(b.attendre("6 Martin Chloé : codes du choix 1 (Nice Droit) : 8 9")) << b.ecran();
+    a.taper("");
+    ASSERT_TRUE(a.attendre("part2.don a été changé par un autre : relu.")) << a.ecran();
+    a.taper("quitter");
+    b.taper("quitter");
+    ASSERT_TRUE(a.termine(0)) << a.ecran();
+    ASSERT_TRUE(b.termine(0)) << b.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("Zola\nÉmile\n1.00\t 2.00\t 3.00\t 4.00\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("Nice\nDroit\n8\n9\n"), std::string::npos) << f;
+}
+
+// Un collègue enregistre pendant qu'une suppression attend sa
+// confirmation : le changement d'un autre étudiant la laisse se faire sur le
+// fichier relu ; la suppression du même choix la fait refuser, en disant
+// pourquoi, la fiche fraîche montrée.
+TEST(BureauAuTerminal, UnCollegueEnregistrePendantLaConfirmation) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    Terminal t(d, "bureau");
+    ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
+    t.taper("supprimer 2");
+    ASSERT_TRUE(t.attendre("Supprimer ce choix ? (o/N) ")) << t.ecran();
+    ASSERT_EQ(bureau(d, "6\nnotes 1 2 3 4\n").statut, 0);
+    t.taper("o");
+    ASSERT_TRUE(t.attendre("3 Zola Émile : choix 2 supprimé, Paris Génie civil")) << t.ecran();
+    t.taper("supprimer 1");
+    ASSERT_TRUE(t.attendre("  1  Lyon  Droit\nSupprimer ce choix ? (o/N) ")) << t.ecran();
+    ASSERT_EQ(bureau(d, "3\nsupprimer 1\n").statut, 0);
+    t.taper("o");
+    ASSERT_TRUE(t.attendre("le choix n'est plus tel qu'il était\npart2.don a été changé par un autre : relu."))
+        << t.ecran();
+    ASSERT_TRUE(t.attendre("    1  Brest  Informatique  1 2\n\nZola Émile> ")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    const std::string f = lire(d / "part2.don");
+    EXPECT_NE(f.find("Zola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n1\nBrest\nInformatique\n1\n2\n"), std::string::npos)
+        << f;
+    EXPECT_NE(f.find("Chloé\n1.00\t 2.00\t 3.00\t 4.00\n"), std::string::npos) << f;
+}
+
+// Qui ne peut écrire le fichier le sait dès le début ; une commande qui
+// changerait quelque chose le lui redit sans rien demander.
+TEST(BureauAuTerminal, QuiNePeutEcrireLeSaitDesLeDebut) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    if (!situations::root()) GTEST_SKIP() << "il faut être root pour lancer le programme sous un autre utilisateur";
+    const fs::path d = dossierAvec();
+    if (!situations::atteignablePar(situations::AUTRE, situations::AUTRE, {PROGRAMME, d}))
+        GTEST_SKIP() << "l'utilisateur d'essai ne peut atteindre le programme ou " << d;
+    ASSERT_EQ(chmod((d / "part2.don").c_str(), 0644), 0);
+    const std::string autre = "setpriv --reuid=" + std::to_string(situations::AUTRE) +
+                              " --regid=" + std::to_string(situations::AUTRE) + " --clear-groups";
+    Terminal t(d, "bureau", autre);
+    ASSERT_TRUE(t.attendre("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.")) << t.ecran();
+    t.taper("3");
+    ASSERT_TRUE(t.attendre("Zola Émile> ")) << t.ecran();
+    t.taper("ajouter");
+    ASSERT_TRUE(t.attendre("La session est en lecture seule : rien ne peut être changé.\nZola Émile> ")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+}
+
+// Une exécution du dialogue tient le fichier : le changement attend, dit qui
+// le tient et depuis quand ; Ctrl-C l'abandonne (rien n'est écrit), la
+// session continue, et une fois le fichier rendu le même changement se fait.
+TEST(BureauAuTerminal, UnFichierTenuSAttendEtCtrlCAbandonne) {
+#ifdef CANDIDATURES_TSAN
+    GTEST_SKIP() << "sous ThreadSanitizer, les signaux sont retenus jusqu'à ses propres points d'arrêt : Ctrl-C n'y "
+                    "arrive pas quand un utilisateur le tape";
+#endif
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    Processus tenant = demarrer(d);
+    ASSERT_TRUE(lireJusqua(tenant, "(2) Affichage Candidature\n"));
+    Terminal t(d, "bureau", "", true);
+    ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
+    t.taper("notes 1 2 3 4");
+    ASSERT_TRUE(t.attendre("part2.don est tenu par une autre exécution (")) << t.ecran();
+    ASSERT_TRUE(t.attendre(", depuis ")) << t.ecran();
+    ASSERT_TRUE(t.attendre(").\nLe changement attend qu'il soit rendu (Ctrl-C l'abandonne).")) << t.ecran();
+    t.touches("C-c");
+    ASSERT_TRUE(t.attendre("Ctrl-C : rien n'est enregistré\nZola Émile> ")) << t.ecran();
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+    EXPECT_EQ(attendre(tenant, "3\n").statut, 0);
+    t.taper("notes 1 2 3 4");
+    ASSERT_TRUE(t.attendre("3 Zola Émile : notes 1.00 2.00 3.00 4.00")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termineAuShell(0)) << t.ecran();
+}
+
+// Ctrl-Z, puis fg : l'invite et ce qui était tapé reviennent, la ligne se
+// finit là où elle en était.
+TEST(BureauAuTerminal, CtrlZPuisFgRemontreLInvite) {
+#ifdef CANDIDATURES_TSAN
+    GTEST_SKIP() << "sous ThreadSanitizer, les signaux sont retenus jusqu'à ses propres points d'arrêt : l'arrêt et "
+                    "la reprise n'y sont pas ceux d'un utilisateur";
+#endif
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierAvec();
+    Terminal t(d, "bureau", "", true);
+    ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
+    t.ecrireSansEntree("notes 1 2");
+    t.touches("C-z");
+    ASSERT_TRUE(t.attendre("Stopped")) << t.ecran();
+    t.taper("fg");
+    ASSERT_TRUE(t.attendre("> fg\n")) << t.ecran();
+    ASSERT_TRUE(attendreQue([&] { return fois(t.ecran(), "Zola Émile> notes 1 2") == 2; }, 60)) << t.ecran();
+    t.taper(" 3 4");
+    ASSERT_TRUE(t.attendre("3 Zola Émile : notes 1.00 2.00 3.00 4.00")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termineAuShell(0)) << t.ecran();
+}
+
+// Le terminal se ferme pendant un enregistrement (strace fait durer sa
+// synchronisation deux secondes) : l'enregistrement se finit, puis la
+// session ; le fichier est entier, avec le changement, et rien n'est à côté.
+TEST(BureauAuTerminal, LeTerminalFermePendantUnEnregistrement) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace absent";
+    const fs::path d = dossierAvec();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string sousStrace = "env ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                   "detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync "
+                                   "-e inject=fsync:delay_enter=2000000";
+    std::optional<Terminal> t(std::in_place, d, "bureau", sousStrace);
+    if (!t->attendre("Tapez un nom, un numéro, ou aide")) GTEST_SKIP() << "strace n'a pas pu lancer le programme ici";
+    t->taper("3");
+    ASSERT_TRUE(t->attendre("Zola Émile> ")) << t->ecran();
+    t->taper("notes 1 2 3 4");
+    // Le fichier verrou n'est là que le temps de l'enregistrement.
+    ASSERT_TRUE(attendreQue([&] { return fs::exists(d / "part2.don.verrou"); }, 60)) << t->ecran();
+    t.reset();
+    ASSERT_TRUE(attendreQue([&] { return !fs::exists(d / "part2.don.verrou"); }, 60));
+    ASSERT_TRUE(
+        attendreQue([&] { return situations::contient(lire(d / "part2.don"), "Zola\nÉmile\n1.00\t 2.00"); }, 60))
+        << lire(d / "part2.don");
+    EXPECT_EQ(executer(d, "3").statut, 0) << "le fichier se charge";
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }

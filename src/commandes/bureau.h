@@ -24,8 +24,12 @@ int lireLaVue(Session& s);
 int suivreLeFichier(Session& s);
 
 // Une ligne, ses mots lus : 0 faite, ou le statut de sortie (faute dit
-// pourquoi une ligne est refusée).
-int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute);
+// pourquoi une ligne est refusée). Sans terminal, le fichier est d'abord
+// suivi (la ligne a été écrite sans rien voir) ; au terminal, la ligne se lit
+// sur la vue que la personne avait sous les yeux en la tapant (suivie avant
+// l'invite) : « supprimer 1 » est le choix 1 qu'elle a vu et confirmé, même
+// si un collègue a changé le fichier depuis.
+int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute, bool suivreDAbord = true);
 
 // La session au terminal (qui lit sa vue) : son statut de sortie.
 int bureauAuTerminal(Session& s);

@@ -54,6 +54,9 @@ struct Session {
     bool annule = false;
     // La vue a été relue : un autre a changé le fichier.
     bool relu = false;
+    // Dit, une fois par changement, qu'il attend le fichier qu'une autre
+    // exécution tient (au terminal).
+    std::function<void(const Tenant&)> quandIlAttend;
     // Les changements enregistrés par la session, le dernier au bout.
     std::vector<Fait> faits;
     // Le maillon de l'étudiant courant dans la vue, une fois trouvé : rien

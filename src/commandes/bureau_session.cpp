@@ -3,6 +3,7 @@
 // faite, chaque changement relu sous le verrou, refait, enregistré.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,14 +35,22 @@ IssueDeLaLecture commeUneLecture(Ouverture o) {
 }
 
 // Le fichier ouvert et réservé dans f, attendu tant qu'une autre exécution
-// le tient : false sinon, statut et faute disant pourquoi.
-bool reserver(const Session& s, FichierDonnees& f, int& statut, std::string& faute) {
+// le tient : false sinon, statut et faute disant pourquoi. Réservé, les
+// demandes d'arrêt sont retenues (retenus) jusqu'à ce qu'il soit rendu : un
+// arrêt ne laisse ni le fichier verrou ni un enregistrement à moitié fait ;
+// pendant l'attente, non.
+bool reserver(const Session& s, FichierDonnees& f, std::optional<SignauxRetenus>& retenus, int& statut,
+              std::string& faute) {
     const auto limite = std::chrono::steady_clock::now() + s.attente;
-    for (;;) {
+    (void)ctrlCRecu();  // un Ctrl-C d'avant n'abandonne pas ce changement-ci
+    for (bool dit = false;; dit = true) {
         std::string pourquoi;
+        retenus.emplace();
         const Ouverture o = ouvrirFichierDonnees(f, pourquoi);
         if (o == Ouverture::Ouvert) return true;
+        retenus.reset();
         if (o != Ouverture::Occupe) return statut = signalerLaLecture(commeUneLecture(o), pourquoi), false;
+        if (!dit && s.quandIlAttend) s.quandIlAttend(f.tenant);
         if (ctrlCRecu()) {
             faute = "Ctrl-C : rien n'est enregistré";
             return statut = STATUT_LIGNE_REFUSEE, false;
@@ -97,8 +106,10 @@ void apresLaSauvegarde(Session& s, const Sauvegarde& sauvegarde) {
 // standard. 0, ou le statut de sortie.
 int enregistrerLeChangement(Session& s, const Changement& changement, std::string& faute) {
     int statut = 0;
+    // Retenues jusqu'après le fichier rendu : f est détruit avant elles.
+    std::optional<SignauxRetenus> retenus;
     FichierDonnees f;
-    if (!reserver(s, f, statut, faute)) return statut;
+    if (!reserver(s, f, retenus, statut, faute)) return statut;
     if (!f.ecrivable) {
         signaler("part2.don ne peut être écrit par cet utilisateur : rien n'est enregistré");
         return STATUT_FICHIER_REFUSE;
@@ -119,12 +130,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (s.vue.candidats && s.vue.decoupe.debuts.empty()) redecouper(s.vue);
     fait.apres = instantane(s.vue, s.courant);
     fait.rapport = rapport;
-    // Un arrêt demandé pendant l'écriture attend qu'elle soit faite.
-    Sauvegarde sauvegarde;
-    {
-        const SignauxRetenus retenus;
-        sauvegarde = Save(s.vue);
-    }
+    const Sauvegarde sauvegarde = Save(s.vue);
     switch (sauvegarde.issue) {
         case Enregistrement::Fait:
         case Enregistrement::RienAChanger: break;
@@ -169,8 +175,9 @@ int suivreLeFichier(Session& s) {
     return lireLaVue(s);
 }
 
-int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute) {
-    if (const int refus = suivreLeFichier(s)) return refus;
+int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute, bool suivreDAbord) {
+    if (suivreDAbord)
+        if (const int refus = suivreLeFichier(s)) return refus;
     s.creeUnEtudiant = s.annule = false;
     Changement changement;
     switch (lireLaCommande(s, mots, changement, faute)) {

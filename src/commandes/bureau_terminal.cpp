@@ -324,6 +324,10 @@ int bureauAuTerminal(Session& s) {
     const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
     if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
     completerAussiLesCommandes(nomsDesCommandes());
+    s.quandIlAttend = [](const Tenant& tenant) {
+        dire(message::tenuPar(tenant) + ".\nLe changement attend qu'il soit rendu (Ctrl-C l'abandonne).\n");
+        (void)std::fflush(stdout);
+    };
     // Un Tab tapé avant la fin de la lecture l'attend.
     avantDeCompleter([&chargement] { (void)chargement.attendre(); });
     const struct Oubli {
@@ -352,8 +356,14 @@ int bureauAuTerminal(Session& s) {
             continue;
         }
         if (!completerLaCommande(s, mots) || !confirmee(s, mots)) continue;
-        const int fait = faireLaLigne(s, mots, faute);
+        s.relu = false;
+        const int fait = faireLaLigne(s, mots, faute, false);
         if (!faute.empty()) dire(faute + "\n");
+        // Refusé sur le fichier relu : l'étudiant tel qu'il est maintenant.
+        if (fait != 0 && s.relu && changeLeFichier(mots)) {
+            dire("part2.don a été changé par un autre : relu.\n");
+            montrerLeCourant(s);
+        }
         if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
         const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) || queDesChiffres(mots[0]);
         if (fait == 0 && choisit) montrerLeCourant(s);
