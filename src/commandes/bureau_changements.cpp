@@ -338,8 +338,8 @@ Commande liste(Session& s, const Arguments& a, Changement&, std::string& faute) 
                 break;
             }
     }
-    dire(sortie + std::to_string(premiers) + " en premier choix (par département) ; " + std::to_string(partout) +
-         " à une place ou une autre\n");
+    s.montrer(sortie + std::to_string(premiers) + " en premier choix (par département) ; " + std::to_string(partout) +
+              " à une place ou une autre\n");
     return Commande::Faite;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commun/messages.h"
 #include "population/chargement.h"
 #include "population/population.h"
 
@@ -54,6 +55,8 @@ struct Session {
     bool annule = false;
     // La vue a été relue : un autre a changé le fichier.
     bool relu = false;
+    // Ce qui montre une liste (au terminal : par le pager quand elle est longue).
+    std::function<void(const std::string&)> montrer = [](const std::string& t) { dire(t); };
     // Dit, une fois par changement, qu'il attend le fichier qu'une autre
     // exécution tient (au terminal).
     std::function<void(const Tenant&)> quandIlAttend;

@@ -28,6 +28,7 @@
 #include "commun/pliage.h"
 #include "commun/textes.h"
 #include "ecran/clavier.h"
+#include "ecran/pagination.h"
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
 #include "population/lecture_seule.h"
@@ -61,6 +62,14 @@ std::string carte(const Candidat& c) {
              std::to_string(l->choix.code1) + " " + std::to_string(l->choix.code2) + "\n";
     }
     return t + "\n";
+}
+
+// Un long affichage passe par le pager ; ce qui tient dans l'écran
+// s'affiche simplement.
+void montrerPagine(const std::string& texte) {
+    SortiePaginee sortie;
+    (void)std::fputs(texte.c_str(), sortie.flux());
+    sortie.fermer([](const std::string& court) { dire(court); });
 }
 
 void montrerLeCourant(const Session& s) {
@@ -97,14 +106,24 @@ std::string invite(const Session& s) {
 // Plusieurs étudiants trouvés par leur nom : une liste numérotée, d'où la
 // position ou le numéro choisit.
 void choisirParmi(Session& s, const std::vector<MaillonCandidat*>& trouves) {
+    std::size_t numeros = 0, noms = 0;
+    for (const MaillonCandidat* m : trouves) {
+        numeros = std::max(numeros, std::to_string(m->candidat.numero).size());
+        noms = std::max(noms, largeurAffichee(std::string(m->candidat.nom) + " " + m->candidat.prenom));
+    }
+    const std::size_t positions = std::to_string(trouves.size()).size();
     std::string liste = std::to_string(trouves.size()) + " étudiants :\n";
     for (std::size_t i = 0; i < trouves.size(); ++i) {
         const Candidat& c = trouves[i]->candidat;
-        liste += "  " + std::to_string(i + 1) + "  n° " + std::to_string(c.numero) + "  " + c.nom + " " + c.prenom;
+        const std::string position = std::to_string(i + 1), numero = std::to_string(c.numero);
+        liste += "  " + std::string(positions - position.size(), ' ') + position + "  n° " + numero +
+                 std::string(numeros - numero.size(), ' ') + "  " + aLargeur(std::string(c.nom) + " " + c.prenom, noms);
         if (c.choix) liste += std::string("  ") + c.choix->choix.ville + " " + c.choix->choix.departement;
+        while (liste.back() == ' ') liste.pop_back();
         liste += "\n";
     }
-    dire(liste + "Lequel ? (sa position, ou n° et son numéro) ");
+    montrerPagine(liste);
+    dire("Lequel ? (sa position, ou n° et son numéro) ");
     std::string reponse;
     if (!lireUneLigneTapee(reponse)) return;
     const std::string_view r = sansBlancs(reponse);
@@ -324,6 +343,7 @@ int bureauAuTerminal(Session& s) {
     const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
     if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
     completerAussiLesCommandes(nomsDesCommandes());
+    s.montrer = montrerPagine;
     s.quandIlAttend = [](const Tenant& tenant) {
         dire(message::tenuPar(tenant) + ".\nLe changement attend qu'il soit rendu (Ctrl-C l'abandonne).\n");
         (void)std::fflush(stdout);

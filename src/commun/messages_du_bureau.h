@@ -33,7 +33,13 @@ constexpr const char* AIDE =
     "  quitter                      la fin (comme la fin de l'entrée)\n"
     "\n"
     "Les choix sont numérotés dans l'ordre du fichier (par département), 1, 2…\n"
-    "Chaque changement fait est dit sur une ligne de la sortie standard.\n";
+    "Chaque changement fait est dit sur une ligne de la sortie standard.\n"
+    "\n"
+    "Au terminal, un nom tapé seul est cherché ; ce qui manque à une commande\n"
+    "est demandé, la valeur actuelle proposée ; Tab complète les noms, villes,\n"
+    "départements et commandes ; supprimer et retirer se confirment. Ctrl-C\n"
+    "abandonne la ligne (ou l'attente d'un fichier tenu), Ctrl-D ou quitter\n"
+    "finit.\n";
 constexpr const char* CODES =
     "Codes de sortie :\n"
     "  0            chaque ligne faite\n"
