@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"exporter", "--help"},
                                  0,
                                  "usage : candidatures exporter [--ville VILLE] [--departement DEPARTEMENT] "
+                                 "[--seulement] [--rang K] [--sans-choix] "
+                                 "[--trier maths|francais|anglais|specialite|moyenne] [--moyenne] "
                                  "[--format tableur|csv]\n",
                                  ""},
                     CasArguments{"FormatInconnu", {"exporter", "--format=xls"}, 2, "", inconnu("xls")},

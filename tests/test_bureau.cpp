@@ -778,3 +778,22 @@ TEST(BureauAuTerminal, LeTerminalFermePendantUnEnregistrement) {
     EXPECT_EQ(executer(d, "3").statut, 0) << "le fichier se charge";
     EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
+
+// Deux étudiants qui portent le même numéro : tapé seul, il les liste comme
+// des homonymes, et la position choisit.
+TEST(BureauAuTerminal, UnNumeroPorteParDeuxSeListe) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    std::string donnees = DONNEES;
+    donnees.replace(donnees.find("5\nÉluard"), 1, "4");
+    const fs::path d = dossierAvec(donnees);
+    Terminal t(d, "bureau");
+    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
+    t.taper("4");
+    ASSERT_TRUE(t.attendre("2 étudiants :\n  1  n° 4  Dupont Léa   Lyon Lettres modernes\n  2  n° 4  Éluard Paul\n"
+                           "Lequel ? (sa position, ou n° et son numéro) "))
+        << t.ecran();
+    t.taper("2");
+    ASSERT_TRUE(t.attendre("Éluard Paul> ")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+}

@@ -183,32 +183,60 @@ TEST(Exporter, UnGrosFichierParPartiesCommeDansLeDesordre) {
     EXPECT_EQ(static_cast<std::size_t>(std::count(b.sortie.begin(), b.sortie.end(), '\n')), lignesAttendues);
 }
 
-// Le filtre garde les étudiants qui ont ce choix à n'importe quelle place,
-// avec toutes leurs lignes ; les valeurs se comparent telles que tapées.
-TEST(Exporter, LeFiltreGardeLesChoixATouteLesPlaces) {
+// Les filtres : un choix de l'une des villes et de l'un des départements
+// donnés, sans casse ni accents, à n'importe quelle place (toutes les lignes
+// de l'étudiant), ou ses seules lignes gardées (--seulement), ou celui de la
+// place K (--rang) ; les étudiants sans choix ; l'ordre d'une note. Un
+// filtre qui ne garde personne écrit l'en-tête, le dit, et finit en 1.
+TEST(Exporter, LesFiltresEtLOrdre) {
     if (sansPython()) GTEST_SKIP() << "python3 absent : pas de lecteur de CSV";
     const struct {
         std::vector<std::string> arguments;
         std::vector<std::string> numeros;  // une fois par ligne gardée
+        bool dansLOrdre;                   // l'ordre des lignes compte (sinon triés)
+        int statut;
     } cas[] = {
-        {{"exporter", "--ville", "Lyon"}, {"3", "3", "4", "6", "6"}},
-        {{"exporter", "--departement=Informatique"}, {"3", "3", "6", "6"}},
-        {{"exporter", "--ville=Lyon", "--departement", "Informatique"}, {"3", "3", "6", "6"}},
-        {{"exporter", "--departement", "Génie civil"}, {"3", "3"}},
-        {{"exporter", "--departement", "génie civil"}, {}},
-        {{"exporter", "--ville", "Paris", "--departement", "Informatique"}, {}},
+        {{"exporter", "--ville", "Lyon"}, {"3", "3", "4", "6", "6"}, false, 0},
+        {{"exporter", "--ville", "LYON"}, {"3", "3", "4", "6", "6"}, false, 0},
+        {{"exporter", "--departement=Informatique"}, {"3", "3", "6", "6"}, false, 0},
+        {{"exporter", "--ville=Lyon", "--departement", "Informatique"}, {"3", "3", "6", "6"}, false, 0},
+        {{"exporter", "--departement", "genie CIVIL"}, {"3", "3"}, false, 0},
+        {{"exporter", "--ville", "Nice", "--ville", "paris"}, {"3", "3", "6", "6"}, false, 0},
+        {{"exporter", "--ville", "Lyon", "--seulement"}, {"3", "4", "6"}, false, 0},
+        {{"exporter", "--ville", "Lyon", "--rang", "1"}, {"4"}, false, 0},
+        {{"exporter", "--ville", "Lyon", "--rang", "2", "--seulement"}, {"3", "6"}, false, 0},
+        {{"exporter", "--sans-choix"}, {"5"}, false, 0},
+        {{"exporter", "--ville", "Lyon", "--seulement", "--trier", "moyenne"}, {"3", "6", "4"}, true, 0},
+        {{"exporter", "--trier", "anglais", "--seulement", "--departement", "informatique"}, {"3", "6"}, true, 0},
+        {{"exporter", "--ville", "Paris", "--departement", "Informatique"}, {}, false, 1},
+        {{"exporter", "--ville", "Quimper"}, {}, false, 1},
     };
     for (const auto& c : cas) {
         const fs::path d = dossierAvecDonnees();
         const Resultat r = commande(d, c.arguments);
-        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const std::string quoi = c.arguments[1] + " " + c.arguments[2];
+        ASSERT_EQ(r.statut, c.statut) << quoi << " : " << r.erreurs;
+        EXPECT_EQ(r.erreurs, c.statut ? "candidatures : aucun étudiant ne correspond à ces filtres\n" : "") << quoi;
         const Lignes lignes = luParPython(d, r.sortie, true);
-        ASSERT_FALSE(lignes.empty());
+        ASSERT_FALSE(lignes.empty()) << quoi << " : l'en-tête est toujours là";
         std::vector<std::string> numeros;
         for (std::size_t i = 1; i < lignes.size(); ++i) numeros.push_back(lignes[i][0]);
-        std::sort(numeros.begin(), numeros.end());
-        EXPECT_EQ(numeros, c.numeros) << c.arguments.back();
+        if (!c.dansLOrdre) std::sort(numeros.begin(), numeros.end());
+        EXPECT_EQ(numeros, c.numeros) << quoi;
     }
+}
+
+// --moyenne : une colonne après les notes, la moyenne des quatre.
+TEST(Exporter, LaMoyenneEnColonne) {
+    if (sansPython()) GTEST_SKIP() << "python3 absent : pas de lecteur de CSV";
+    const fs::path d = dossierAvecDonnees();
+    const Resultat r = commande(d, {"exporter", "--moyenne", "--format", "csv", "--ville", "Nice"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const Lignes lignes = luParPython(d, r.sortie, false);
+    ASSERT_EQ(lignes.size(), 3u) << r.sortie;
+    EXPECT_EQ(lignes[0][7], "moyenne");
+    EXPECT_EQ(lignes[1][7], "10.81");
+    EXPECT_EQ(lignes[1].size(), 13u);
 }
 
 // LibreOffice Calc ouvre l'export du tableur, importé en « ; », UTF-8,

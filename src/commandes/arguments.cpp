@@ -48,8 +48,13 @@ const std::vector<DefinitionDeCommande>& commandes() {
         {"chercher", "TEXTE...", {}, message::AIDE_CHERCHER, message::CODES_DES_COMMANDES, chercher},
         {"exporter",
          "",
-         {{"--ville", "VILLE", {}, "les étudiants qui ont ce choix de ville, à n'importe quelle place"},
+         {{"--ville", "VILLE", {}, "les étudiants qui ont un choix de cette ville (répétée : de l'une d'elles)"},
           {"--departement", "DEPARTEMENT", {}, "de même pour le département"},
+          {"--seulement", "", {}, "les seules lignes des choix gardés, non tous les choix de l'étudiant"},
+          {"--rang", "K", {}, "les étudiants dont le choix K (dans l'ordre du fichier) est gardé"},
+          {"--sans-choix", "", {}, "les seuls étudiants sans choix"},
+          {"--trier", "NOTE", {"maths", "francais", "anglais", "specialite", "moyenne"}, "la meilleure d'abord"},
+          {"--moyenne", "", {}, "une colonne de plus : la moyenne des quatre notes"},
           {"--format", "FORMAT", {"tableur", "csv"}, "tableur (par défaut) ou csv"}},
          message::AIDE_EXPORTER,
          message::CODES_DES_COMMANDES,
@@ -152,6 +157,22 @@ int synopsisDuManuel() {
     return montrer(m + ".B candidatures\nCOMMANDE \\-\\-help\n");
 }
 
+}  // namespace
+
+const std::string* derniereValeur(const LigneDeCommande& l, const std::string& option) {
+    const auto v = l.valeurs.find(option);
+    return v == l.valeurs.end() || v->second.empty() ? nullptr : &v->second.back();
+}
+
+std::vector<std::string> valeursDe(const LigneDeCommande& l, const std::string& option) {
+    const auto v = l.valeurs.find(option);
+    return v == l.valeurs.end() ? std::vector<std::string>{} : v->second;
+}
+
+bool donnee(const LigneDeCommande& l, const std::string& option) { return l.valeurs.count(option) != 0; }
+
+namespace {
+
 // Les options et les arguments d'une commande, après son nom.
 LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, char** argv) {
     LigneDeCommande l;
@@ -175,7 +196,8 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
             if (x.nom == nom) o = &x;
         if (!o || (o->valeur.empty() && nom != a)) return l.statut = inconnu(a), l;
         if (o->valeur.empty()) {
-            l.simple = true;
+            l.simple = l.simple || nom == "--simple";
+            l.valeurs[std::string(nom)];
             continue;
         }
         std::string valeur;
@@ -189,7 +211,7 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
         bool permise = o->permises.empty();
         for (std::string_view p : o->permises) permise = permise || p == valeur;
         if (!permise) return l.statut = inconnu(valeur), l;
-        l.valeurs[std::string(nom)] = valeur;
+        l.valeurs[std::string(nom)].push_back(valeur);
     }
     if (!c.parametres.empty() && l.arguments.empty()) {
         signaler(message::argumentManquant(std::string(c.nom), std::string(c.parametres)));

@@ -23,8 +23,17 @@ struct LigneDeCommande {
     int statut = -1;                             // le statut de sortie, ou -1 : la commande commence
     bool simple = false;                         // --simple : le dialogue des scripts, même au terminal
     FaireLaCommande faire = nullptr;             // nullptr : le dialogue
-    std::vector<std::string> arguments;          // après les options
-    std::map<std::string, std::string> valeurs;  // les options données (« --ville » → « Lyon »)
+    std::vector<std::string> arguments;  // après les options
+    // Les options données, chacune avec ses valeurs dans l'ordre (« --ville »
+    // → « Lyon », « Paris ») ; une option sans valeur, sans rien.
+    std::map<std::string, std::vector<std::string>> valeurs;
 };
+
+// La dernière valeur donnée à l'option, ou nullptr si elle ne l'a pas été.
+const std::string* derniereValeur(const LigneDeCommande& l, const std::string& option);
+// Toutes les valeurs données à l'option, dans l'ordre (aucune : vide).
+std::vector<std::string> valeursDe(const LigneDeCommande& l, const std::string& option);
+// L'option (sans valeur) a-t-elle été donnée ?
+bool donnee(const LigneDeCommande& l, const std::string& option);
 
 LigneDeCommande traiterArguments(int argc, char** argv);

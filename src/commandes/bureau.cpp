@@ -39,10 +39,10 @@ int bureau(const LigneDeCommande& ligne) {
         Session& s;
         ~Garder() { garderJusquALaFin(s.vue); }
     } garder{s};
-    if (const auto a = ligne.valeurs.find("--attente"); a != ligne.valeurs.end()) {
+    if (const std::string* a = derniereValeur(ligne, "--attente")) {
         std::int32_t secondes = 0;
-        if (!texteVersEntier(a->second, secondes) || secondes < 0) {
-            signaler(message::argumentInconnu(a->second));
+        if (!texteVersEntier(*a, secondes) || secondes < 0) {
+            signaler(message::argumentInconnu(*a));
             return 2;
         }
         s.attente = std::chrono::seconds(secondes);

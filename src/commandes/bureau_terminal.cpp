@@ -32,6 +32,7 @@
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
 #include "population/lecture_seule.h"
+#include "population/parcours.h"
 
 namespace {
 
@@ -150,6 +151,18 @@ void chercherLeNom(Session& s, const std::vector<std::string>& mots) {
     for (const std::string& n : nomsProches(mots.front())) proches += (proches.empty() ? "" : ", ") + n;
     dire("Personne ne s'appelle ainsi." + (proches.empty() ? std::string() : " Noms proches : " + proches + ".") +
          " (aide : les commandes)\n");
+}
+
+// Un numéro que plusieurs étudiants portent : la liste, comme pour des
+// homonymes. false : un seul, ou aucun (la commande le dit).
+bool plusieursOntCeNumero(Session& s, const std::vector<std::string>& mots) {
+    std::int32_t numero = 0;
+    if (mots.size() != 1 || !queDesChiffres(mots[0]) || !texteVersEntier(mots[0], numero)) return false;
+    const std::vector<MaillonCandidat*> trouves =
+        candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
+    if (trouves.size() < 2) return false;
+    choisirParmi(s, trouves);
+    return true;
 }
 
 // Une commande qui ôte quelque chose se confirme, la chose montrée.
@@ -371,6 +384,7 @@ int bureauAuTerminal(Session& s) {
             chercherLeNom(s, mots);
             continue;
         }
+        if (plusieursOntCeNumero(s, mots)) continue;
         if (lectureSeule && changeLeFichier(mots)) {
             dire("La session est en lecture seule : rien ne peut être changé.\n");
             continue;

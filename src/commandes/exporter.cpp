@@ -6,9 +6,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
+#include "commandes/filtres.h"
+#include "commun/messages.h"
+#include "lignes/nombres.h"
 #include "lignes/mise_en_forme.h"
 #include "lignes/regard_csv.h"
 #include "vitesse/fils.h"
@@ -83,7 +87,41 @@ void ajouterAuFormat(Tampon& t, std::int32_t v, const Format&) { ajouterEntier(t
 void ajouterAuFormat(Tampon& t, const char (&v)[TAILLE_TEXTE], const Format& f) { ajouterTexteDesDonnees(t, v, f); }
 void ajouterAuFormat(Tampon& t, float v, const Format& f) { ajouterNoteAuFormat(t, v, f); }
 
-void ajouterColonnesDuCandidat(Tampon& t, const Candidat& c, const Format& f) {
+// La moyenne des quatre notes, comme une note.
+float moyenneDe(const Candidat& c) { return (c.moyMaths + c.moyFrancais + c.moyAnglais + c.moySpecialite) / 4; }
+
+// Ce que l'export écrit, d'après sa ligne de commande.
+struct Export {
+    const Format& f;
+    FiltreDesLieux filtre;
+    bool seulement = false;     // les seules lignes des choix gardés
+    bool moyenne = false;       // une colonne de plus, après les notes
+    std::int32_t rang = 0;      // le choix de cette place (0 : n'importe laquelle)
+    bool sansChoix = false;     // les seuls étudiants sans choix
+    float (*note)(const Candidat&) = nullptr;  // l'ordre, la meilleure d'abord (rien : celui des noms)
+
+    // L'étudiant est-il exporté ?
+    bool garde(const Candidat& c) const {
+        if (sansChoix) return c.nbChoix == 0;  // sur la fiche seule, avant les choix
+        if (rang > 0) return gardeLeChoix(c, rang);
+        return filtre.vide() || filtre.gardeLeCandidat(c);
+    }
+    // Le choix de cette place (à partir de 1) est-il gardé ?
+    bool gardeLeChoix(const Candidat& c, std::int32_t place) const {
+        std::int32_t k = 1;
+        ListeChoix l = c.choix;
+        for (; l && k < place; l = l->suivant) ++k;
+        return l && filtre.garde(l->choix);
+    }
+    // Sa ligne du choix l, à la place donnée, est-elle écrite ?
+    bool ecritLaLigne(const Choix& l, std::int32_t place) const {
+        if (!seulement) return true;
+        return (rang == 0 || place == rang) && filtre.garde(l);
+    }
+};
+
+void ajouterColonnesDuCandidat(Tampon& t, const Candidat& c, const Export& e) {
+    const Format& f = e.f;
     pourChaqueChamp([&]<std::size_t I>() {
         constexpr DefinitionDeChamp d = CHAMPS[I];
         if constexpr (d.colonneDesSorties) {
@@ -91,13 +129,17 @@ void ajouterColonnesDuCandidat(Tampon& t, const Candidat& c, const Format& f) {
             ajouterAuFormat(t, valeurDe<d.champ>(c), f);
         }
     });
+    if (!e.moyenne) return;
+    ajouter(t, f.separateur);
+    ajouterNoteAuFormat(t, moyenneDe(c), f);
 }
 
 // Les lignes d'un candidat : une par choix, ou une aux colonnes de choix vides.
 // Les colonnes du candidat, les mêmes sur chacune de ses lignes, sont mises
 // en forme une fois, puis copiées.
 // Mesuré : docs/journal-des-mesures.md, « exporter : l'étudiant mis en forme une fois ».
-void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
+void ajouterLignes(Tampon& t, const Candidat& c, const Export& e) {
+    const Format& f = e.f;
     // Un tampon par fil pour les colonnes du candidat, non un par
     // candidat : ses 64 Kio pris sur la pile à chaque candidat y étaient
     // sondés page à page.
@@ -105,13 +147,14 @@ void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
     thread_local std::string colonnes;
     thread_local Tampon local(colonnes);
     colonnes.clear();
-    ajouterColonnesDuCandidat(local, c, f);
+    ajouterColonnesDuCandidat(local, c, e);
     vider(local);
     int place = 0;
     for (ListeChoix l = c.choix; l; l = l->suivant) {
+        if (!e.ecritLaLigne(l->choix, ++place)) continue;
         ajouter(t, colonnes);
         ajouter(t, f.separateur);
-        ajouterEntier(t, ++place);
+        ajouterEntier(t, place);
         ajouter(t, f.separateur);
         ajouterTexteDesDonnees(t, l->choix.ville, f);
         ajouter(t, f.separateur);
@@ -128,57 +171,90 @@ void ajouterLignes(Tampon& t, const Candidat& c, const Format& f) {
     ajouter(t, f.finDeLigne);
 }
 
-// Le filtre : un choix de cette ville et de ce département (ceux qui sont
-// donnés), octet pour octet, à n'importe quelle place.
-struct Filtre {
-    const std::string* ville = nullptr;
-    const std::string* departement = nullptr;
-    bool garde(const Candidat& c) const {
-        for (ListeChoix l = c.choix; l; l = l->suivant)
-            if ((!ville || *ville == l->choix.ville) && (!departement || *departement == l->choix.departement))
-                return true;
-        return false;
-    }
-};
+// Les notes par lesquelles --trier range, la meilleure d'abord.
+float maths(const Candidat& c) { return c.moyMaths; }
+float francais(const Candidat& c) { return c.moyFrancais; }
+float anglais(const Candidat& c) { return c.moyAnglais; }
+float specialite(const Candidat& c) { return c.moySpecialite; }
 
-const std::string* valeur(const LigneDeCommande& ligne, const char* option) {
-    const auto v = ligne.valeurs.find(option);
-    return v == ligne.valeurs.end() ? nullptr : &v->second;
+float (*noteNommee(const std::string* nom))(const Candidat&) {
+    if (!nom) return nullptr;
+    if (*nom == "maths") return maths;
+    if (*nom == "francais") return francais;
+    if (*nom == "anglais") return anglais;
+    if (*nom == "specialite") return specialite;
+    return moyenneDe;
 }
 
-}  // namespace
-
-int exporter(const LigneDeCommande& ligne) {
-    const std::string* format = valeur(ligne, "--format");
-    const Format& f = format && *format == "csv" ? CSV : TABLEUR;
-    const Filtre filtre{valeur(ligne, "--ville"), valeur(ligne, "--departement")};
-    // Filtrés, seuls les candidats exportés restent en mémoire.
-    const Selection garde{[&](const Candidat& c) { return filtre.garde(c); }};
-    const bool filtrer = filtre.ville || filtre.departement;
-    ChaineChargee& l = chaineDeLaCommande();
-    if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
-    Tampon t(stdout);
+void ajouterEnTete(Tampon& t, const Export& e) {
+    const Format& f = e.f;
     ajouter(t, f.debut);
     for (const DefinitionDeChamp& d : CHAMPS) {
         if (!d.colonneDesSorties) continue;
         if (&d != &CHAMPS[PREMIERE_COLONNE]) ajouter(t, f.separateur);
         ajouterChamp(t, d.colonne, f);
     }
+    if (e.moyenne) {
+        ajouter(t, f.separateur);
+        ajouterChamp(t, "moyenne", f);
+    }
     for (std::string_view colonne : COLONNES_DU_CHOIX) {
         ajouter(t, f.separateur);
         ajouterChamp(t, colonne, f);
     }
     ajouter(t, f.finDeLigne);
-    // Des parties seize fois plus petites que celles du chargement : une ligne
-    // d'export par choix tient trois fois plus d'octets que l'écran, et chaque
-    // partie en cours de mise en forme garde les siens.
-    const std::vector<ListeCandidat> fines = petitesParties(l);
-    // Quatre petites parties par fil à chaque tournée, prises à mesure que
-    // les fils sont libres : les parties n'ont pas toutes autant de lignes,
-    // et avec une seule par fil, les fils finis attendaient le plus lent.
-    // Mesuré : docs/journal-des-mesures.md, « exporter : quatre petites parties par fil et par tournée ».
-    ecrireChaine(
-        t, l.candidats, 4 * filsDisponibles(),
-        [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, f); }, fines);
-    return finirLaSortie(t, 0);
+}
+
+// Les étudiants gardés rangés par une note, la meilleure d'abord, à égalité
+// dans l'ordre des noms (celui de la chaîne) ; écrits d'un seul fil : un
+// jury en lit quelques milliers.
+void ecrireRanges(Tampon& t, ListeCandidat l, const Export& e) {
+    std::vector<const Candidat*> ranges;
+    for (; l; l = l->suivant) ranges.push_back(&l->candidat);
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [&](const Candidat* a, const Candidat* b) { return e.note(*a) > e.note(*b); });
+    for (const Candidat* c : ranges) ajouterLignes(t, *c, e);
+}
+
+}  // namespace
+
+int exporter(const LigneDeCommande& ligne) {
+    const std::string* format = derniereValeur(ligne, "--format");
+    Export e{format && *format == "csv" ? CSV : TABLEUR, filtreDe(ligne)};
+    e.seulement = donnee(ligne, "--seulement");
+    e.moyenne = donnee(ligne, "--moyenne");
+    e.sansChoix = donnee(ligne, "--sans-choix");
+    e.note = noteNommee(derniereValeur(ligne, "--trier"));
+    if (const std::string* rang = derniereValeur(ligne, "--rang")) {
+        if (!texteVersEntier(*rang, e.rang) || e.rang < 1) {
+            signaler(message::argumentInconnu(*rang));
+            return 2;
+        }
+    }
+    // Filtrés, seuls les candidats exportés restent en mémoire.
+    const Selection garde{[&](const Candidat& c) { return e.garde(c); }, e.sansChoix};
+    const bool filtrer = !e.filtre.vide() || e.sansChoix || e.rang > 0;
+    ChaineChargee& l = chaineDeLaCommande();
+    if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
+    Tampon t(stdout);
+    ajouterEnTete(t, e);
+    if (e.note) {
+        ecrireRanges(t, l.candidats, e);
+    } else {
+        // Des parties seize fois plus petites que celles du chargement : une
+        // ligne d'export par choix tient trois fois plus d'octets que l'écran,
+        // et chaque partie en cours de mise en forme garde les siens.
+        const std::vector<ListeCandidat> fines = petitesParties(l);
+        // Quatre petites parties par fil à chaque tournée, prises à mesure que
+        // les fils sont libres : les parties n'ont pas toutes autant de lignes,
+        // et avec une seule par fil, les fils finis attendaient le plus lent.
+        // Mesuré : docs/journal-des-mesures.md, « exporter : quatre petites parties par fil et par tournée ».
+        ecrireChaine(
+            t, l.candidats, 4 * filsDisponibles(),
+            [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, e); }, fines);
+    }
+    // Un filtre qui ne garde personne se dit : l'en-tête seul n'est pas une réponse.
+    const bool personne = filtrer && !l.candidats;
+    if (personne) direQuePersonneNEstGarde();
+    return finirLaSortie(t, personne ? STATUT_PERSONNE : 0);
 }

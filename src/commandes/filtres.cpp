@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandes/filtres.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+#include "commun/messages.h"
+#include "commun/pliage.h"
+
+namespace {
+
+// Une ville ou un département est l'un des quelques centaines que le
+// fichier tient, chacun des millions de fois : chaque fil garde ce qu'il a
+// déjà comparé pour ce filtre, plutôt que de plier chaque choix.
+struct DejaVus {
+    std::uint64_t filtre = 0;
+    std::unordered_map<std::string, bool> dedans;
+};
+
+bool parmi(const std::vector<std::string>& plies, const char* texte, std::uint64_t filtre, DejaVus& vus) {
+    if (plies.empty()) return true;
+    if (vus.filtre != filtre) vus = DejaVus{filtre, {}};
+    std::string t(texte);
+    if (const auto v = vus.dedans.find(t); v != vus.dedans.end()) return v->second;
+    const bool dedans = std::find(plies.begin(), plies.end(), plier(t)) != plies.end();
+    vus.dedans.emplace(std::move(t), dedans);
+    return dedans;
+}
+
+std::atomic<std::uint64_t> filtresFaits = 0;
+
+}  // namespace
+
+bool FiltreDesLieux::garde(const Choix& c) const {
+    thread_local DejaVus villesVues, departementsVus;
+    return parmi(villes, c.ville, numero, villesVues) && parmi(departements, c.departement, numero, departementsVus);
+}
+
+bool FiltreDesLieux::gardeLeCandidat(const Candidat& c) const {
+    for (ListeChoix l = c.choix; l; l = l->suivant)
+        if (garde(l->choix)) return true;
+    return false;
+}
+
+FiltreDesLieux filtreDe(const LigneDeCommande& ligne) {
+    FiltreDesLieux f;
+    f.numero = ++filtresFaits;
+    for (const std::string& v : valeursDe(ligne, "--ville")) f.villes.push_back(plier(v));
+    for (const std::string& d : valeursDe(ligne, "--departement")) f.departements.push_back(plier(d));
+    return f;
+}
+
+void direQuePersonneNEstGarde() { signaler("aucun étudiant ne correspond à ces filtres"); }
