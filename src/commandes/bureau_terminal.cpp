@@ -153,15 +153,18 @@ void chercherLeNom(Session& s, const std::vector<std::string>& mots) {
          " (aide : les commandes)\n");
 }
 
-// Un numéro que plusieurs étudiants portent : la liste, comme pour des
-// homonymes. false : un seul, ou aucun (la commande le dit).
-bool plusieursOntCeNumero(Session& s, const std::vector<std::string>& mots) {
+// Un numéro tapé seul : l'étudiant qui le porte, montré ; plusieurs, la
+// liste, comme pour des homonymes. false : ce n'est pas un numéro, ou
+// personne ne le porte (la commande le dit).
+bool choisiParSonNumero(Session& s, const std::vector<std::string>& mots) {
     std::int32_t numero = 0;
     if (mots.size() != 1 || !queDesChiffres(mots[0]) || !texteVersEntier(mots[0], numero)) return false;
     const std::vector<MaillonCandidat*> trouves =
         candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
-    if (trouves.size() < 2) return false;
-    choisirParmi(s, trouves);
+    if (trouves.empty()) return false;
+    if (trouves.size() > 1) return choisirParmi(s, trouves), true;
+    choisir(s, trouves.front());
+    montrerLeCourant(s);
     return true;
 }
 
@@ -384,7 +387,7 @@ int bureauAuTerminal(Session& s) {
             chercherLeNom(s, mots);
             continue;
         }
-        if (plusieursOntCeNumero(s, mots)) continue;
+        if (choisiParSonNumero(s, mots)) continue;
         if (lectureSeule && changeLeFichier(mots)) {
             dire("La session est en lecture seule : rien ne peut être changé.\n");
             continue;
