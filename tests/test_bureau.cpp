@@ -789,8 +789,9 @@ TEST(BureauAuTerminal, UnNumeroPorteParDeuxSeListe) {
     Terminal t(d, "bureau");
     ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
     t.taper("4");
-    ASSERT_TRUE(t.attendre("2 étudiants :\n  1  n° 4  Dupont Léa   Lyon Lettres modernes\n  2  n° 4  Éluard Paul\n"
-                           "Lequel ? (sa position, ou n° et son numéro) "))
+    ASSERT_TRUE(
+        t.attendre("2 étudiants :\n  1  n° 4  Dupont Léa   Lyon Lettres modernes\n  2  n° 4  Éluard Paul\n"
+                   "Lequel ? (sa position, ou n° et son numéro) "))
         << t.ecran();
     t.taper("2");
     ASSERT_TRUE(t.attendre("Éluard Paul> ")) << t.ecran();

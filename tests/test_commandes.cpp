@@ -21,6 +21,7 @@
 
 #include "execution.h"
 #include "situations.h"
+#include "terminal.h"
 
 namespace {
 
@@ -277,6 +278,11 @@ TEST(Chercher, SansCasseNiAccentsEtChaqueMot) {
         {{"du;p"}, 0, {"4"}},
         {{"--", "-chlo"}, 0, {"6"}},
         {{"personne"}, 1, {}},
+        // Des chiffres seuls : aussi le numéro.
+        {{"6"}, 0, {"6"}},
+        {{"3", "emile"}, 0, {"3"}},
+        {{"3", "paul"}, 1, {}},
+        {{"99"}, 1, {}},
     };
     for (const auto& c : cas) {
         const fs::path d = dossierAvecDonnees();
@@ -497,3 +503,33 @@ TEST(CommandesQuiLisent, UneLectureCroiseeParUnEnregistrementRendUnContenuEntier
 }
 
 }  // namespace
+
+// Au terminal, chercher montre un en-tête et des colonnes alignées sur la
+// largeur affichée (accents et caractères larges compris), le pager quand
+// c'est long ; dans un tube, les lignes à tabulations de toujours.
+TEST(Chercher, AuTerminalDesColonnesAlignees) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    std::string donnees = DONNEES;
+    donnees.replace(donnees.find("Éluard"), std::string("Éluard").size(), "東京");
+    const fs::path d = dossierAvecDonnees(donnees);
+    Terminal t(d, "chercher l");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    const std::string e = t.ecran();
+    EXPECT_NE(e.find("n°  nom          prénom      maths  français  anglais  spécialité  choix\n"), std::string::npos)
+        << e;
+    EXPECT_NE(e.find("\n5   東京         Paul        11.00  13.75     9.50     12.00\n"), std::string::npos) << e;
+    EXPECT_NE(e.find("\n3   Zola         Émile       12.50  13.00     14.00    15.25       Paris Génie civil, "
+                     "Lyon Informatique\n"),
+              std::string::npos)
+        << e;
+    // Plus long que l'écran : le pager.
+    std::string longue = "300\n";
+    for (int i = 0; i < 300; ++i) longue += std::to_string(i) + "\nNom\nPrénom\n1.00\t 2.00\t 3.00\t 4.00\n0\n";
+    const fs::path d2 = dossierAvecDonnees(longue);
+    ecrire(d2 / "pager.sh", "cat > recu; echo PAGER PARTI\n");
+    Terminal p(d2, "chercher nom", "PAGER=\"sh " + (d2 / "pager.sh").string() + "\"");
+    ASSERT_TRUE(p.attendre("PAGER PARTI")) << p.ecran();
+    ASSERT_TRUE(p.termine(0)) << p.ecran();
+    const std::string recu = lire(d2 / "recu");
+    EXPECT_EQ(std::count(recu.begin(), recu.end(), '\n'), 301) << recu.substr(0, 200);
+}

@@ -20,9 +20,9 @@ struct LigneDeCommande;
 using FaireLaCommande = int (*)(const LigneDeCommande&);
 
 struct LigneDeCommande {
-    int statut = -1;                             // le statut de sortie, ou -1 : la commande commence
-    bool simple = false;                         // --simple : le dialogue des scripts, même au terminal
-    FaireLaCommande faire = nullptr;             // nullptr : le dialogue
+    int statut = -1;                     // le statut de sortie, ou -1 : la commande commence
+    bool simple = false;                 // --simple : le dialogue des scripts, même au terminal
+    FaireLaCommande faire = nullptr;     // nullptr : le dialogue
     std::vector<std::string> arguments;  // après les options
     // Les options données, chacune avec ses valeurs dans l'ordre (« --ville »
     // → « Lyon », « Paris ») ; une option sans valeur, sans rien.

@@ -12,8 +12,8 @@
 #include "commandes/commandes_communes.h"
 #include "commandes/filtres.h"
 #include "commun/messages.h"
-#include "lignes/nombres.h"
 #include "lignes/mise_en_forme.h"
+#include "lignes/nombres.h"
 #include "lignes/regard_csv.h"
 #include "vitesse/fils.h"
 
@@ -94,10 +94,10 @@ float moyenneDe(const Candidat& c) { return (c.moyMaths + c.moyFrancais + c.moyA
 struct Export {
     const Format& f;
     FiltreDesLieux filtre;
-    bool seulement = false;     // les seules lignes des choix gardés
-    bool moyenne = false;       // une colonne de plus, après les notes
-    std::int32_t rang = 0;      // le choix de cette place (0 : n'importe laquelle)
-    bool sansChoix = false;     // les seuls étudiants sans choix
+    bool seulement = false;                    // les seules lignes des choix gardés
+    bool moyenne = false;                      // une colonne de plus, après les notes
+    std::int32_t rang = 0;                     // le choix de cette place (0 : n'importe laquelle)
+    bool sansChoix = false;                    // les seuls étudiants sans choix
     float (*note)(const Candidat&) = nullptr;  // l'ordre, la meilleure d'abord (rien : celui des noms)
 
     // L'étudiant est-il exporté ?

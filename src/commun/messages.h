@@ -118,25 +118,30 @@ constexpr const char* CODES =
     "               par un autre programme, réécriture impossible)\n";
 constexpr const char* AIDE_CHERCHER =
     "Les étudiants dont le nom ou le prénom contient chacun des TEXTE, sans\n"
-    "tenir compte de la casse ni des accents (« eluard » trouve « Éluard »),\n"
-    "dans l'ordre des noms : une ligne chacun, champs séparés par des\n"
+    "tenir compte de la casse ni des accents (« eluard » trouve « Éluard ») ;\n"
+    "un TEXTE fait de chiffres seuls trouve aussi l'étudiant de ce numéro.\n"
+    "Dans l'ordre des noms : une ligne chacun, champs séparés par des\n"
     "tabulations (numéro, nom, prénom, les quatre notes, puis la ville et le\n"
-    "département de chaque choix). part2.don est lu, jamais écrit.\n";
+    "département de chaque choix) ; au terminal, un en-tête, des colonnes\n"
+    "alignées et le pager quand c'est long. part2.don est lu, jamais écrit.\n";
 constexpr const char* AIDE_EXPORTER =
     "Les candidatures en CSV sur la sortie standard : une ligne par choix, une\n"
     "ligne aux colonnes de choix vides pour un étudiant sans choix, une ligne\n"
     "d'en-tête d'abord. La place d'un choix est celle du fichier (par\n"
-    "département), non un ordre de préférence. Avec --ville ou --departement,\n"
-    "les étudiants qui ont ce choix, à n'importe quelle place, avec tous leurs\n"
-    "choix. Le format tableur s'ouvre d'un double clic dans un tableur réglé en\n"
-    "français (« ; », virgule décimale, UTF-8 avec BOM, fins de ligne CRLF ; un\n"
+    "département), non un ordre de préférence. Avec --ville ou --departement\n"
+    "(sans casse ni accents ; répétées, l'une des valeurs), les étudiants qui\n"
+    "ont ce choix, à n'importe quelle place, avec tous leurs choix (les seules\n"
+    "lignes des choix gardés avec --seulement) ; personne : l'en-tête seul, et\n"
+    "le code 1. Le format tableur s'ouvre d'un double clic dans un tableur\n"
+    "réglé en français (« ; », virgule décimale, UTF-8 avec BOM, fins de ligne\n"
+    "CRLF ; un\n"
     "texte qui commence par = + - @ reçoit une apostrophe devant, pour ne pas\n"
     "être pris pour une formule) ; csv suit la RFC 4180 telle quelle (« , »,\n"
     "point décimal, LF). part2.don est lu, jamais écrit.\n";
 constexpr const char* CODES_DES_COMMANDES =
     "Codes de sortie :\n"
-    "  0            fait (chercher : au moins un étudiant trouvé)\n"
-    "  1            chercher : personne\n"
+    "  0            fait (au moins un étudiant trouvé ou gardé)\n"
+    "  1            personne (chercher), ou personne que les filtres gardent\n"
     "  2            erreur dans les arguments\n"
     "  3            la sortie n'a pas pu être écrite en entier, ou elle va\n"
     "               dans part2.don lui-même\n"
