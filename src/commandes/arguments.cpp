@@ -59,6 +59,15 @@ const std::vector<DefinitionDeCommande>& commandes() {
          message::AIDE_EXPORTER,
          message::CODES_DES_COMMANDES,
          exporter},
+        {"statistiques",
+         "",
+         {{"--ville", "VILLE", {}, "les seuls choix de cette ville (répétée : de l'une d'elles)"},
+          {"--departement", "DEPARTEMENT", {}, "de même pour le département"},
+          {"--table", "TABLE", {"choix", "nombres", "notes", "croise"}, "une seule table (en CSV : choix par défaut)"},
+          {"--format", "FORMAT", {"tableur", "csv"}, "une table en CSV, comme exporter"}},
+         message::AIDE_STATISTIQUES,
+         message::CODES_DES_COMMANDES,
+         statistiques},
     };
     return table;
 }

@@ -13,3 +13,4 @@ int chercher(const LigneDeCommande& ligne);
 // fois (voir bureau.cpp).
 int bureau(const LigneDeCommande& ligne);
 int exporter(const LigneDeCommande& ligne);
+int statistiques(const LigneDeCommande& ligne);

@@ -11,6 +11,7 @@
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
 #include "commandes/filtres.h"
+#include "commandes/formats_csv.h"
 #include "commun/messages.h"
 #include "lignes/mise_en_forme.h"
 #include "lignes/nombres.h"
@@ -19,36 +20,9 @@
 
 namespace {
 
-// tableur : ce qu'un tableur réglé en français ouvre d'un double clic ; csv :
-// la RFC 4180 telle quelle, pour d'autres programmes.
-struct Format {
-    char separateur;
-    char virgule;  // des notes
-    std::string_view finDeLigne;
-    std::string_view debut;  // la marque d'ordre des octets UTF-8, ou rien
-    bool gardeDesFormules;
-};
-constexpr Format TABLEUR{';', ',', "\r\n", "\xEF\xBB\xBF", true};
-constexpr Format CSV{',', '.', "\n", "", false};
-
 // Les colonnes d'un choix, après celles du candidat (lignes/champs.h).
 constexpr std::string_view COLONNES_DU_CHOIX[] = {
     "place dans la liste du fichier (par département, pas une préférence)", "ville", "département", "code 1", "code 2"};
-
-// Un champ, entre guillemets s'il tient un octet à protéger (les guillemets
-// doublés).
-// Chaque octet regardé une fois : find_first_of chercherait chacun dans la
-// liste des octets à part, un appel par octet.
-// Mesuré : docs/journal-des-mesures.md, « exporter : les champs regardés d'un seul passage ».
-void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
-    if (std::ranges::none_of(v, [&](char c) { return aProteger(c, f.separateur); })) return ajouter(t, v);
-    ajouter(t, '"');
-    for (char c : v) {
-        if (c == '"') ajouter(t, '"');
-        ajouter(t, c);
-    }
-    ajouter(t, '"');
-}
 
 // Un texte venu des données. Au tableur, un texte qui commence comme une
 // formule (= + - @, ou une tabulation ou un retour chariot, que certains
@@ -220,7 +194,7 @@ void ecrireRanges(Tampon& t, ListeCandidat l, const Export& e) {
 
 int exporter(const LigneDeCommande& ligne) {
     const std::string* format = derniereValeur(ligne, "--format");
-    Export e{format && *format == "csv" ? CSV : TABLEUR, filtreDe(ligne)};
+    Export e{formatNomme(format), filtreDe(ligne)};
     e.seulement = donnee(ligne, "--seulement");
     e.moyenne = donnee(ligne, "--moyenne");
     e.sansChoix = donnee(ligne, "--sans-choix");

@@ -138,6 +138,17 @@ constexpr const char* AIDE_EXPORTER =
     "texte qui commence par = + - @ reçoit une apostrophe devant, pour ne pas\n"
     "être pris pour une formule) ; csv suit la RFC 4180 telle quelle (« , »,\n"
     "point décimal, LF). part2.don est lu, jamais écrit.\n";
+constexpr const char* AIDE_STATISTIQUES =
+    "Ce que tient part2.don, en tables : choix, par ville et département, les\n"
+    "étudiants qui l'ont en premier (dans l'ordre du fichier, par département,\n"
+    "comme la liste du dialogue) et à une place ou une autre ; nombres, combien\n"
+    "d'étudiants ont 0, 1, 2… choix ; notes, par département, la moyenne, la\n"
+    "médiane, la plus basse et la plus haute de chaque matière chez les\n"
+    "étudiants qui l'ont ; croise, les départements par ville. Toutes les\n"
+    "tables par défaut, alignées (au terminal, avec des barres, par le pager) ;\n"
+    "avec --format, une seule en CSV (choix par défaut). --ville et\n"
+    "--departement ne comptent que ces choix, sans casse ni accents.\n"
+    "part2.don est lu, jamais écrit ni réservé.\n";
 constexpr const char* CODES_DES_COMMANDES =
     "Codes de sortie :\n"
     "  0            fait (au moins un étudiant trouvé ou gardé)\n"

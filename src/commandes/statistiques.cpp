@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// candidatures statistiques : ce que tient le fichier, en tables. Les
+// comptes d'abord (statistiques_comptes.cpp), puis une mise en forme : au
+// terminal, des tables alignées avec des barres, par le pager ; dans un
+// tube, les mêmes sans barres ; en CSV (--format), une table par exécution.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commandes/commandes.h"
+#include "commandes/commandes_communes.h"
+#include "commandes/filtres.h"
+#include "commandes/formats_csv.h"
+#include "commandes/statistiques_comptes.h"
+#include "commun/messages.h"
+#include "commun/pliage.h"
+#include "ecran/pagination.h"
+#include "ecran/terminal.h"
+
+namespace {
+
+using Lignes = std::vector<std::vector<std::string>>;
+
+// Les villes de toutes les lignes de la table des lieux, dans l'ordre des tables.
+std::vector<std::string> villesDe(const Statistiques& s) {
+    std::set<std::string, bool (*)(const std::string&, const std::string&)> villes(avantDansLesTables);
+    for (const auto& [lieu, compte] : s.lieux) villes.insert(lieu.ville);
+    return {villes.begin(), villes.end()};
+}
+
+// --- Les tables, en lignes de textes (la première : l'en-tête) ---
+
+Lignes tableDesChoix(const Statistiques& s) {
+    Lignes l = {{"ville", "departement", "premier", "tous"}};
+    for (const auto& [lieu, compte] : s.lieux)
+        l.push_back({lieu.ville, lieu.departement, std::to_string(compte.premier), std::to_string(compte.tous)});
+    return l;
+}
+
+Lignes tableDesNombres(const Statistiques& s) {
+    Lignes l = {{"choix", "etudiants"}};
+    const std::size_t plus = s.parNombreDeChoix.empty() ? 0 : s.parNombreDeChoix.rbegin()->first;
+    for (std::size_t n = 0; n <= plus && !s.parNombreDeChoix.empty(); ++n) {
+        const auto v = s.parNombreDeChoix.find(n);
+        l.push_back({std::to_string(n), std::to_string(v == s.parNombreDeChoix.end() ? 0 : v->second)});
+    }
+    return l;
+}
+
+Lignes tableDesNotes(const Statistiques& s, char virgule) {
+    Lignes l = {{"departement", "matiere", "etudiants", "moyenne", "mediane", "minimum", "maximum"}};
+    for (const auto& [departement, matieres] : s.notes)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const NotesDUneMatiere& n = matieres[k];
+            l.push_back({departement, MATIERES[k], std::to_string(n.etudiants()),
+                         centiemesEnTexte(n.moyenne(), virgule), centiemesEnTexte(n.mediane(), virgule),
+                         centiemesEnTexte(n.minimum(), virgule), centiemesEnTexte(n.maximum(), virgule)});
+        }
+    return l;
+}
+
+Lignes tableCroisee(const Statistiques& s) {
+    const std::vector<std::string> villes = villesDe(s);
+    Lignes l = {{"departement"}};
+    l.front().insert(l.front().end(), villes.begin(), villes.end());
+    for (const auto& [departement, n] : s.etudiantsParDepartement) {
+        std::vector<std::string> ligne = {departement};
+        for (const std::string& v : villes) {
+            const auto c = s.lieux.find(Lieu{v, departement});
+            ligne.push_back(std::to_string(c == s.lieux.end() ? 0 : c->second.tous));
+        }
+        l.push_back(std::move(ligne));
+    }
+    return l;
+}
+
+// --- En CSV ---
+
+int ecrireEnCsv(const Lignes& table, const Format& f) {
+    Tampon t(stdout);
+    ajouter(t, f.debut);
+    for (const auto& ligne : table) {
+        for (std::size_t k = 0; k < ligne.size(); ++k) {
+            if (k) ajouter(t, f.separateur);
+            ajouterChamp(t, ligne[k], f);
+        }
+        ajouter(t, f.finDeLigne);
+    }
+    return finirLaSortie(t, 0);
+}
+
+// --- En texte ---
+
+// Une table alignée sur la largeur affichée, les nombres à droite.
+std::string aligner(const Lignes& table, const std::vector<bool>& aDroite) {
+    std::vector<std::size_t> largeurs(table.front().size(), 0);
+    for (const auto& ligne : table)
+        for (std::size_t k = 0; k < ligne.size(); ++k) largeurs[k] = std::max(largeurs[k], largeurAffichee(ligne[k]));
+    std::string texte;
+    for (const auto& ligne : table) {
+        std::string l;
+        for (std::size_t k = 0; k < ligne.size(); ++k) {
+            const std::string blancs(largeurs[k] - largeurAffichee(ligne[k]), ' ');
+            l += (k ? "  " : "") + (k < aDroite.size() && aDroite[k] ? blancs + ligne[k] : ligne[k] + blancs);
+        }
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+        texte += l + "\n";
+    }
+    return texte;
+}
+
+// Les en-têtes des tables au terminal et dans un tube, en français.
+Lignes enFrancais(Lignes table, const std::vector<std::string>& entete) {
+    table.front() = entete;
+    return table;
+}
+
+// Des barres proportionnelles aux comptes, à la largeur du terminal.
+std::string barres(const std::vector<std::pair<std::string, std::size_t>>& comptes, std::size_t colonnes) {
+    if (comptes.empty()) return {};
+    std::size_t noms = 0, chiffres = 0, plus = 1;
+    for (const auto& [nom, n] : comptes) {
+        noms = std::max(noms, largeurAffichee(nom));
+        chiffres = std::max(chiffres, std::to_string(n).size());
+        plus = std::max(plus, n);
+    }
+    const std::size_t place = colonnes > noms + chiffres + 6 ? colonnes - noms - chiffres - 6 : 10;
+    std::string texte;
+    for (const auto& [nom, n] : comptes) {
+        const std::string nombre = std::to_string(n);
+        const std::size_t longueur = (n * place + plus / 2) / plus;
+        std::string barre;
+        for (std::size_t i = 0; i < longueur; ++i) barre += "\u2588";
+        texte += nom + std::string(noms - largeurAffichee(nom), ' ') + "  " +
+                 std::string(chiffres - nombre.size(), ' ') + nombre + "  " + barre + "\n";
+    }
+    return texte;
+}
+
+std::size_t colonnesDuTerminal() {
+    winsize w{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 ? w.ws_col : 80;
+}
+
+std::string enTexte(const Statistiques& s, const std::string* table, const FiltreDesLieux& filtre, bool avecBarres) {
+    const auto veut = [&](const char* t) { return !table || *table == t; };
+    std::string texte;
+    const std::size_t colonnes = colonnesDuTerminal();
+    if (veut("choix")) {
+        texte +=
+            "Choix par département et ville (premier : en tête de la liste du fichier, qui est par\n"
+            "département, comme la liste du dialogue ; tous : à une place ou une autre)\n\n";
+        texte += aligner(enFrancais(tableDesChoix(s), {"ville", "département", "premier", "tous"}),
+                         {false, false, true, true});
+        if (avecBarres) {
+            std::vector<std::pair<std::string, std::size_t>> comptes;
+            for (const auto& [d, n] : s.etudiantsParDepartement) comptes.emplace_back(d, n);
+            texte += "\nÉtudiants par département (à une place ou une autre)\n\n" + barres(comptes, colonnes);
+            if (!filtre.departements.empty()) {
+                comptes.clear();
+                for (const auto& [lieu, compte] : s.lieux) comptes.emplace_back(lieu.ville, compte.tous);
+                texte += "\nÉtudiants par ville de ce département\n\n" + barres(comptes, colonnes);
+            }
+        }
+        texte += "\n";
+    }
+    if (veut("nombres")) {
+        texte += "Nombre de choix par étudiant\n\n";
+        texte += aligner(enFrancais(tableDesNombres(s), {"choix", "étudiants"}), {true, true}) + "\n";
+    }
+    if (veut("notes")) {
+        texte += "Notes par département (les étudiants qui l'ont à une place ou une autre)\n\n";
+        Lignes notes = enFrancais(tableDesNotes(s, '.'),
+                                  {"département", "matière", "étudiants", "moyenne", "médiane", "minimum", "maximum"});
+        for (std::size_t i = 1; i < notes.size(); ++i) notes[i][1] = MATIERES_EN_FRANCAIS[(i - 1) % 4];
+        texte += aligner(notes, {false, false, true, true, true, true, true}) + "\n";
+    }
+    if (veut("croise")) {
+        texte += "Étudiants par département et ville (à une place ou une autre)\n\n";
+        Lignes croise = tableCroisee(s);
+        croise.front().front() = "département";
+        std::vector<bool> aDroite(croise.front().size(), true);
+        aDroite.front() = false;
+        texte += aligner(croise, aDroite) + "\n";
+    }
+    return texte;
+}
+
+}  // namespace
+
+int statistiques(const LigneDeCommande& ligne) {
+    const FiltreDesLieux filtre = filtreDe(ligne);
+    const std::string* table = derniereValeur(ligne, "--table");
+    const std::string* format = derniereValeur(ligne, "--format");
+    // Filtrés, seuls les étudiants qui ont un choix gardé restent en mémoire.
+    const Selection garde{[&](const Candidat& c) { return filtre.gardeLeCandidat(c); }};
+    ChaineChargee& l = chaineDeLaCommande();
+    if (const int refus = lirePourUneCommande(l, filtre.vide() ? nullptr : &garde)) return refus;
+    const Statistiques s = compter(l, filtre);
+    const bool personne = !filtre.vide() && s.etudiants == 0;
+    if (personne) direQuePersonneNEstGarde();
+    const int statut = personne ? STATUT_PERSONNE : 0;
+    if (format) {
+        const Format& f = formatNomme(format);
+        const std::string nom = table ? *table : "choix";
+        const Lignes t = nom == "nombres"  ? tableDesNombres(s)
+                         : nom == "notes"  ? tableDesNotes(s, f.virgule)
+                         : nom == "croise" ? tableCroisee(s)
+                                           : tableDesChoix(s);
+        const int ecrit = ecrireEnCsv(t, f);
+        return ecrit ? ecrit : statut;
+    }
+    const bool terminal = auTerminal();
+    const std::string texte = enTexte(s, table, filtre, terminal);
+    if (terminal) {
+        SortiePaginee sortie;
+        (void)std::fputs(texte.c_str(), sortie.flux());
+        sortie.fermer([](const std::string& court) { dire(court); });
+    } else {
+        dire(texte);
+    }
+    Tampon t(stdout);
+    const int ecrit = finirLaSortie(t, 0);
+    return ecrit ? ecrit : statut;
+}

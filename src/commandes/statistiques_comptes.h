@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Les comptes de candidatures statistiques, faits en un passage sur la
+// population (par les fils de l'équipe), avant toute mise en forme.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commandes/filtres.h"
+#include "population/chargement.h"
+
+// Une ville et un département.
+struct Lieu {
+    std::string ville, departement;
+    bool operator<(const Lieu& autre) const;  // par département, puis par ville (sans casse ni accents d'abord)
+};
+
+struct CompteDuLieu {
+    std::size_t premier = 0;  // les étudiants dont c'est le premier choix (dans l'ordre du fichier)
+    std::size_t tous = 0;     // ceux qui l'ont à une place ou une autre, chacun une fois
+};
+
+// Une matière : ses notes chez les étudiants d'un département, en
+// centièmes (une note s'écrit avec deux décimales : c'est sa valeur exacte),
+// chacune avec le nombre d'étudiants qui l'ont. Les résultats sont en
+// centièmes, arrondis au plus proche (la moitié vers le haut).
+struct NotesDUneMatiere {
+    std::map<long long, std::size_t> combien;
+    std::size_t etudiants() const;
+    long long moyenne() const;
+    long long mediane() const;  // la moyenne des deux du milieu pour un nombre pair
+    long long minimum() const;
+    long long maximum() const;
+};
+
+// Des centièmes en texte, deux décimales après virgule.
+std::string centiemesEnTexte(long long centiemes, char virgule);
+
+constexpr const char* MATIERES[] = {"mathematiques", "francais", "anglais", "specialite"};
+constexpr const char* MATIERES_EN_FRANCAIS[] = {"maths", "français", "anglais", "spécialité"};
+
+struct Statistiques {
+    std::map<Lieu, CompteDuLieu> lieux;
+    std::map<std::size_t, std::size_t> parNombreDeChoix;  // nombre de choix → étudiants
+    // Par département : les étudiants qui l'ont à une place ou une autre
+    // (chacun une fois), et leurs notes.
+    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> etudiantsParDepartement;
+    std::map<std::string, std::array<NotesDUneMatiere, 4>, bool (*)(const std::string&, const std::string&)> notes;
+    std::size_t etudiants = 0;  // ceux que le filtre garde
+};
+
+// Deux textes dans l'ordre des tables : sans casse ni accents d'abord, puis
+// octet pour octet.
+bool avantDansLesTables(const std::string& a, const std::string& b);
+
+// Les comptes de la population c, sur les seuls choix que le filtre garde
+// (et les étudiants qui en ont un ; tous, sans filtre).
+Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre);
