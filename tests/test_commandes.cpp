@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "execution.h"
+#include "generation.h"
 #include "situations.h"
 #include "terminal.h"
 
@@ -532,4 +533,41 @@ TEST(Chercher, AuTerminalDesColonnesAlignees) {
     ASSERT_TRUE(p.termine(0)) << p.ecran();
     const std::string recu = lire(d2 / "recu");
     EXPECT_EQ(std::count(recu.begin(), recu.end(), '\n'), 301) << recu.substr(0, 200);
+}
+
+// --rang 1 --seulement pose au tableur la question de la liste du dialogue
+// (le premier choix, dans l'ordre du fichier) : les mêmes étudiants, dans
+// le même ordre, pour plusieurs villes et départements d'un fichier de
+// bureau généré.
+TEST(Exporter, LeRangUnCommeLaListeDuDialogue) {
+    if (sansPython()) GTEST_SKIP() << "python3 absent : pas de lecteur de CSV";
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichierDuBureau(f, 5000, 3, CHOIX_ORDINAIRES));
+    ASSERT_EQ(std::fclose(f), 0);
+    const Lignes tout = luParPython(d, commande(d, {"exporter", "--format", "csv"}).sortie, false);
+    std::vector<std::pair<std::string, std::string>> lieux;
+    for (std::size_t i = 1; i < tout.size() && lieux.size() < 6; ++i) {
+        const std::pair<std::string, std::string> l{tout[i][8], tout[i][9]};
+        if (tout[i][7] == "1" && l.second.find(' ') == std::string::npos &&
+            std::find(lieux.begin(), lieux.end(), l) == lieux.end())
+            lieux.push_back(l);
+    }
+    ASSERT_EQ(lieux.size(), 6u);
+    for (const auto& [ville, departement] : lieux) {
+        const Resultat liste = executer(d, "2\n" + ville + "\n" + departement + "\n");
+        ASSERT_EQ(liste.statut, 0) << liste.erreurs;
+        const std::string question = "afficher les candidats\n";
+        std::istringstream noms(liste.sortie.substr(liste.sortie.find(question) + question.size()));
+        std::vector<std::string> parLaListe, parLExport;
+        for (std::string nom, prenom; std::getline(noms, nom) && std::getline(noms, prenom);)
+            parLaListe.push_back(nom + " " + prenom);
+        const Resultat r = commande(d, {"exporter", "--format", "csv", "--rang", "1", "--seulement", "--ville",
+                                        ville, "--departement", departement});
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const Lignes lignes = luParPython(d, r.sortie, false);
+        for (std::size_t i = 1; i < lignes.size(); ++i) parLExport.push_back(lignes[i][1] + " " + lignes[i][2]);
+        EXPECT_EQ(parLExport, parLaListe) << ville << " " << departement;
+        EXPECT_FALSE(parLaListe.empty()) << ville << " " << departement;
+    }
 }
