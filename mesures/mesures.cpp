@@ -169,7 +169,8 @@ const char* programmeMesure() {
 // chronométrée.
 Mesure lancer(const fs::path& essai, const fs::path& source, const std::string& entree, int coeurs = 0,
               const char* programme = programmeMesure(), const char* argument = nullptr,
-              const char* argument2 = nullptr) {
+              const char* argument2 = nullptr, const char* argument3 = nullptr, const char* argument4 = nullptr,
+              const char* argument5 = nullptr) {
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
     // La copie fraîche sur le disque avant le départ : sans quoi le fsync du
@@ -197,7 +198,7 @@ Mesure lancer(const fs::path& essai, const fs::path& source, const std::string& 
             for (int c = 0; c < coeurs; ++c) CPU_SET(c, &permis);
             if (sched_setaffinity(0, sizeof permis, &permis) != 0) _exit(120);
         }
-        execl(programme, programme, argument, argument2, static_cast<char*>(nullptr));
+        execl(programme, programme, argument, argument2, argument3, argument4, argument5, static_cast<char*>(nullptr));
         _exit(121);
     }
     int etat = 0;
@@ -330,6 +331,19 @@ void CommandeQuiLit(benchmark::State& etat, const Condition& ou, long n, bool ex
     for (auto _ : etat) {
         const Mesure m = lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), exporter ? "exporter" : "chercher",
                                 exporter ? nullptr : j.nom.c_str());
+        compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
+    }
+}
+
+// Ce qu'un chef de département regarde : toutes les tables de statistiques
+// (sorties dans un tube), ou l'export des étudiants d'un département rangés
+// par leur moyenne.
+void PourUnJury(benchmark::State& etat, const Condition& ou, long n, bool tables) {
+    const Jeu& j = jeux.at(n);
+    for (auto _ : etat) {
+        const Mesure m = tables ? lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), "statistiques")
+                                : lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), "exporter", "--trier",
+                                         "moyenne", "--departement", j.departement.c_str());
         compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
     }
 }
@@ -513,6 +527,10 @@ int main(int argc, char** argv) {
                                                            [n, ou](benchmark::State& e) { BureauRelecture(e, ou, n); });
             regler(relecture);
             relecture->Repetitions(3);
+            for (const bool tables : {true, false})
+                regler(benchmark::RegisterBenchmark(
+                    (std::string(tables ? "statistiques" : "exporter_trie_un_departement") + fin).c_str(),
+                    [n, tables, ou](benchmark::State& e) { PourUnJury(e, ou, n, tables); }));
             for (const bool exporter : {false, true})
                 regler(benchmark::RegisterBenchmark(
                     (std::string(exporter ? "exporter" : "chercher") + fin).c_str(),

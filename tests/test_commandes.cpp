@@ -562,8 +562,8 @@ TEST(Exporter, LeRangUnCommeLaListeDuDialogue) {
         std::vector<std::string> parLaListe, parLExport;
         for (std::string nom, prenom; std::getline(noms, nom) && std::getline(noms, prenom);)
             parLaListe.push_back(nom + " " + prenom);
-        const Resultat r = commande(d, {"exporter", "--format", "csv", "--rang", "1", "--seulement", "--ville",
-                                        ville, "--departement", departement});
+        const Resultat r = commande(d, {"exporter", "--format", "csv", "--rang", "1", "--seulement", "--ville", ville,
+                                        "--departement", departement});
         ASSERT_EQ(r.statut, 0) << r.erreurs;
         const Lignes lignes = luParPython(d, r.sortie, false);
         for (std::size_t i = 1; i < lignes.size(); ++i) parLExport.push_back(lignes[i][1] + " " + lignes[i][2]);

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,11 +26,18 @@ namespace {
 
 using Lignes = std::vector<std::vector<std::string>>;
 
-// Les villes de toutes les lignes de la table des lieux, dans l'ordre des tables.
+// Les villes de la table des lieux, dans l'ordre des tables (chacune pliée
+// une fois).
 std::vector<std::string> villesDe(const Statistiques& s) {
-    std::set<std::string, bool (*)(const std::string&, const std::string&)> villes(avantDansLesTables);
-    for (const auto& [lieu, compte] : s.lieux) villes.insert(lieu.ville);
-    return {villes.begin(), villes.end()};
+    std::map<std::string, std::string> parCle;
+    for (const auto& [lieu, compte] : s.lieux)
+        if (!parCle.count(lieu.ville)) parCle.emplace(lieu.ville, plier(lieu.ville) + '\0' + lieu.ville);
+    std::vector<std::pair<std::string, std::string>> rangees;
+    for (const auto& [ville, cle] : parCle) rangees.emplace_back(cle, ville);
+    std::sort(rangees.begin(), rangees.end());
+    std::vector<std::string> villes;
+    for (const auto& [cle, ville] : rangees) villes.push_back(ville);
+    return villes;
 }
 
 // --- Les tables, en lignes de textes (la première : l'en-tête) ---
@@ -68,11 +75,13 @@ Lignes tableCroisee(const Statistiques& s) {
     const std::vector<std::string> villes = villesDe(s);
     Lignes l = {{"departement"}};
     l.front().insert(l.front().end(), villes.begin(), villes.end());
+    std::map<std::pair<std::string, std::string>, std::size_t> tous;  // (département, ville), sans rien plier
+    for (const auto& [lieu, compte] : s.lieux) tous[{lieu.departement, lieu.ville}] = compte.tous;
     for (const auto& [departement, n] : s.etudiantsParDepartement) {
         std::vector<std::string> ligne = {departement};
         for (const std::string& v : villes) {
-            const auto c = s.lieux.find(Lieu{v, departement});
-            ligne.push_back(std::to_string(c == s.lieux.end() ? 0 : c->second.tous));
+            const auto c = tous.find({departement, v});
+            ligne.push_back(std::to_string(c == tous.end() ? 0 : c->second));
         }
         l.push_back(std::move(ligne));
     }

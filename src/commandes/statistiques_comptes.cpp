@@ -16,9 +16,16 @@ bool avantDansLesTables(const std::string& a, const std::string& b) {
     return pa != pb ? pa < pb : a < b;
 }
 
-bool Lieu::operator<(const Lieu& autre) const {
-    if (departement != autre.departement) return avantDansLesTables(departement, autre.departement);
-    return ville != autre.ville && avantDansLesTables(ville, autre.ville);
+// Les textes n'ont pas d'octet nul : il sépare les parties de la clé et
+// passe avant tout autre, la clé se range comme la suite de ses parties.
+Lieu::Lieu(std::string v, std::string d) : ville(std::move(v)), departement(std::move(d)) {
+    cle = plier(departement);
+    cle += '\0';
+    cle += departement;
+    cle += '\0';
+    cle += plier(ville);
+    cle += '\0';
+    cle += ville;
 }
 
 std::size_t NotesDUneMatiere::etudiants() const {
@@ -124,9 +131,13 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
     }
 }
 
-void reunir(const Local& l, Statistiques& s) {
+// Les comptes des lieux de tous les fils, réunis avant d'être rangés : un
+// lieu n'est plié qu'une fois, à la fin.
+using LieuxReunis = std::unordered_map<std::pair<Vue, Vue>, CompteDuLieu, HacheDeLieu>;
+
+void reunir(const Local& l, Statistiques& s, LieuxReunis& lieux) {
     for (const auto& [lieu, compte] : l.lieux) {
-        CompteDuLieu& total = s.lieux[Lieu{std::string(lieu.first), std::string(lieu.second)}];
+        CompteDuLieu& total = lieux[lieu];
         total.premier += compte.premier;
         total.tous += compte.tous;
     }
@@ -154,6 +165,7 @@ Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
     // des comptes par partie tiendraient des milliers de tables à la fois.
     const std::size_t groupes = std::min<std::size_t>(filsDisponibles(), debuts.size());
     std::mutex reunion;
+    LieuxReunis lieux;
     enParallele(groupes, [&](std::size_t g) {
         Local l;
         for (std::size_t p = g; p < debuts.size(); p += groupes) {
@@ -161,7 +173,9 @@ Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
             for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) compterLeCandidat(m->candidat, filtre, l);
         }
         const std::lock_guard<std::mutex> garde(reunion);
-        reunir(l, s);
+        reunir(l, s, lieux);
     });
+    for (const auto& [lieu, compte] : lieux)
+        s.lieux.emplace(Lieu{std::string(lieu.first), std::string(lieu.second)}, compte);
     return s;
 }

@@ -14,10 +14,13 @@
 #include "commandes/filtres.h"
 #include "population/chargement.h"
 
-// Une ville et un département.
+// Une ville et un département, rangés par département, puis par ville
+// (sans casse ni accents d'abord, puis octet pour octet).
 struct Lieu {
+    Lieu(std::string v, std::string d);
     std::string ville, departement;
-    bool operator<(const Lieu& autre) const;  // par département, puis par ville (sans casse ni accents d'abord)
+    std::string cle;  // le rang, plié une fois pour toutes
+    bool operator<(const Lieu& autre) const { return cle < autre.cle; }
 };
 
 struct CompteDuLieu {
