@@ -180,14 +180,28 @@ void ajouterEnTete(Tampon& t, const Export& e) {
 }
 
 // Les étudiants gardés rangés par une note, la meilleure d'abord, à égalité
-// dans l'ordre des noms (celui de la chaîne) ; écrits d'un seul fil : un
-// jury en lit quelques milliers.
-void ecrireRanges(Tampon& t, ListeCandidat l, const Export& e) {
-    std::vector<const Candidat*> ranges;
-    for (; l; l = l->suivant) ranges.push_back(&l->candidat);
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [&](const Candidat* a, const Candidat* b) { return e.note(*a) > e.note(*b); });
-    for (const Candidat* c : ranges) ajouterLignes(t, *c, e);
+// dans l'ordre des noms (celui de la chaîne) : la chaîne de la commande est
+// reliée dans cet ordre, puis écrite par les fils, comme sans tri.
+// Mesuré : docs/journal-des-mesures.md, « exporter --trier : écrit par les fils ».
+void ranger(ChaineChargee& c, const Export& e) {
+    // La note et le rang dans la chaîne de chacun, rangés sans revenir aux
+    // maillons, éparpillés en mémoire.
+    std::vector<std::pair<float, std::uint32_t>> cles;
+    std::vector<MaillonCandidat*> maillons;
+    for (ListeCandidat m = c.candidats; m; m = m->suivant) {
+        cles.emplace_back(-e.note(m->candidat), static_cast<std::uint32_t>(maillons.size()));
+        maillons.push_back(m);
+    }
+    std::sort(cles.begin(), cles.end());
+    std::vector<MaillonCandidat*> ranges;
+    ranges.reserve(cles.size());
+    for (const auto& [note, rang] : cles) ranges.push_back(maillons[rang]);
+    for (std::size_t i = 0; i + 1 < ranges.size(); ++i) ranges[i]->suivant = ranges[i + 1];
+    if (!ranges.empty()) ranges.back()->suivant = nullptr;
+    c.candidats = ranges.empty() ? nullptr : ranges.front();
+    c.decoupe = Decoupe{};
+    for (std::size_t i = 0; i < ranges.size(); i += CANDIDATS_PAR_PETITE_PARTIE)
+        c.decoupe.debutsDesPetitesParties.push_back(ranges[i]);
 }
 
 }  // namespace
@@ -212,9 +226,8 @@ int exporter(const LigneDeCommande& ligne) {
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     Tampon t(stdout);
     ajouterEnTete(t, e);
-    if (e.note) {
-        ecrireRanges(t, l.candidats, e);
-    } else {
+    if (e.note) ranger(l, e);
+    {
         // Des parties seize fois plus petites que celles du chargement : une
         // ligne d'export par choix tient trois fois plus d'octets que l'écran,
         // et chaque partie en cours de mise en forme garde les siens.

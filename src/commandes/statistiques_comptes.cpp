@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -28,9 +29,24 @@ Lieu::Lieu(std::string v, std::string d) : ville(std::move(v)), departement(std:
     cle += ville;
 }
 
+void NotesDUneMatiere::ajouter(long long centiemes, std::size_t fois) {
+    if (centiemes < 0 || centiemes > PLUS_HAUTE) {
+        ailleurs[centiemes] += fois;
+        return;
+    }
+    if (dense.empty()) dense.assign(PLUS_HAUTE + 1, 0);
+    dense[static_cast<std::size_t>(centiemes)] += fois;
+}
+
+void NotesDUneMatiere::ajouter(const NotesDUneMatiere& autres) {
+    if (!autres.dense.empty() && dense.empty()) dense.assign(PLUS_HAUTE + 1, 0);
+    for (std::size_t v = 0; v < autres.dense.size(); ++v) dense[v] += autres.dense[v];
+    for (const auto& [note, fois] : autres.ailleurs) ailleurs[note] += fois;
+}
+
 std::size_t NotesDUneMatiere::etudiants() const {
     std::size_t n = 0;
-    for (const auto& [note, fois] : combien) n += fois;
+    pourChaqueNote([&](long long, std::size_t fois) { n += fois; });
     return n;
 }
 
@@ -47,7 +63,7 @@ long long diviserEnArrondissant(long long a, long long b) {
 
 long long NotesDUneMatiere::moyenne() const {
     long long somme = 0;
-    for (const auto& [note, fois] : combien) somme += note * static_cast<long long>(fois);
+    pourChaqueNote([&](long long note, std::size_t fois) { somme += note * static_cast<long long>(fois); });
     const std::size_t n = etudiants();
     return n ? diviserEnArrondissant(somme, static_cast<long long>(n)) : 0;
 }
@@ -60,19 +76,28 @@ long long NotesDUneMatiere::mediane() const {
     const std::size_t bas = (n - 1) / 2, haut = n / 2;
     long long noteBasse = 0, noteHaute = 0;
     std::size_t vues = 0;
-    for (const auto& [note, fois] : combien) {
+    pourChaqueNote([&](long long note, std::size_t fois) {
         if (vues <= bas && bas < vues + fois) noteBasse = note;
-        if (vues <= haut && haut < vues + fois) {
-            noteHaute = note;
-            break;
-        }
+        if (vues <= haut && haut < vues + fois) noteHaute = note;
         vues += fois;
-    }
+    });
     return diviserEnArrondissant(noteBasse + noteHaute, 2);
 }
 
-long long NotesDUneMatiere::minimum() const { return combien.empty() ? 0 : combien.begin()->first; }
-long long NotesDUneMatiere::maximum() const { return combien.empty() ? 0 : combien.rbegin()->first; }
+long long NotesDUneMatiere::minimum() const {
+    long long m = 0;
+    bool vu = false;
+    pourChaqueNote([&](long long note, std::size_t) {
+        if (!vu) m = note, vu = true;
+    });
+    return m;
+}
+
+long long NotesDUneMatiere::maximum() const {
+    long long m = 0;
+    pourChaqueNote([&](long long note, std::size_t) { m = note; });
+    return m;
+}
 
 std::string centiemesEnTexte(long long centiemes, char virgule) {
     const bool negatif = centiemes < 0;
@@ -93,41 +118,93 @@ struct HacheDeLieu {
     }
 };
 
+// Une ville ou un département n'est que l'un de quelques centaines : chaque
+// fil leur donne un numéro à la première rencontre (et ce que le filtre en
+// dit), puis ne compte plus que des numéros.
+// Mesuré : docs/journal-des-mesures.md, « statistiques : des numéros plutôt que des textes ».
+struct Noms {
+    // Une table à adressage ouvert, sans maillon par entrée : le numéro d'un
+    // nom (ou -1), à la case que donne sa valeur de hachage, ou plus loin.
+    std::vector<std::int32_t> cases = std::vector<std::int32_t>(1024, -1);
+    std::vector<Vue> noms;
+    std::vector<char> gardes;
+
+    template <class Garde>
+    std::uint32_t numeroDe(const char (&texte)[TAILLE_TEXTE], Garde garde) {
+        const Vue v(texte, strnlen(texte, TAILLE_TEXTE));
+        std::size_t i = std::hash<Vue>{}(v) & (cases.size() - 1);
+        for (; cases[i] >= 0; i = (i + 1) & (cases.size() - 1))
+            if (noms[static_cast<std::size_t>(cases[i])] == v) return static_cast<std::uint32_t>(cases[i]);
+        cases[i] = static_cast<std::int32_t>(noms.size());
+        noms.push_back(v);
+        gardes.push_back(garde(v));
+        // À moitié pleine, la table double (les noms y sont rangés à nouveau).
+        if (2 * noms.size() > cases.size()) {
+            cases.assign(2 * cases.size(), -1);
+            for (std::size_t n = 0; n < noms.size(); ++n) {
+                std::size_t j = std::hash<Vue>{}(noms[n]) & (cases.size() - 1);
+                while (cases[j] >= 0) j = (j + 1) & (cases.size() - 1);
+                cases[j] = static_cast<std::int32_t>(n);
+            }
+        }
+        return static_cast<std::uint32_t>(noms.size() - 1);
+    }
+};
+
 // Ce qu'un fil compte de ses parties, sur des vues des champs des maillons
 // (la chaîne vit jusqu'à la fin de la commande).
 struct Local {
-    std::unordered_map<std::pair<Vue, Vue>, CompteDuLieu, HacheDeLieu> lieux;
-    std::map<std::size_t, std::size_t> parNombreDeChoix;
-    std::unordered_map<Vue, std::size_t> etudiantsParDepartement;
-    std::unordered_map<Vue, std::array<std::unordered_map<long long, std::size_t>, 4>> notes;
+    Noms villes, departements;
+    std::vector<std::vector<CompteDuLieu>> lieux;        // par numéro de ville, puis de département
+    std::vector<std::size_t> parNombreDeChoix;           // le nombre de choix → les étudiants
+    std::vector<std::size_t> etudiantsParDepartement;    // par numéro de département
+    std::vector<std::array<NotesDUneMatiere, 4>> notes;  // de même
     std::size_t etudiants = 0;
 };
 
+bool dans(const std::vector<std::string>& plies, Vue v) {
+    return plies.empty() || std::find(plies.begin(), plies.end(), plier(v)) != plies.end();
+}
+
 void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l) {
-    thread_local std::vector<std::pair<Vue, Vue>> lieux;
-    thread_local std::vector<Vue> departements;
+    thread_local std::vector<std::uint64_t> lieux;
+    thread_local std::vector<std::uint32_t> departements;
     lieux.clear();
     departements.clear();
     std::size_t choix = 0;
-    for (ListeChoix x = c.choix; x; x = x->suivant) {
-        ++choix;
-        if (!filtre.garde(x->choix)) continue;
-        const std::pair<Vue, Vue> lieu{x->choix.ville, x->choix.departement};
+    bool premierGarde = false;
+    std::uint64_t premier = 0;
+    for (ListeChoix x = c.choix; x; x = x->suivant, ++choix) {
+        const std::uint32_t v = l.villes.numeroDe(x->choix.ville, [&](Vue t) { return dans(filtre.villes, t); });
+        const std::uint32_t d =
+            l.departements.numeroDe(x->choix.departement, [&](Vue t) { return dans(filtre.departements, t); });
+        if (!l.villes.gardes[v] || !l.departements.gardes[d]) continue;
+        const std::uint64_t lieu = std::uint64_t{v} << 32 | d;
+        if (choix == 0) premierGarde = true, premier = lieu;
         if (std::find(lieux.begin(), lieux.end(), lieu) == lieux.end()) lieux.push_back(lieu);
-        if (std::find(departements.begin(), departements.end(), lieu.second) == departements.end())
-            departements.push_back(lieu.second);
+        if (std::find(departements.begin(), departements.end(), d) == departements.end()) departements.push_back(d);
     }
     if (!filtre.vide() && lieux.empty()) return;
     ++l.etudiants;
+    if (l.parNombreDeChoix.size() <= choix) l.parNombreDeChoix.resize(choix + 1, 0);
     ++l.parNombreDeChoix[choix];
-    if (c.choix && filtre.garde(c.choix->choix)) ++l.lieux[{c.choix->choix.ville, c.choix->choix.departement}].premier;
-    for (const auto& lieu : lieux) ++l.lieux[lieu].tous;
+    const auto compte = [&](std::uint64_t lieu) -> CompteDuLieu& {
+        const std::size_t v = lieu >> 32, d = lieu & 0xFFFFFFFFu;
+        if (l.lieux.size() <= v) l.lieux.resize(v + 1);
+        if (l.lieux[v].size() <= d) l.lieux[v].resize(d + 1);
+        return l.lieux[v][d];
+    };
+    if (premierGarde) ++compte(premier).premier;
+    for (const std::uint64_t lieu : lieux) ++compte(lieu).tous;
     const long long sesNotes[4] = {std::llround(c.moyMaths * 100.0), std::llround(c.moyFrancais * 100.0),
                                    std::llround(c.moyAnglais * 100.0), std::llround(c.moySpecialite * 100.0)};
-    for (Vue d : departements) {
+    for (const std::uint32_t d : departements) {
+        if (l.notes.size() <= d) {
+            l.notes.resize(d + 1);
+            l.etudiantsParDepartement.resize(d + 1, 0);
+        }
         ++l.etudiantsParDepartement[d];
-        auto& matieres = l.notes[d];
-        for (std::size_t k = 0; k < 4; ++k) ++matieres[k][sesNotes[k]];
+        for (std::size_t k = 0; k < 4; ++k) l.notes[d][k].ajouter(sesNotes[k]);
     }
 }
 
@@ -136,17 +213,22 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
 using LieuxReunis = std::unordered_map<std::pair<Vue, Vue>, CompteDuLieu, HacheDeLieu>;
 
 void reunir(const Local& l, Statistiques& s, LieuxReunis& lieux) {
-    for (const auto& [lieu, compte] : l.lieux) {
-        CompteDuLieu& total = lieux[lieu];
-        total.premier += compte.premier;
-        total.tous += compte.tous;
-    }
-    for (const auto& [n, etudiants] : l.parNombreDeChoix) s.parNombreDeChoix[n] += etudiants;
-    for (const auto& [d, n] : l.etudiantsParDepartement) s.etudiantsParDepartement[std::string(d)] += n;
-    for (const auto& [d, matieres] : l.notes) {
-        auto& total = s.notes[std::string(d)];
-        for (std::size_t k = 0; k < 4; ++k)
-            for (const auto& [note, fois] : matieres[k]) total[k].combien[note] += fois;
+    for (std::size_t v = 0; v < l.lieux.size(); ++v)
+        for (std::size_t d = 0; d < l.lieux[v].size(); ++d) {
+            const CompteDuLieu& compte = l.lieux[v][d];
+            if (!compte.tous) continue;
+            CompteDuLieu& total = lieux[{l.villes.noms[v], l.departements.noms[d]}];
+            total.premier += compte.premier;
+            total.tous += compte.tous;
+        }
+    for (std::size_t n = 0; n < l.parNombreDeChoix.size(); ++n)
+        if (l.parNombreDeChoix[n]) s.parNombreDeChoix[n] += l.parNombreDeChoix[n];
+    for (std::size_t d = 0; d < l.notes.size(); ++d) {
+        if (!l.etudiantsParDepartement[d]) continue;
+        const std::string nom(l.departements.noms[d]);
+        s.etudiantsParDepartement[nom] += l.etudiantsParDepartement[d];
+        auto& total = s.notes[nom];
+        for (std::size_t k = 0; k < 4; ++k) total[k].ajouter(l.notes[d][k]);
     }
     s.etudiants += l.etudiants;
 }

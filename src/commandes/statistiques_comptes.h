@@ -33,12 +33,27 @@ struct CompteDuLieu {
 // chacune avec le nombre d'étudiants qui l'ont. Les résultats sont en
 // centièmes, arrondis au plus proche (la moitié vers le haut).
 struct NotesDUneMatiere {
-    std::map<long long, std::size_t> combien;
+    // De 0 à 20 (de 0 à 2 000 centièmes), un compte par valeur : les
+    // notes d'un fichier y sont presque toutes. Les autres à part.
+    static constexpr long long PLUS_HAUTE = 2000;
+    std::vector<std::size_t> dense;
+    std::map<long long, std::size_t> ailleurs;
+
+    void ajouter(long long centiemes, std::size_t fois = 1);
+    void ajouter(const NotesDUneMatiere& autres);
     std::size_t etudiants() const;
     long long moyenne() const;
     long long mediane() const;  // la moyenne des deux du milieu pour un nombre pair
     long long minimum() const;
     long long maximum() const;
+    // f(note, fois) pour chaque note tenue, de la plus basse à la plus haute.
+    template <class F>
+    void pourChaqueNote(F f) const {
+        for (auto i = ailleurs.begin(); i != ailleurs.end() && i->first < 0; ++i) f(i->first, i->second);
+        for (std::size_t v = 0; v < dense.size(); ++v)
+            if (dense[v]) f(static_cast<long long>(v), dense[v]);
+        for (auto i = ailleurs.upper_bound(PLUS_HAUTE); i != ailleurs.end(); ++i) f(i->first, i->second);
+    }
 };
 
 // Des centièmes en texte, deux décimales après virgule.
