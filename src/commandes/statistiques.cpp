@@ -206,11 +206,19 @@ int statistiques(const LigneDeCommande& ligne) {
     const FiltreDesLieux filtre = filtreDe(ligne);
     const std::string* table = derniereValeur(ligne, "--table");
     const std::string* format = derniereValeur(ligne, "--format");
-    // Filtrés, seuls les étudiants qui ont un choix gardé restent en mémoire.
-    const Selection garde{[&](const Candidat& c) { return filtre.gardeLeCandidat(c); }};
+    CompteAuChargement compte(filtre);
+    const Selection pendant = compte.selection();
     ChaineChargee& l = chaineDeLaCommande();
-    if (const int refus = lirePourUneCommande(l, filtre.vide() ? nullptr : &garde)) return refus;
-    const Statistiques s = compter(l, filtre);
+    if (const int refus = lirePourUneCommande(l, &pendant)) return refus;
+    Statistiques s;
+    if (compte.vus() == static_cast<std::size_t>(l.nbCandidats)) {
+        s = compte.resultat();
+    } else {
+        // Lu plus d'une fois (le fichier réécrit pendant la lecture) : compté
+        // à nouveau sur la population lue, gardée cette fois.
+        if (const int refus = lirePourUneCommande(l)) return refus;
+        s = compter(l, filtre);
+    }
     const bool personne = !filtre.vide() && s.etudiants == 0;
     if (personne) direQuePersonneNEstGarde();
     const int statut = personne ? STATUT_PERSONNE : 0;

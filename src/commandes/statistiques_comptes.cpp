@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -126,7 +127,7 @@ struct Noms {
     // Une table à adressage ouvert, sans maillon par entrée : le numéro d'un
     // nom (ou -1), à la case que donne sa valeur de hachage, ou plus loin.
     std::vector<std::int32_t> cases = std::vector<std::int32_t>(1024, -1);
-    std::vector<Vue> noms;
+    std::vector<std::string> noms;  // à eux : un candidat compté au chargement est aussitôt rendu
     std::vector<char> gardes;
 
     template <class Garde>
@@ -136,7 +137,7 @@ struct Noms {
         for (; cases[i] >= 0; i = (i + 1) & (cases.size() - 1))
             if (noms[static_cast<std::size_t>(cases[i])] == v) return static_cast<std::uint32_t>(cases[i]);
         cases[i] = static_cast<std::int32_t>(noms.size());
-        noms.push_back(v);
+        noms.emplace_back(v);
         gardes.push_back(garde(v));
         // À moitié pleine, la table double (les noms y sont rangés à nouveau).
         if (2 * noms.size() > cases.size()) {
@@ -235,11 +236,24 @@ void reunir(const Local& l, Statistiques& s, LieuxReunis& lieux) {
 
 }  // namespace
 
+namespace {
+
+Statistiques statistiquesVides() {
+    return {{},
+            {},
+            decltype(Statistiques::etudiantsParDepartement)(avantDansLesTables),
+            decltype(Statistiques::notes)(avantDansLesTables)};
+}
+
+void ranger(const LieuxReunis& lieux, Statistiques& s) {
+    for (const auto& [lieu, compte] : lieux)
+        s.lieux.emplace(Lieu{std::string(lieu.first), std::string(lieu.second)}, compte);
+}
+
+}  // namespace
+
 Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
-    Statistiques s{{},
-                   {},
-                   decltype(Statistiques::etudiantsParDepartement)(avantDansLesTables),
-                   decltype(Statistiques::notes)(avantDansLesTables)};
+    Statistiques s = statistiquesVides();
     const Parties parts = parties(c);
     const std::vector<ListeCandidat> debuts = parts.empty() ? std::vector<ListeCandidat>{c.candidats}
                                                             : std::vector<ListeCandidat>(parts.begin(), parts.end());
@@ -248,16 +262,51 @@ Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
     const std::size_t groupes = std::min<std::size_t>(filsDisponibles(), debuts.size());
     std::mutex reunion;
     LieuxReunis lieux;
+    std::vector<Local> locaux(groupes);
     enParallele(groupes, [&](std::size_t g) {
-        Local l;
         for (std::size_t p = g; p < debuts.size(); p += groupes) {
             const ListeCandidat fin = p + 1 < debuts.size() ? debuts[p + 1] : nullptr;
-            for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) compterLeCandidat(m->candidat, filtre, l);
+            for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant)
+                compterLeCandidat(m->candidat, filtre, locaux[g]);
         }
-        const std::lock_guard<std::mutex> garde(reunion);
-        reunir(l, s, lieux);
     });
-    for (const auto& [lieu, compte] : lieux)
-        s.lieux.emplace(Lieu{std::string(lieu.first), std::string(lieu.second)}, compte);
+    for (const Local& l : locaux) reunir(l, s, lieux);
+    ranger(lieux, s);
+    return s;
+}
+
+struct CompteAuChargement::Comptes {
+    std::vector<std::unique_ptr<Local>> locaux;
+};
+
+CompteAuChargement::CompteAuChargement(const FiltreDesLieux& filtre)
+    : filtre_(filtre), comptes_(std::make_unique<Comptes>()) {}
+CompteAuChargement::~CompteAuChargement() = default;
+
+Selection CompteAuChargement::selection() {
+    static std::atomic<std::uint64_t> faits = 0;
+    const std::uint64_t numero = ++faits;
+    return Selection{[this, numero](const Candidat& c) {
+                         // Les comptes du fil qui lit, pris une fois par fil et par chargement.
+                         thread_local std::uint64_t pour = 0;
+                         thread_local Local* local = nullptr;
+                         if (pour != numero) {
+                             const std::lock_guard<std::mutex> garde(mutex_);
+                             comptes_->locaux.push_back(std::make_unique<Local>());
+                             local = comptes_->locaux.back().get();
+                             pour = numero;
+                         }
+                         compterLeCandidat(c, filtre_, *local);
+                         vus_.fetch_add(1, std::memory_order_relaxed);
+                         return false;
+                     },
+                     false};
+}
+
+Statistiques CompteAuChargement::resultat() {
+    Statistiques s = statistiquesVides();
+    LieuxReunis lieux;
+    for (const auto& l : comptes_->locaux) reunir(*l, s, lieux);
+    ranger(lieux, s);
     return s;
 }

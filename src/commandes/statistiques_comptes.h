@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,3 +82,30 @@ bool avantDansLesTables(const std::string& a, const std::string& b);
 // Les comptes de la population c, sur les seuls choix que le filtre garde
 // (et les étudiants qui en ont un ; tous, sans filtre).
 Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre);
+
+// Les mêmes comptes, faits pendant le chargement même, par les fils qui
+// lisent, chaque candidat compté aussitôt lu, puis rendu : la chaîne n'est
+// pas gardée en mémoire.
+// Mesuré : docs/journal-des-mesures.md, « statistiques : compter pendant le chargement ».
+class CompteAuChargement {
+   public:
+    explicit CompteAuChargement(const FiltreDesLieux& filtre);
+    ~CompteAuChargement();
+    CompteAuChargement(const CompteAuChargement&) = delete;
+    CompteAuChargement& operator=(const CompteAuChargement&) = delete;
+
+    // La sélection à donner au chargement : elle compte chaque candidat et
+    // n'en garde aucun. Une par chargement.
+    Selection selection();
+    // Combien de candidats ont été comptés : une lecture refaite (le fichier
+    // réécrit pendant qu'on le lisait) les a comptés deux fois.
+    std::size_t vus() const { return vus_.load(); }
+    Statistiques resultat();
+
+   private:
+    struct Comptes;
+    const FiltreDesLieux& filtre_;
+    std::unique_ptr<Comptes> comptes_;
+    std::mutex mutex_;
+    std::atomic<std::size_t> vus_ = 0;
+};
