@@ -253,6 +253,24 @@ TEST(Statistiques, AuTerminalDesBarresDansUnTubeNon) {
     EXPECT_GT(e.find('\n', droit) - droit, 60u) << "à la largeur du terminal (120 colonnes)";
     EXPECT_NE(e.find("Lyon   3  \u2588"), std::string::npos) << e;
     EXPECT_NE(e.find("Paris  2  \u2588"), std::string::npos) << e;
+    // Toutes les tables d'un fichier de bureau : plus longues que l'écran,
+    // par le pager.
+    const fs::path grand = d / "grand";
+    fs::create_directories(grand);
+    std::FILE* f = std::fopen((grand / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichierDuBureau(f, 2000, 5, CHOIX_ORDINAIRES));
+    ASSERT_EQ(std::fclose(f), 0);
+    ecrire(grand / "pager.sh", "cat > recu; echo PAGER PARTI\n");
+    Terminal p(grand, "statistiques", "PAGER=\"sh " + (grand / "pager.sh").string() + "\"");
+    ASSERT_TRUE(p.attendre("PAGER PARTI")) << p.ecran();
+    ASSERT_TRUE(p.termine(0)) << p.ecran();
+    const std::string recu = lire(grand / "recu");
+    for (const char* titre :
+         {"Choix par département et ville", "Étudiants par département (à une place ou une autre)",
+          "Nombre de choix par étudiant", "Notes par département", "Étudiants par département et ville"})
+        EXPECT_NE(recu.find(titre), std::string::npos) << titre;
+    EXPECT_NE(recu.find("\u2588"), std::string::npos);
+    // Dans un tube : les mêmes tables, sans barres.
     const Resultat r = statistiques(d, {});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie.find("\u2588"), std::string::npos) << r.sortie;
