@@ -284,6 +284,10 @@ TEST(Chercher, SansCasseNiAccentsEtChaqueMot) {
         {{"3", "emile"}, 0, {"3"}},
         {{"3", "paul"}, 1, {}},
         {{"99"}, 1, {}},
+        // Les filtres des lieux, sans casse ni accents, répétables.
+        {{"--ville", "LYON", "l"}, 0, {"4", "6", "3"}},
+        {{"--departement", "genie civil", "--departement", "droit", "l"}, 0, {"6", "3"}},
+        {{"--ville", "Paris", "--departement", "Droit", "zola"}, 1, {}},
     };
     for (const auto& c : cas) {
         const fs::path d = dossierAvecDonnees();

@@ -13,6 +13,7 @@
 
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
+#include "commandes/filtres.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
 #include "commun/textes.h"
@@ -136,7 +137,13 @@ int chercher(const LigneDeCommande& ligne) {
     // Seuls les candidats trouvés restent en mémoire ; le numéro, le nom et
     // le prénom suffisent à écarter les autres, avant leurs choix.
     const bool desNumeros = std::any_of(mots.begin(), mots.end(), [](const Mot& m) { return m.numero.has_value(); });
-    const Selection trouve{[&](const Candidat& c) { return trouveParChacun(c, mots, plies, desNumeros); }, true};
+    const FiltreDesLieux filtre = filtreDe(ligne);
+    // Sans filtre, la fiche suffit à écarter un candidat, avant ses choix.
+    const Selection trouve{[&](const Candidat& c) {
+                               return trouveParChacun(c, mots, plies, desNumeros) &&
+                                      (filtre.vide() || filtre.gardeLeCandidat(c));
+                           },
+                           filtre.vide()};
     ChaineChargee& l = chaineDeLaCommande();
     if (const int refus = lirePourUneCommande(l, &trouve)) return refus;
     if (auTerminal() && l.candidats) {
