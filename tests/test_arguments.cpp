@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  "candidatures : l'option --ville attend une valeur ; candidatures --help dit comment "
                                  "s'en servir\n"},
-                    CasArguments{"OptionDUneAutreCommande", {"chercher", "--ville", "Lyon"}, 2, "", inconnu("--ville")},
+                    CasArguments{
+                        "OptionDUneAutreCommande", {"chercher", "--format", "csv"}, 2, "", inconnu("--format")},
                     CasArguments{"TexteManquant",
                                  {"chercher", "--"},
                                  2,

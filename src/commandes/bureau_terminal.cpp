@@ -345,6 +345,48 @@ std::optional<std::int32_t> nombreAnnonce() {
     return nombre;
 }
 
+// Une ligne tapée à l'invite : un nom cherché, un numéro choisi, ou une
+// commande, ce qui lui manque demandé, confirmée s'il le faut, faite. 0, ou
+// le statut qui finit la session.
+int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
+    std::vector<std::string> mots;
+    std::string faute;
+    if (!decouperEnMots(ligne, mots, faute)) return dire(faute + "\n"), 0;
+    if (mots.empty()) return 0;
+    if (!estUneCommande(mots)) return chercherLeNom(s, mots), 0;
+    if (choisiParSonNumero(s, mots)) return 0;
+    if (lectureSeule && changeLeFichier(mots))
+        return dire("La session est en lecture seule : rien ne peut être changé.\n"), 0;
+    if (!completerLaCommande(s, mots) || !confirmee(s, mots)) return 0;
+    s.relu = false;
+    const int fait = faireLaLigne(s, mots, faute, false);
+    if (!faute.empty()) dire(faute + "\n");
+    // Refusé sur le fichier relu : l'étudiant tel qu'il est maintenant.
+    if (fait != 0 && s.relu && changeLeFichier(mots)) {
+        dire("part2.don a été changé par un autre : relu.\n");
+        montrerLeCourant(s);
+    }
+    if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
+    const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) || queDesChiffres(mots[0]);
+    if (fait == 0 && choisit) montrerLeCourant(s);
+    if (changeLeFichier(mots)) completerAvecLaVue(s);
+    return 0;
+}
+
+// Ce que la session dit et fait au terminal avant la première invite :
+// combien d'étudiants, si elle est en lecture seule, ce qui se complète.
+bool commencerAuTerminal(Session& s) {
+    const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
+    if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
+    completerAussiLesCommandes(nomsDesCommandes());
+    s.montrer = montrerPagine;
+    s.quandIlAttend = [](const Tenant& tenant) {
+        dire(message::tenuPar(tenant) + ".\nLe changement attend qu'il soit rendu (Ctrl-C l'abandonne).\n");
+        (void)std::fflush(stdout);
+    };
+    return lectureSeule;
+}
+
 }  // namespace
 
 int bureauAuTerminal(Session& s) {
@@ -356,55 +398,20 @@ int bureauAuTerminal(Session& s) {
         if (const int refus = chargement.attendre()) return refus;
     dire("part2.don : " + std::to_string(annonce ? *annonce : s.vue.nbCandidats) +
          " étudiants. Tapez un nom, un numéro, ou aide ; quitter (ou Ctrl-D) pour finir.\n");
-    const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
-    if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
-    completerAussiLesCommandes(nomsDesCommandes());
-    s.montrer = montrerPagine;
-    s.quandIlAttend = [](const Tenant& tenant) {
-        dire(message::tenuPar(tenant) + ".\nLe changement attend qu'il soit rendu (Ctrl-C l'abandonne).\n");
-        (void)std::fflush(stdout);
-    };
+    const bool lectureSeule = commencerAuTerminal(s);
     // Un Tab tapé avant la fin de la lecture l'attend.
     avantDeCompleter([&chargement] { (void)chargement.attendre(); });
     const struct Oubli {
         ~Oubli() { avantDeCompleter({}); }
     } oubli;
     std::string ligne;
-    std::vector<std::string> mots;
     while (!s.fini) {
         if (chargement.prete() && !suivreAvantLInvite(s)) return STATUT_FICHIER_REFUSE_PAR_LE_BUREAU;
         dire(invite(s));
         const bool lue = lireUneLigneTapee(ligne);
         if (const int refus = chargement.attendre()) return refus;
         if (!lue) break;
-        std::string faute;
-        if (!decouperEnMots(ligne, mots, faute)) {
-            dire(faute + "\n");
-            continue;
-        }
-        if (mots.empty()) continue;
-        if (!estUneCommande(mots)) {
-            chercherLeNom(s, mots);
-            continue;
-        }
-        if (choisiParSonNumero(s, mots)) continue;
-        if (lectureSeule && changeLeFichier(mots)) {
-            dire("La session est en lecture seule : rien ne peut être changé.\n");
-            continue;
-        }
-        if (!completerLaCommande(s, mots) || !confirmee(s, mots)) continue;
-        s.relu = false;
-        const int fait = faireLaLigne(s, mots, faute, false);
-        if (!faute.empty()) dire(faute + "\n");
-        // Refusé sur le fichier relu : l'étudiant tel qu'il est maintenant.
-        if (fait != 0 && s.relu && changeLeFichier(mots)) {
-            dire("part2.don a été changé par un autre : relu.\n");
-            montrerLeCourant(s);
-        }
-        if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
-        const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) || queDesChiffres(mots[0]);
-        if (fait == 0 && choisit) montrerLeCourant(s);
-        if (changeLeFichier(mots)) completerAvecLaVue(s);
+        if (const int fin = faireLaLigneTapee(s, ligne, lectureSeule)) return fin;
     }
     dire("\n");
     return 0;

@@ -260,7 +260,6 @@ Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
     // Un groupe de parties par fil, chacun avec ses comptes, réunis à la fin :
     // des comptes par partie tiendraient des milliers de tables à la fois.
     const std::size_t groupes = std::min<std::size_t>(filsDisponibles(), debuts.size());
-    std::mutex reunion;
     LieuxReunis lieux;
     std::vector<Local> locaux(groupes);
     enParallele(groupes, [&](std::size_t g) {
