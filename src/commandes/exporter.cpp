@@ -183,7 +183,7 @@ void ajouterEnTete(Tampon& t, const Export& e) {
 // dans l'ordre des noms (celui de la chaîne) : la chaîne de la commande est
 // reliée dans cet ordre, puis écrite par les fils, comme sans tri.
 // Mesuré : docs/journal-des-mesures.md, « exporter --trier : écrit par les fils ».
-void ranger(ChaineChargee& c, const Export& e) {
+void rangerParLaNote(ChaineChargee& c, const Export& e) {
     // La note et le rang dans la chaîne de chacun, rangés sans revenir aux
     // maillons, éparpillés en mémoire.
     std::vector<std::pair<float, std::uint32_t>> cles;
@@ -226,7 +226,7 @@ int exporter(const LigneDeCommande& ligne) {
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     Tampon t(stdout);
     ajouterEnTete(t, e);
-    if (e.note) ranger(l, e);
+    if (e.note) rangerParLaNote(l, e);
     {
         // Des parties seize fois plus petites que celles du chargement : une
         // ligne d'export par choix tient trois fois plus d'octets que l'écran,

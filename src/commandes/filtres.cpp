@@ -33,8 +33,8 @@ struct DejaVus {
     std::unordered_map<Texte, bool, HacheDeTexte> dedans;
 };
 
-bool parmi(const std::vector<std::string>& plies, const char (&texte)[TAILLE_TEXTE], std::uint64_t filtre,
-           DejaVus& vus) {
+bool parmiLesPlies(const std::vector<std::string>& plies, const char (&texte)[TAILLE_TEXTE], std::uint64_t filtre,
+                   DejaVus& vus) {
     if (plies.empty()) return true;
     if (vus.filtre != filtre) vus = DejaVus{filtre, {}};
     Texte t{};
@@ -52,7 +52,8 @@ std::atomic<std::uint64_t> filtresFaits = 0;
 
 bool FiltreDesLieux::garde(const Choix& c) const {
     thread_local DejaVus villesVues, departementsVus;
-    return parmi(villes, c.ville, numero, villesVues) && parmi(departements, c.departement, numero, departementsVus);
+    return parmiLesPlies(villes, c.ville, numero, villesVues) &&
+           parmiLesPlies(departements, c.departement, numero, departementsVus);
 }
 
 bool FiltreDesLieux::gardeLeCandidat(const Candidat& c) const {

@@ -217,7 +217,7 @@ int statistiques(const LigneDeCommande& ligne) {
         // Lu plus d'une fois (le fichier réécrit pendant la lecture) : compté
         // à nouveau sur la population lue, gardée cette fois.
         if (const int refus = lirePourUneCommande(l)) return refus;
-        s = compter(l, filtre);
+        s = compterLaPopulation(l, filtre);
     }
     const bool personne = !filtre.vide() && s.etudiants == 0;
     if (personne) direQuePersonneNEstGarde();

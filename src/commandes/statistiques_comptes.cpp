@@ -163,7 +163,7 @@ struct Local {
     std::size_t etudiants = 0;
 };
 
-bool dans(const std::vector<std::string>& plies, Vue v) {
+bool gardeParLeFiltre(const std::vector<std::string>& plies, Vue v) {
     return plies.empty() || std::find(plies.begin(), plies.end(), plier(v)) != plies.end();
 }
 
@@ -176,9 +176,10 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
     bool premierGarde = false;
     std::uint64_t premier = 0;
     for (ListeChoix x = c.choix; x; x = x->suivant, ++choix) {
-        const std::uint32_t v = l.villes.numeroDe(x->choix.ville, [&](Vue t) { return dans(filtre.villes, t); });
-        const std::uint32_t d =
-            l.departements.numeroDe(x->choix.departement, [&](Vue t) { return dans(filtre.departements, t); });
+        const std::uint32_t v =
+            l.villes.numeroDe(x->choix.ville, [&](Vue t) { return gardeParLeFiltre(filtre.villes, t); });
+        const std::uint32_t d = l.departements.numeroDe(
+            x->choix.departement, [&](Vue t) { return gardeParLeFiltre(filtre.departements, t); });
         if (!l.villes.gardes[v] || !l.departements.gardes[d]) continue;
         const std::uint64_t lieu = std::uint64_t{v} << 32 | d;
         if (choix == 0) premierGarde = true, premier = lieu;
@@ -213,7 +214,7 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
 // lieu n'est plié qu'une fois, à la fin.
 using LieuxReunis = std::unordered_map<std::pair<Vue, Vue>, CompteDuLieu, HacheDeLieu>;
 
-void reunir(const Local& l, Statistiques& s, LieuxReunis& lieux) {
+void reunirLesComptes(const Local& l, Statistiques& s, LieuxReunis& lieux) {
     for (std::size_t v = 0; v < l.lieux.size(); ++v)
         for (std::size_t d = 0; d < l.lieux[v].size(); ++d) {
             const CompteDuLieu& compte = l.lieux[v][d];
@@ -245,14 +246,14 @@ Statistiques statistiquesVides() {
             decltype(Statistiques::notes)(avantDansLesTables)};
 }
 
-void ranger(const LieuxReunis& lieux, Statistiques& s) {
+void rangerLesLieux(const LieuxReunis& lieux, Statistiques& s) {
     for (const auto& [lieu, compte] : lieux)
         s.lieux.emplace(Lieu{std::string(lieu.first), std::string(lieu.second)}, compte);
 }
 
 }  // namespace
 
-Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
+Statistiques compterLaPopulation(const ChaineChargee& c, const FiltreDesLieux& filtre) {
     Statistiques s = statistiquesVides();
     const Parties parts = parties(c);
     const std::vector<ListeCandidat> debuts = parts.empty() ? std::vector<ListeCandidat>{c.candidats}
@@ -269,8 +270,8 @@ Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre) {
                 compterLeCandidat(m->candidat, filtre, locaux[g]);
         }
     });
-    for (const Local& l : locaux) reunir(l, s, lieux);
-    ranger(lieux, s);
+    for (const Local& l : locaux) reunirLesComptes(l, s, lieux);
+    rangerLesLieux(lieux, s);
     return s;
 }
 
@@ -305,7 +306,7 @@ Selection CompteAuChargement::selection() {
 Statistiques CompteAuChargement::resultat() {
     Statistiques s = statistiquesVides();
     LieuxReunis lieux;
-    for (const auto& l : comptes_->locaux) reunir(*l, s, lieux);
-    ranger(lieux, s);
+    for (const auto& l : comptes_->locaux) reunirLesComptes(*l, s, lieux);
+    rangerLesLieux(lieux, s);
     return s;
 }

@@ -81,7 +81,7 @@ bool avantDansLesTables(const std::string& a, const std::string& b);
 
 // Les comptes de la population c, sur les seuls choix que le filtre garde
 // (et les étudiants qui en ont un ; tous, sans filtre).
-Statistiques compter(const ChaineChargee& c, const FiltreDesLieux& filtre);
+Statistiques compterLaPopulation(const ChaineChargee& c, const FiltreDesLieux& filtre);
 
 // Les mêmes comptes, faits pendant le chargement même, par les fils qui
 // lisent, chaque candidat compté aussitôt lu, puis rendu : la chaîne n'est
