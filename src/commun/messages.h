@@ -131,7 +131,7 @@ constexpr const char* AIDE_EXPORTER =
     "département), non un ordre de préférence. Avec --ville ou --departement\n"
     "(sans casse ni accents ; répétées, l'une des valeurs), les étudiants qui\n"
     "ont ce choix, à n'importe quelle place, avec tous leurs choix (les seules\n"
-    "lignes des choix gardés avec --seulement) ; personne : l'en-tête seul, et\n"
+    "lignes de ces choix avec --seulement) ; personne : l'en-tête seul, et\n"
     "le code 1. Le format tableur s'ouvre d'un double clic dans un tableur\n"
     "réglé en français (« ; », virgule décimale, UTF-8 avec BOM, fins de ligne\n"
     "CRLF ; un\n"
@@ -151,8 +151,8 @@ constexpr const char* AIDE_STATISTIQUES =
     "part2.don est lu, jamais écrit ni réservé.\n";
 constexpr const char* CODES_DES_COMMANDES =
     "Codes de sortie :\n"
-    "  0            fait (au moins un étudiant trouvé ou gardé)\n"
-    "  1            personne (chercher), ou personne que les filtres gardent\n"
+    "  0            fait (au moins un étudiant trouvé ou retenu)\n"
+    "  1            personne (chercher), ou personne que les filtres retiennent\n"
     "  2            erreur dans les arguments\n"
     "  3            la sortie n'a pas pu être écrite en entier, ou elle va\n"
     "               dans part2.don lui-même\n"
