@@ -216,7 +216,8 @@ TEST(Exporter, LesFiltresEtLOrdre) {
     for (const auto& c : cas) {
         const fs::path d = dossierAvecDonnees();
         const Resultat r = commande(d, c.arguments);
-        const std::string quoi = c.arguments[1] + " " + c.arguments[2];
+        std::string quoi;
+        for (std::size_t i = 1; i < c.arguments.size(); ++i) quoi += c.arguments[i] + " ";
         ASSERT_EQ(r.statut, c.statut) << quoi << " : " << r.erreurs;
         EXPECT_EQ(r.erreurs, c.statut ? "candidatures : aucun étudiant ne correspond à ces filtres\n" : "") << quoi;
         const Lignes lignes = luParPython(d, r.sortie, true);

@@ -103,7 +103,8 @@ TEST(Statistiques, UnPetitFichierDontOnSaitTout) {
     };
     for (const auto& c : cas) {
         const Resultat r = statistiques(d, c.options);
-        const std::string quoi = c.options.size() > 2 ? c.options[2] + " " + c.options[3] : "choix";
+        std::string quoi;
+        for (const std::string& o : c.options) quoi += o + " ";
         EXPECT_EQ(r.statut, c.statut) << quoi << r.erreurs;
         EXPECT_EQ(r.sortie, c.csv) << quoi;
         EXPECT_EQ(r.erreurs, c.statut ? "candidatures : aucun étudiant ne correspond à ces filtres\n" : "") << quoi;
