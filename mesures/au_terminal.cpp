@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "au_terminal.h"
+#include "sortie_lue.h"
 
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,50 +16,17 @@ namespace {
 
 using Horloge = std::chrono::steady_clock;
 
-// Ce que le programme écrit au terminal, lu jusqu'à ce que l'attendu y soit.
-struct Ecran {
-    int maitre;
-    std::string lu;
-
-    // Lit jusqu'à voir attendu après la position depuis ; rend l'instant où il
-    // est apparu. Une minute au plus : une machine chargée peut être lente.
-    Horloge::time_point attendre(const std::string& attendu, std::size_t depuis, const std::string& ouBien = {}) {
-        const auto limite = Horloge::now() + std::chrono::minutes(1);
-        while (lu.find(attendu, depuis) == std::string::npos &&
-               (ouBien.empty() || lu.find(ouBien, depuis) == std::string::npos)) {
-            if (Horloge::now() > limite) throw std::runtime_error("au terminal, jamais vu : " + attendu);
-            pollfd p{maitre, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char bloc[4096];
-            const ssize_t n = read(maitre, bloc, sizeof bloc);
-            if (n <= 0) throw std::runtime_error("au terminal, le programme est parti avant : " + attendu);
-            lu.append(bloc, static_cast<std::size_t>(n));
-        }
-        return Horloge::now();
-    }
+// Ce que le programme écrit au terminal.
+struct Ecran : SortieLue {
+    Ecran(int maitre) : SortieLue{maitre, {}, "au terminal"} {}
 
     // Le temps entre l'envoi de touches et la première chose écrite ensuite.
     double reponseA(const std::string& touches) {
         const std::size_t avant = lu.size();
         const auto envoi = Horloge::now();
-        if (write(maitre, touches.data(), touches.size()) != static_cast<ssize_t>(touches.size()))
-            throw std::runtime_error("au terminal, touches non envoyées");
-        const auto limite = envoi + std::chrono::minutes(1);
-        while (lu.size() == avant) {
-            if (Horloge::now() > limite) throw std::runtime_error("au terminal, aucune réponse à un Tab");
-            pollfd p{maitre, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char bloc[4096];
-            const ssize_t n = read(maitre, bloc, sizeof bloc);
-            if (n <= 0) throw std::runtime_error("au terminal, le programme est parti avant un Tab");
-            lu.append(bloc, static_cast<std::size_t>(n));
-        }
-        return std::chrono::duration<double>(Horloge::now() - envoi).count();
-    }
-
-    void envoyer(const std::string& touches) const {
-        if (write(maitre, touches.data(), touches.size()) != static_cast<ssize_t>(touches.size()))
-            throw std::runtime_error("au terminal, touches non envoyées");
+        envoyer(touches);
+        return std::chrono::duration<double>(lireJusqua([&] { return lu.size() > avant; }, "une réponse") - envoi)
+            .count();
     }
 
     void taper(const std::string& touches, const std::string& attendu) {
@@ -102,7 +69,7 @@ TempsDuBureau mesurerLeBureau(const char* programme, const std::string& dossier,
     int maitre = -1;
     const auto debut = Horloge::now();
     const pid_t pid = lancerAuTerminal(programme, dossier, "bureau", maitre);
-    Ecran e{maitre, {}};
+    Ecran e(maitre);
     TempsDuBureau t{};
     const auto duree = [](Horloge::time_point a, Horloge::time_point b) {
         return std::chrono::duration<double>(b - a).count();
@@ -133,7 +100,7 @@ TempsAuTerminal mesurerAuTerminal(const char* programme, const std::string& doss
     int maitre = -1;
     const auto debut = Horloge::now();
     const pid_t pid = lancerAuTerminal(programme, dossier, nullptr, maitre);
-    Ecran e{maitre, {}};
+    Ecran e(maitre);
     TempsAuTerminal t{};
     try {
         t.menu = std::chrono::duration<double>(e.attendre("(2) Affichage Candidature", 0) - debut).count();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bureau.h"
+#include "sortie_lue.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,32 +16,6 @@ namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 
 namespace {
-
-// Ce que la session écrit, lu jusqu'à ce que l'attendu y soit (une minute
-// au plus : une machine chargée peut être lente).
-struct Sortie {
-    int fd;
-    std::string lu;
-
-    Horloge::time_point attendre(const std::string& attendu, std::size_t depuis) {
-        const auto limite = Horloge::now() + std::chrono::minutes(1);
-        while (lu.find(attendu, depuis) == std::string::npos) {
-            if (Horloge::now() > limite) throw std::runtime_error("bureau : jamais vu : " + attendu);
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char bloc[65536];
-            const ssize_t n = read(fd, bloc, sizeof bloc);
-            if (n <= 0) throw std::runtime_error("bureau : la session est partie avant : " + attendu);
-            lu.append(bloc, static_cast<std::size_t>(n));
-        }
-        return Horloge::now();
-    }
-};
-
-void envoyer(int fd, const std::string& ligne) {
-    if (write(fd, ligne.data(), ligne.size()) != static_cast<ssize_t>(ligne.size()))
-        throw std::runtime_error("bureau : ligne non envoyée");
-}
 
 // Le collègue : un autre fichier, entier, mis à la place d'un coup.
 void remplacer(const fs::path& essai, const fs::path& original) {
@@ -70,18 +44,19 @@ SessionMesuree mesurerUneSession(const char* programme, const fs::path& essai, c
     }
     (void)close(entree[0]);
     (void)close(sortie[1]);
-    Sortie s{sortie[0], {}};
+    SortieLue s{sortie[0], {}, "bureau"};
+    const SortieLue commandes{entree[1], {}, "bureau"};
     SessionMesuree m;
     try {
-        envoyer(entree[1], numero + "\n");
+        commandes.envoyer(numero + "\n");
         for (int t = 0; t < tours; ++t) {
             remplacer(essai, original);
             std::size_t avant = s.lu.size();
             const auto envoi = Horloge::now();
-            envoyer(entree[1], "aide\n");
+            commandes.envoyer("aide\n");
             m.relectures.push_back(std::chrono::duration<double>(s.attendre(FIN_DE_L_AIDE, avant) - envoi).count());
             avant = s.lu.size();
-            envoyer(entree[1], "ajouter Vannes Zoologie\n");
+            commandes.envoyer("ajouter Vannes Zoologie\n");
             s.attendre("ajouté", avant);
         }
     } catch (...) {

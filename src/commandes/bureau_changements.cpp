@@ -13,6 +13,7 @@
 #include "commun/pliage.h"
 #include "commun/textes.h"
 #include "disque/fichier.h"
+#include "fiches/chaines.h"
 #include "lignes/nombres.h"
 #include "population/changements.h"
 #include "population/parcours.h"
@@ -47,12 +48,6 @@ MaillonChoix* trouverLeChoix(const Candidat& c, const Choix& contenu, std::int32
             return l;
         }
     return nullptr;
-}
-
-MaillonChoix* choixA(const Candidat& c, std::int32_t place) {
-    ListeChoix l = c.choix;
-    for (std::int32_t k = 1; l && k < place; ++k) l = l->suivant;
-    return l;
 }
 
 std::int32_t placeDe(const Candidat& c, const MaillonChoix* choix) {
@@ -109,7 +104,7 @@ bool lireLeChoix(const Session& s, const std::string& k, Choix& contenu, std::st
     if (!m) return faute = message::bureau::COURANT_DISPARU, false;
     std::int32_t place = 0;
     if (!lirePlaceDeChoix(k, m->candidat.nbChoix, place, faute)) return false;
-    contenu = choixA(m->candidat, place)->choix;
+    contenu = choixALaPlace(m->candidat.choix, place)->choix;
     return true;
 }
 
@@ -313,8 +308,7 @@ Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute
 Commande parNumero(Session& s, const std::string& texte, std::string& faute) {
     std::int32_t numero = 0;
     if (!texteVersEntier(texte, numero)) return faute = "numéro « " + texte + " » trop grand", Commande::Refusee;
-    const std::vector<MaillonCandidat*> trouves =
-        candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
+    const std::vector<MaillonCandidat*> trouves = candidatsDeNumero(s, numero);
     if (trouves.size() == 1) return choisir(s, trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant n'a le numéro " + texte
                             : std::to_string(trouves.size()) + " étudiants ont le numéro " + texte +
@@ -438,12 +432,6 @@ struct stat etatDuFichier() {
     return st;
 }
 
-bool memeFichier(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 namespace {
 
 const CommandeDuBureau* commandeNommee(const std::string& nom) {
@@ -478,6 +466,10 @@ std::vector<MaillonCandidat*> candidatsQuiContiennent(const ChaineChargee& c, co
     std::vector<std::string> plies;
     for (const std::string& mot : mots) plies.push_back(plier(mot));
     return candidatsQui(c, [&](const Candidat& x) { return contientChacun(x, plies); });
+}
+
+std::vector<MaillonCandidat*> candidatsDeNumero(const Session& s, std::int32_t numero) {
+    return candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
 }
 
 void choisir(Session& s, MaillonCandidat* m) {

@@ -84,7 +84,6 @@ std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional
 
 // L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
 struct stat etatDuFichier();
-bool memeFichier(const struct stat& a, const struct stat& b);
 
 // Le changement d'une commande, fait sur la population relue sous le verrou :
 // false, en disant pourquoi dans faute, s'il ne peut plus l'être (l'étudiant
@@ -103,6 +102,9 @@ bool surLeCourant(const std::vector<std::string>& mots);
 // Les étudiants de la chaîne dont le nom ou le prénom contient chacun des
 // mots, sans casse ni accents.
 std::vector<MaillonCandidat*> candidatsQuiContiennent(const ChaineChargee& c, const std::vector<std::string>& mots);
+
+// Les étudiants de la vue qui portent ce numéro (d'ordinaire un seul).
+std::vector<MaillonCandidat*> candidatsDeNumero(const Session& s, std::int32_t numero);
 
 // L'étudiant m de la vue devient le courant.
 void choisir(Session& s, MaillonCandidat* m);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // La session du bureau, au terminal ou non : le fichier suivi, chaque ligne
-// faite, chaque changement relu sous le verrou, refait, enregistré.
+// faite, chaque changement fait sous le verrou (sur la vue, ou sur le
+// fichier relu si un autre l'a changé) puis enregistré.
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,7 +70,8 @@ bool reserver(const Session& s, FichierDonnees& f, std::optional<SignauxRetenus>
 // alors sur elle, sans relire le fichier. Des dates à la seconde ne le
 // disent pas : le fichier est relu.
 bool laVueEstLeFichier(const Session& s, const FichierDonnees& f) {
-    return s.etat.st_ino != 0 && s.vue.refus.empty() && memeFichier(f.lu, s.etat) && !datesGrossieres(f.lu);
+    return s.etat.st_ino != 0 && s.vue.refus.empty() && memeEtat(f.lu, s.etat) && memeChangementDEtat(f.lu, s.etat) &&
+           !datesGrossieres(f.lu);
 }
 
 // La vue devient le fichier réservé f, relu s'il le faut (l'ancienne vue
@@ -170,7 +171,8 @@ int lireLaVue(Session& s) {
 }
 
 int suivreLeFichier(Session& s) {
-    if (memeFichier(s.etat, etatDuFichier())) return 0;
+    const struct stat maintenant = etatDuFichier();
+    if (memeEtat(s.etat, maintenant) && memeChangementDEtat(s.etat, maintenant)) return 0;
     s.relu = true;
     return lireLaVue(s);
 }

@@ -25,6 +25,7 @@
 #include "commandes/commandes_communes.h"
 #include "commun/descripteur.h"
 #include "commun/messages.h"
+#include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
 #include "commun/textes.h"
 #include "ecran/clavier.h"
@@ -32,7 +33,6 @@
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
 #include "population/lecture_seule.h"
-#include "population/parcours.h"
 
 namespace {
 
@@ -159,8 +159,7 @@ void chercherLeNom(Session& s, const std::vector<std::string>& mots) {
 bool choisiParSonNumero(Session& s, const std::vector<std::string>& mots) {
     std::int32_t numero = 0;
     if (mots.size() != 1 || !queDesChiffres(mots[0]) || !texteVersEntier(mots[0], numero)) return false;
-    const std::vector<MaillonCandidat*> trouves =
-        candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
+    const std::vector<MaillonCandidat*> trouves = candidatsDeNumero(s, numero);
     if (trouves.empty()) return false;
     if (trouves.size() > 1) return choisirParmi(s, trouves), true;
     choisir(s, trouves.front());
@@ -192,7 +191,7 @@ bool suivreAvantLInvite(Session& s) {
     s.relu = false;
     if (suivreLeFichier(s) != 0) return false;
     if (!s.relu) return true;
-    dire("part2.don a été changé par un autre : relu.\n");
+    dire(message::bureau::RELU);
     const std::optional<Instantane> apres = leCourantTelQuIlEst(s);
     if (avant && !apres) {
         dire("L'étudiant " + s.courant->nom + " " + s.courant->prenom + " n'y est plus tel qu'il était.\n");
@@ -363,7 +362,7 @@ int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
     if (!faute.empty()) dire(faute + "\n");
     // Refusé sur le fichier relu : l'étudiant tel qu'il est maintenant.
     if (fait != 0 && s.relu && changeLeFichier(mots)) {
-        dire("part2.don a été changé par un autre : relu.\n");
+        dire(message::bureau::RELU);
         montrerLeCourant(s);
     }
     if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;

@@ -13,6 +13,7 @@
 #include "commandes/filtres.h"
 #include "commandes/formats_csv.h"
 #include "commun/messages.h"
+#include "fiches/chaines.h"
 #include "lignes/mise_en_forme.h"
 #include "lignes/nombres.h"
 #include "lignes/regard_csv.h"
@@ -82,9 +83,7 @@ struct Export {
     }
     // Le choix de cette place (à partir de 1) est-il gardé ?
     bool gardeLeChoix(const Candidat& c, std::int32_t place) const {
-        std::int32_t k = 1;
-        ListeChoix l = c.choix;
-        for (; l && k < place; l = l->suivant) ++k;
+        const ListeChoix l = choixALaPlace(c.choix, place);
         return l && filtre.garde(l->choix);
     }
     // Sa ligne du choix l, à la place donnée, est-elle écrite ?

@@ -239,13 +239,6 @@ void reunirLesComptes(const Local& l, Statistiques& s, LieuxReunis& lieux) {
 
 namespace {
 
-Statistiques statistiquesVides() {
-    return {{},
-            {},
-            decltype(Statistiques::etudiantsParDepartement)(avantDansLesTables),
-            decltype(Statistiques::notes)(avantDansLesTables)};
-}
-
 void rangerLesLieux(const LieuxReunis& lieux, Statistiques& s) {
     for (const auto& [lieu, compte] : lieux)
         s.lieux.emplace(Lieu{std::string(lieu.first), std::string(lieu.second)}, compte);
@@ -254,7 +247,7 @@ void rangerLesLieux(const LieuxReunis& lieux, Statistiques& s) {
 }  // namespace
 
 Statistiques compterLaPopulation(const ChaineChargee& c, const FiltreDesLieux& filtre) {
-    Statistiques s = statistiquesVides();
+    Statistiques s;
     const Parties parts = parties(c);
     const std::vector<ListeCandidat> debuts = parts.empty() ? std::vector<ListeCandidat>{c.candidats}
                                                             : std::vector<ListeCandidat>(parts.begin(), parts.end());
@@ -304,7 +297,7 @@ Selection CompteAuChargement::selection() {
 }
 
 Statistiques CompteAuChargement::resultat() {
-    Statistiques s = statistiquesVides();
+    Statistiques s;
     LieuxReunis lieux;
     for (const auto& l : comptes_->locaux) reunirLesComptes(*l, s, lieux);
     rangerLesLieux(lieux, s);

@@ -65,19 +65,21 @@ std::string centiemesEnTexte(long long centiemes, char virgule);
 constexpr const char* MATIERES[] = {"mathematiques", "francais", "anglais", "specialite"};
 constexpr const char* MATIERES_EN_FRANCAIS[] = {"maths", "français", "anglais", "spécialité"};
 
+// Deux textes dans l'ordre des tables : sans casse ni accents d'abord, puis
+// octet pour octet.
+bool avantDansLesTables(const std::string& a, const std::string& b);
+
 struct Statistiques {
     std::map<Lieu, CompteDuLieu> lieux;
     std::map<std::size_t, std::size_t> parNombreDeChoix;  // nombre de choix → étudiants
     // Par département : les étudiants qui l'ont à une place ou une autre
     // (chacun une fois), et leurs notes.
-    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> etudiantsParDepartement;
-    std::map<std::string, std::array<NotesDUneMatiere, 4>, bool (*)(const std::string&, const std::string&)> notes;
+    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> etudiantsParDepartement{
+        avantDansLesTables};
+    std::map<std::string, std::array<NotesDUneMatiere, 4>, bool (*)(const std::string&, const std::string&)> notes{
+        avantDansLesTables};
     std::size_t etudiants = 0;  // ceux que le filtre garde
 };
-
-// Deux textes dans l'ordre des tables : sans casse ni accents d'abord, puis
-// octet pour octet.
-bool avantDansLesTables(const std::string& a, const std::string& b);
 
 // Les comptes de la population c, sur les seuls choix que le filtre garde
 // (et les étudiants qui en ont un ; tous, sans filtre).

@@ -111,6 +111,11 @@ void libererChoix(ListeChoix l) {
     while (l) l = suppressionchxT(l);
 }
 
+ListeChoix choixALaPlace(ListeChoix l, std::int32_t place) {
+    for (std::int32_t k = 1; l && k < place; ++k) l = l->suivant;
+    return place >= 1 ? l : nullptr;
+}
+
 void libererCandidats(ListeCandidat l) {
     while (l) {
         MaillonCandidat* suite = l->suivant;
