@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -183,6 +184,87 @@ TEST(Exporter, UnGrosFichierParPartiesCommeDansLeDesordre) {
         for (long k = 0; k < 4 * choix; ++k) std::getline(lu, ligne);
     }
     EXPECT_EQ(static_cast<std::size_t>(std::count(b.sortie.begin(), b.sortie.end(), '\n')), lignesAttendues);
+}
+
+// Filtré, le chargement ne garde qu'une partie des étudiants, en plusieurs
+// parties : triés après coup (un fichier dans le désordre) ou déjà dans
+// l'ordre (découpés pendant la lecture), ils donnent les lignes de l'export
+// entier qui passent le filtre, dans le même ordre ; rangés par une note,
+// la meilleure d'abord, à égalité dans l'ordre des noms.
+TEST(Exporter, UnGrosFichierFiltreEtRangeCommeLExportEntier) {
+    const fs::path d = dossierNeuf(), desordre = d / "desordre", enOrdre = d / "en_ordre";
+    fs::create_directories(desordre);
+    fs::create_directories(enOrdre);
+    situations::generer(desordre, 60'000, 23);
+    fs::copy_file(desordre / "part2.don", enOrdre / "part2.don");
+    ASSERT_EQ(executer(enOrdre, "3\n").statut, 0);
+
+    // Les colonnes du CSV avec --moyenne : numéro, nom, prénom, quatre notes,
+    // la moyenne, la place, la ville, le département, deux codes.
+    const auto champs = [](const std::string& ligne) {
+        std::vector<std::string> c(1);
+        bool entreGuillemets = false;
+        for (std::size_t i = 0; i < ligne.size(); ++i) {
+            const char o = ligne[i];
+            if (o == '"' && entreGuillemets && i + 1 < ligne.size() && ligne[i + 1] == '"')
+                c.back() += '"', ++i;
+            else if (o == '"')
+                entreGuillemets = !entreGuillemets;
+            else if (o == ',' && !entreGuillemets)
+                c.emplace_back();
+            else
+                c.back() += o;
+        }
+        return c;
+    };
+    const auto lignesDe = [](const std::string& sortie) {
+        std::vector<std::string> l;
+        std::istringstream lu(sortie);
+        for (std::string ligne; std::getline(lu, ligne);) l.push_back(ligne);
+        return l;
+    };
+    const Resultat entier = commande(enOrdre, {"exporter", "--format=csv", "--moyenne"});
+    ASSERT_EQ(entier.statut, 0) << entier.erreurs;
+    const std::vector<std::string> toutes = lignesDe(entier.sortie);
+    ASSERT_GT(toutes.size(), 100'000u);
+    // Trois départements (le filtre garde l'un ou l'autre) : assez d'étudiants.
+    std::set<std::string> departements;
+    for (std::size_t i = 1; i < toutes.size() && departements.size() < 3; ++i)
+        if (!champs(toutes[i])[10].empty()) departements.insert(champs(toutes[i])[10]);
+    std::set<std::string> numerosGardes;
+    for (std::size_t i = 1; i < toutes.size(); ++i)
+        if (departements.count(champs(toutes[i])[10])) numerosGardes.insert(champs(toutes[i])[0]);
+    std::vector<std::string> attendues{toutes.front()};
+    for (std::size_t i = 1; i < toutes.size(); ++i)
+        if (numerosGardes.count(champs(toutes[i])[0])) attendues.push_back(toutes[i]);
+    ASSERT_GT(numerosGardes.size(), 8192u) << "assez d'étudiants gardés pour plusieurs parties";
+
+    std::vector<std::string> filtrer{"exporter", "--format=csv", "--moyenne"};
+    for (const std::string& dep : departements) filtrer.insert(filtrer.end(), {"--departement", dep});
+    std::vector<std::string> ranger = filtrer;
+    ranger.insert(ranger.end(), {"--trier", "moyenne"});
+    for (const fs::path& ou : {desordre, enOrdre}) {
+        const Resultat filtre = commande(ou, filtrer);
+        ASSERT_EQ(filtre.statut, 0) << filtre.erreurs;
+        EXPECT_TRUE(lignesDe(filtre.sortie) == attendues) << ou;
+
+        const Resultat range = commande(ou, ranger);
+        ASSERT_EQ(range.statut, 0) << range.erreurs;
+        std::vector<std::string> lignes = lignesDe(range.sortie);
+        ASSERT_EQ(lignes.size(), attendues.size()) << ou;
+        // Les étudiants dans l'ordre de l'export entier, rangés de façon
+        // stable par leur moyenne décroissante (celle des quatre notes, pas
+        // son arrondi écrit) : ce que --trier doit écrire.
+        const auto moyenne = [&](const std::string& ligne) {
+            const std::vector<std::string> c = champs(ligne);
+            return (std::stof(c[3]) + std::stof(c[4]) + std::stof(c[5]) + std::stof(c[6])) / 4;
+        };
+        std::vector<std::string> stable(attendues.begin() + 1, attendues.end());
+        std::stable_sort(stable.begin(), stable.end(),
+                         [&](const std::string& a, const std::string& b) { return moyenne(a) > moyenne(b); });
+        stable.insert(stable.begin(), attendues.front());
+        EXPECT_TRUE(lignes == stable) << ou;
+    }
 }
 
 // Les filtres : un choix de l'une des villes et de l'un des départements

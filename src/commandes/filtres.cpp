@@ -2,48 +2,27 @@
 #include "commandes/filtres.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cstring>
-#include <string_view>
-#include <unordered_map>
 
+#include "commandes/noms_numerotes.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
 
 namespace {
 
-// Une ville ou un département est l'un des quelques centaines que le
-// fichier tient, chacun des millions de fois : chaque fil garde ce qu'il a
-// déjà comparé pour ce filtre, plutôt que de plier chaque choix.
-// Les textes déjà vus, copiés tels quels (TAILLE_TEXTE octets, sans rien
-// prendre au tas) : les maillons d'un candidat écarté au chargement sont
-// rendus aussitôt, une vue sur eux ne tiendrait pas.
-// Mesuré : docs/journal-des-mesures.md, « statistiques : des numéros plutôt que des textes ».
-using Texte = std::array<char, TAILLE_TEXTE>;
-
-struct HacheDeTexte {
-    std::size_t operator()(const Texte& t) const {
-        return std::hash<std::string_view>{}(std::string_view(t.data(), strnlen(t.data(), t.size())));
-    }
-};
-
+// Ce que chaque fil a déjà vu pour un filtre : un texte n'est plié et
+// comparé qu'à sa première rencontre.
+// Mesuré : docs/journal-des-mesures.md, « Les filtres sur des noms numérotés ».
 struct DejaVus {
     std::uint64_t filtre = 0;
-    std::unordered_map<Texte, bool, HacheDeTexte> dedans;
+    NomsNumerotes noms;
 };
 
 bool parmiLesPlies(const std::vector<std::string>& plies, const char (&texte)[TAILLE_TEXTE], std::uint64_t filtre,
                    DejaVus& vus) {
     if (plies.empty()) return true;
     if (vus.filtre != filtre) vus = DejaVus{filtre, {}};
-    Texte t{};
-    std::memcpy(t.data(), texte, strnlen(texte, TAILLE_TEXTE));
-    if (const auto v = vus.dedans.find(t); v != vus.dedans.end()) return v->second;
-    const bool dedans = std::find(plies.begin(), plies.end(),
-                                  plier(std::string_view(t.data(), strnlen(t.data(), t.size())))) != plies.end();
-    vus.dedans.emplace(t, dedans);
-    return dedans;
+    return vus.noms.gardes[vus.noms.numeroDe(texte, plies)] != 0;
 }
 
 std::atomic<std::uint64_t> filtresFaits = 0;

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
+#include "commandes/noms_numerotes.h"
 #include "commun/pliage.h"
 #include "vitesse/fils.h"
 
@@ -113,73 +113,63 @@ namespace {
 
 using Vue = std::string_view;
 
-struct HacheDeLieu {
-    std::size_t operator()(const std::pair<Vue, Vue>& l) const {
-        return std::hash<Vue>{}(l.first) * 31 + std::hash<Vue>{}(l.second);
-    }
-};
+// Les notes d'un fil : par département et par matière, un compte de 8 bits
+// par centième de 0 à 20, qui tient dans le cache d'un cœur ; chaque tour
+// de 256 et les notes hors de 0 à 20 vont à part.
+// Mesuré : docs/journal-des-mesures.md, « statistiques : des notes comptées sur 8 bits ».
+struct NotesDuFil {
+    static constexpr std::size_t VALEURS = NotesDUneMatiere::PLUS_HAUTE + 1;
+    std::vector<std::uint8_t> denses;                       // [département][matière][centième]
+    std::vector<std::array<NotesDUneMatiere, 4>> ailleurs;  // par département
+    std::vector<std::size_t> etudiants;                     // par département
 
-// Une ville ou un département n'est que l'un de quelques centaines : chaque
-// fil leur donne un numéro à la première rencontre (et ce que le filtre en
-// dit), puis ne compte plus que des numéros.
-// Mesuré : docs/journal-des-mesures.md, « statistiques : des numéros plutôt que des textes ».
-struct Noms {
-    // Une table à adressage ouvert, sans maillon par entrée : le numéro d'un
-    // nom (ou -1), à la case que donne sa valeur de hachage, ou plus loin.
-    std::vector<std::int32_t> cases = std::vector<std::int32_t>(1024, -1);
-    std::vector<std::string> noms;  // à eux : un candidat compté au chargement est aussitôt rendu
-    std::vector<char> gardes;
-
-    template <class Garde>
-    std::uint32_t numeroDe(const char (&texte)[TAILLE_TEXTE], Garde garde) {
-        const Vue v(texte, strnlen(texte, TAILLE_TEXTE));
-        std::size_t i = std::hash<Vue>{}(v) & (cases.size() - 1);
-        for (; cases[i] >= 0; i = (i + 1) & (cases.size() - 1))
-            if (noms[static_cast<std::size_t>(cases[i])] == v) return static_cast<std::uint32_t>(cases[i]);
-        cases[i] = static_cast<std::int32_t>(noms.size());
-        noms.emplace_back(v);
-        gardes.push_back(garde(v));
-        // À moitié pleine, la table double (les noms y sont rangés à nouveau).
-        if (2 * noms.size() > cases.size()) {
-            cases.assign(2 * cases.size(), -1);
-            for (std::size_t n = 0; n < noms.size(); ++n) {
-                std::size_t j = std::hash<Vue>{}(noms[n]) & (cases.size() - 1);
-                while (cases[j] >= 0) j = (j + 1) & (cases.size() - 1);
-                cases[j] = static_cast<std::int32_t>(n);
-            }
+    void ajouter(std::uint32_t departement, const long long (&notes)[4]) {
+        if (etudiants.size() <= departement) {
+            etudiants.resize(departement + 1, 0);
+            ailleurs.resize(departement + 1);
+            denses.resize((departement + 1) * 4 * VALEURS, 0);
         }
-        return static_cast<std::uint32_t>(noms.size() - 1);
+        ++etudiants[departement];
+        std::uint8_t* les = denses.data() + departement * 4 * VALEURS;
+        for (std::size_t k = 0; k < 4; ++k, les += VALEURS) {
+            const long long n = notes[k];
+            if (n < 0 || n >= static_cast<long long>(VALEURS))
+                ailleurs[departement][k].ajouter(n);
+            else if (++les[n] == 0)
+                ailleurs[departement][k].ajouter(n, std::size_t{1} << 8);
+        }
+    }
+    void ajouterA(NotesDUneMatiere& total, std::uint32_t departement, std::size_t k) const {
+        total.ajouter(ailleurs[departement][k]);
+        if (total.dense.empty()) total.dense.assign(VALEURS, 0);
+        const std::uint8_t* les = denses.data() + (departement * 4 + k) * VALEURS;
+        for (std::size_t v = 0; v < VALEURS; ++v) total.dense[v] += les[v];
     }
 };
 
 // Ce qu'un fil compte de ses parties, sur des vues des champs des maillons
 // (la chaîne vit jusqu'à la fin de la commande).
 struct Local {
-    Noms villes, departements;
-    std::vector<std::vector<CompteDuLieu>> lieux;        // par numéro de ville, puis de département
-    std::vector<std::size_t> parNombreDeChoix;           // le nombre de choix → les étudiants
-    std::vector<std::size_t> etudiantsParDepartement;    // par numéro de département
-    std::vector<std::array<NotesDUneMatiere, 4>> notes;  // de même
+    NomsNumerotes villes, departements;
+    std::vector<std::vector<CompteDuLieu>> lieux;  // par numéro de ville, puis de département
+    NotesDuFil notes;                              // par numéro de département
+    std::vector<std::size_t> parNombreDeChoix;     // le nombre de choix → les étudiants
     std::size_t etudiants = 0;
+    std::size_t vus = 0;  // les candidats comptés, gardés ou non
 };
-
-bool gardeParLeFiltre(const std::vector<std::string>& plies, Vue v) {
-    return plies.empty() || std::find(plies.begin(), plies.end(), plier(v)) != plies.end();
-}
 
 void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l) {
     thread_local std::vector<std::uint64_t> lieux;
     thread_local std::vector<std::uint32_t> departements;
     lieux.clear();
     departements.clear();
+    ++l.vus;
     std::size_t choix = 0;
     bool premierGarde = false;
     std::uint64_t premier = 0;
     for (ListeChoix x = c.choix; x; x = x->suivant, ++choix) {
-        const std::uint32_t v =
-            l.villes.numeroDe(x->choix.ville, [&](Vue t) { return gardeParLeFiltre(filtre.villes, t); });
-        const std::uint32_t d = l.departements.numeroDe(
-            x->choix.departement, [&](Vue t) { return gardeParLeFiltre(filtre.departements, t); });
+        const std::uint32_t v = l.villes.numeroDe(x->choix.ville, filtre.villes);
+        const std::uint32_t d = l.departements.numeroDe(x->choix.departement, filtre.departements);
         if (!l.villes.gardes[v] || !l.departements.gardes[d]) continue;
         const std::uint64_t lieu = std::uint64_t{v} << 32 | d;
         if (choix == 0) premierGarde = true, premier = lieu;
@@ -198,63 +188,83 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
     };
     if (premierGarde) ++compte(premier).premier;
     for (const std::uint64_t lieu : lieux) ++compte(lieu).tous;
-    const long long sesNotes[4] = {std::llround(c.moyMaths * 100.0), std::llround(c.moyFrancais * 100.0),
-                                   std::llround(c.moyAnglais * 100.0), std::llround(c.moySpecialite * 100.0)};
-    for (const std::uint32_t d : departements) {
-        if (l.notes.size() <= d) {
-            l.notes.resize(d + 1);
-            l.etudiantsParDepartement.resize(d + 1, 0);
+    const long long notes[4] = {std::llround(c.moyMaths * 100.0), std::llround(c.moyFrancais * 100.0),
+                                std::llround(c.moyAnglais * 100.0), std::llround(c.moySpecialite * 100.0)};
+    for (const std::uint32_t d : departements) l.notes.ajouter(d, notes);
+}
+
+// Les comptes de tous les fils réunis sous les numéros d'une même table
+// de noms, avant d'être rangés : un nom n'est plié qu'une fois, à la fin.
+// Mesuré : docs/journal-des-mesures.md, « statistiques : les comptes des fils réunis par numéros ».
+struct Reunion {
+    NomsNumerotes villes, departements;
+    std::vector<std::vector<CompteDuLieu>> lieux;  // par numéro de ville, puis de département
+    std::vector<std::size_t> etudiants;            // par numéro de département
+    std::vector<std::array<NotesDUneMatiere, 4>> notes;
+    std::vector<std::size_t> parNombreDeChoix;
+    std::size_t etudiantsGardes = 0;
+
+    void ajouter(const Local& l) {
+        std::vector<std::uint32_t> numerosDesVilles, numerosDesDepartements;
+        for (const CleDeTexte& cle : l.villes.cles) numerosDesVilles.push_back(villes.numeroDe(cle));
+        for (const CleDeTexte& cle : l.departements.cles) numerosDesDepartements.push_back(departements.numeroDe(cle));
+        for (std::size_t v = 0; v < l.lieux.size(); ++v)
+            for (std::size_t d = 0; d < l.lieux[v].size(); ++d) {
+                const CompteDuLieu& compte = l.lieux[v][d];
+                if (!compte.tous) continue;
+                CompteDuLieu& total = lieu(numerosDesVilles[v], numerosDesDepartements[d]);
+                total.premier += compte.premier;
+                total.tous += compte.tous;
+            }
+        if (parNombreDeChoix.size() < l.parNombreDeChoix.size()) parNombreDeChoix.resize(l.parNombreDeChoix.size(), 0);
+        for (std::size_t n = 0; n < l.parNombreDeChoix.size(); ++n) parNombreDeChoix[n] += l.parNombreDeChoix[n];
+        for (std::uint32_t d = 0; d < l.notes.etudiants.size(); ++d) {
+            if (!l.notes.etudiants[d]) continue;
+            const std::uint32_t n = numerosDesDepartements[d];
+            if (notes.size() <= n) notes.resize(n + 1), etudiants.resize(n + 1, 0);
+            etudiants[n] += l.notes.etudiants[d];
+            for (std::size_t k = 0; k < 4; ++k) l.notes.ajouterA(notes[n][k], d, k);
         }
-        ++l.etudiantsParDepartement[d];
-        for (std::size_t k = 0; k < 4; ++k) l.notes[d][k].ajouter(sesNotes[k]);
+        etudiantsGardes += l.etudiants;
     }
-}
 
-// Les comptes des lieux de tous les fils, réunis avant d'être rangés : un
-// lieu n'est plié qu'une fois, à la fin.
-using LieuxReunis = std::unordered_map<std::pair<Vue, Vue>, CompteDuLieu, HacheDeLieu>;
-
-void reunirLesComptes(const Local& l, Statistiques& s, LieuxReunis& lieux) {
-    for (std::size_t v = 0; v < l.lieux.size(); ++v)
-        for (std::size_t d = 0; d < l.lieux[v].size(); ++d) {
-            const CompteDuLieu& compte = l.lieux[v][d];
-            if (!compte.tous) continue;
-            CompteDuLieu& total = lieux[{l.villes.noms[v], l.departements.noms[d]}];
-            total.premier += compte.premier;
-            total.tous += compte.tous;
+    Statistiques statistiques() && {
+        Statistiques s;
+        for (std::size_t v = 0; v < lieux.size(); ++v)
+            for (std::size_t d = 0; d < lieux[v].size(); ++d)
+                if (lieux[v][d].tous)
+                    s.lieux.emplace(
+                        Lieu{std::string(villes.cles[v].texte()), std::string(departements.cles[d].texte())},
+                        lieux[v][d]);
+        for (std::size_t n = 0; n < parNombreDeChoix.size(); ++n)
+            if (parNombreDeChoix[n]) s.parNombreDeChoix[n] = parNombreDeChoix[n];
+        for (std::size_t d = 0; d < notes.size(); ++d) {
+            if (!etudiants[d]) continue;
+            const std::string nom(departements.cles[d].texte());
+            s.etudiantsParDepartement[nom] = etudiants[d];
+            s.notes[nom] = std::move(notes[d]);
         }
-    for (std::size_t n = 0; n < l.parNombreDeChoix.size(); ++n)
-        if (l.parNombreDeChoix[n]) s.parNombreDeChoix[n] += l.parNombreDeChoix[n];
-    for (std::size_t d = 0; d < l.notes.size(); ++d) {
-        if (!l.etudiantsParDepartement[d]) continue;
-        const std::string nom(l.departements.noms[d]);
-        s.etudiantsParDepartement[nom] += l.etudiantsParDepartement[d];
-        auto& total = s.notes[nom];
-        for (std::size_t k = 0; k < 4; ++k) total[k].ajouter(l.notes[d][k]);
+        s.etudiants = etudiantsGardes;
+        return s;
     }
-    s.etudiants += l.etudiants;
-}
 
-}  // namespace
-
-namespace {
-
-void rangerLesLieux(const LieuxReunis& lieux, Statistiques& s) {
-    for (const auto& [lieu, compte] : lieux)
-        s.lieux.emplace(Lieu{std::string(lieu.first), std::string(lieu.second)}, compte);
-}
+   private:
+    CompteDuLieu& lieu(std::size_t v, std::size_t d) {
+        if (lieux.size() <= v) lieux.resize(v + 1);
+        if (lieux[v].size() <= d) lieux[v].resize(d + 1);
+        return lieux[v][d];
+    }
+};
 
 }  // namespace
 
 Statistiques compterLaPopulation(const ChaineChargee& c, const FiltreDesLieux& filtre) {
-    Statistiques s;
     const Parties parts = parties(c);
     const std::vector<ListeCandidat> debuts = parts.empty() ? std::vector<ListeCandidat>{c.candidats}
                                                             : std::vector<ListeCandidat>(parts.begin(), parts.end());
     // Un groupe de parties par fil, chacun avec ses comptes, réunis à la fin :
     // des comptes par partie tiendraient des milliers de tables à la fois.
     const std::size_t groupes = std::min<std::size_t>(filsDisponibles(), debuts.size());
-    LieuxReunis lieux;
     std::vector<Local> locaux(groupes);
     enParallele(groupes, [&](std::size_t g) {
         for (std::size_t p = g; p < debuts.size(); p += groupes) {
@@ -263,9 +273,9 @@ Statistiques compterLaPopulation(const ChaineChargee& c, const FiltreDesLieux& f
                 compterLeCandidat(m->candidat, filtre, locaux[g]);
         }
     });
-    for (const Local& l : locaux) reunirLesComptes(l, s, lieux);
-    rangerLesLieux(lieux, s);
-    return s;
+    Reunion r;
+    for (const Local& l : locaux) r.ajouter(l);
+    return std::move(r).statistiques();
 }
 
 struct CompteAuChargement::Comptes {
@@ -290,16 +300,19 @@ Selection CompteAuChargement::selection() {
                              pour = numero;
                          }
                          compterLeCandidat(c, filtre_, *local);
-                         vus_.fetch_add(1, std::memory_order_relaxed);
                          return false;
                      },
                      false};
 }
 
+std::size_t CompteAuChargement::vus() const {
+    std::size_t n = 0;
+    for (const auto& l : comptes_->locaux) n += l->vus;
+    return n;
+}
+
 Statistiques CompteAuChargement::resultat() {
-    Statistiques s;
-    LieuxReunis lieux;
-    for (const auto& l : comptes_->locaux) reunirLesComptes(*l, s, lieux);
-    rangerLesLieux(lieux, s);
-    return s;
+    Reunion r;
+    for (const auto& l : comptes_->locaux) r.ajouter(*l);
+    return std::move(r).statistiques();
 }

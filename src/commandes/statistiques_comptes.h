@@ -101,7 +101,7 @@ class CompteAuChargement {
     Selection selection();
     // Combien de candidats ont été comptés : une lecture refaite (le fichier
     // réécrit pendant qu'on le lisait) les a comptés deux fois.
-    std::size_t vus() const { return vus_.load(); }
+    std::size_t vus() const;
     Statistiques resultat();
 
    private:
@@ -109,5 +109,4 @@ class CompteAuChargement {
     const FiltreDesLieux& filtre_;
     std::unique_ptr<Comptes> comptes_;
     std::mutex mutex_;
-    std::atomic<std::size_t> vus_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,12 +118,27 @@ struct Suite {
     bool enOrdre = true;
     Decoupe decoupe;
     // Ne garder que certains candidats : la chaîne n'a que ceux-là, gardes
-    // les compte, et ni découpe ni ordre n'y sont notés (ils seront triés).
+    // les compte, et la découpe et l'ordre sont ceux de cette chaîne (sans
+    // positions dans le fichier).
     const Selection* selection = nullptr;
     std::size_t gardes = 0;
     // Lue jusqu'au bout, chaque ligne telle que la sauvegarde l'écrirait.
     bool commeEcrite = false;
 };
+
+// Un candidat sur CANDIDATS_PAR_PETITE_PARTIE de la chaîne, et un sur
+// CANDIDATS_PAR_PARTIE avec son rang et, la chaîne étant tout le fichier, sa
+// position dans le fichier. Noté aussi pour les seuls candidats gardés par
+// une sélection : qui écrit les gardés par les fils ne parcourt pas la
+// chaîne pour la couper.
+// Mesuré : docs/journal-des-mesures.md, « exporter : les gardés découpés pendant la lecture ».
+void noterDansLaDecoupe(Decoupe& d, MaillonCandidat* m, std::size_t rang, std::optional<off_t> position) {
+    if (rang % CANDIDATS_PAR_PETITE_PARTIE == 0) d.debutsDesPetitesParties.push_back(m);
+    if (rang % CANDIDATS_PAR_PARTIE != 0) return;
+    d.debuts.push_back(m);
+    if (position) d.positions.push_back(*position);
+    d.rangs.push_back(rang);
+}
 
 // Les candidats suivants, tant que encore() : la seule boucle de lecture, pour
 // un fichier lu d'un bout à l'autre comme pour chaque morceau. false au
@@ -136,13 +152,7 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
         // ainsi en mémoire : qui parcourt la chaîne triée trouve un candidat
         // et ses choix au même endroit.
         MaillonCandidat* m = *queue = InsertT(nullptr, Candidat{});
-        if (!s.selection && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PETITE_PARTIE == 0)
-            s.decoupe.debutsDesPetitesParties.push_back(m);
-        if (!s.selection && static_cast<std::size_t>(s.nb) % CANDIDATS_PAR_PARTIE == 0) {
-            s.decoupe.debuts.push_back(m);
-            s.decoupe.positions.push_back(positionDansLeFichier(ch.r));
-            s.decoupe.rangs.push_back(static_cast<std::size_t>(s.nb));
-        }
+        if (!s.selection) noterDansLaDecoupe(s.decoupe, m, static_cast<std::size_t>(s.nb), positionDansLeFichier(ch.r));
         ++s.nb;
         MaillonCandidat* const precedent = s.dernier;
         s.dernier = m;
@@ -160,6 +170,7 @@ bool lireCandidats(Chargement& ch, Suite& s, Encore encore) {
                 continue;
             }
             if (surLaFiche && !lireLesChoix(ch, m->candidat)) return false;
+            noterDansLaDecoupe(s.decoupe, m, s.gardes, std::nullopt);
             ++s.gardes;
         }
         s.enOrdre = s.enOrdre && apres(precedent, m);
@@ -341,7 +352,7 @@ void relierLesMorceaux(std::vector<Morceau>& morceaux, Suite& s) {
     s.commeEcrite = true;
     for (Morceau& m : morceaux) {
         s.commeEcrite = s.commeEcrite && m.suite.commeEcrite;
-        const auto avant = static_cast<std::size_t>(s.nb);
+        const auto avant = s.selection ? s.gardes : static_cast<std::size_t>(s.nb);
         s.nb += m.suite.nb;
         s.gardes += m.suite.gardes;
         if (!m.suite.tete) continue;
@@ -442,13 +453,11 @@ ChaineChargee chargerDepuis(int fd, off_t taille, std::FILE* flux, unsigned nbFi
     c.nbCandidats = nb;
     // Un fichier que le programme a écrit est déjà dans l'ordre : ni tri ni
     // second parcours de la chaîne pour le vérifier.
-    if (selection) {
-        c.candidats = trierCandidats(s.tete, s.gardes);
-    } else {
-        c.candidats = s.enOrdre ? s.tete : trierCandidats(s.tete, static_cast<std::size_t>(nb), s.decoupe);
-        c.decoupe = std::move(s.decoupe);
-        c.decoupe.commeEcrite = s.enOrdre && s.commeEcrite;
-    }
+    const std::size_t gardes = selection ? s.gardes : static_cast<std::size_t>(nb);
+    c.candidats = s.enOrdre ? s.tete : trierCandidats(s.tete, gardes, s.decoupe);
+    c.decoupe = std::move(s.decoupe);
+    // Les candidats choisis ne sont pas tout le fichier : rien ne se compare à lui.
+    c.decoupe.commeEcrite = !selection && s.enOrdre && s.commeEcrite;
     return c;
 }
 
