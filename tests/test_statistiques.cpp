@@ -254,6 +254,26 @@ TEST(Statistiques, AuTerminalDesBarresDansUnTubeNon) {
     EXPECT_GT(e.find('\n', droit) - droit, 60u) << "à la largeur du terminal (120 colonnes)";
     EXPECT_NE(e.find("Lyon   3  \u2588"), std::string::npos) << e;
     EXPECT_NE(e.find("Paris  2  \u2588"), std::string::npos) << e;
+    // Des noms larges (deux colonnes par caractère) et accentués : les
+    // colonnes alignées sur ce que l'écran montre, non sur les octets.
+    const fs::path larges = d / "larges";
+    fs::create_directories(larges);
+    ecrire(larges / "part2.don",
+           "3\n"
+           "1\nAlpha\nAnne\n10.00\t 10.00\t 10.00\t 10.00\n1\n東京\nDroit\n0\n0\n"
+           "2\nBeta\nBruno\n12.00\t 8.00\t 14.00\t 16.00\n1\nÉvry\nDroit\n0\n0\n"
+           "3\nGamma\nGaël\n14.00\t 9.00\t 12.00\t 8.00\n1\nLyon\n日本語\n0\n0\n");
+    Terminal w(larges, "statistiques --table choix");
+    ASSERT_TRUE(w.termine(0)) << w.ecran();
+    const std::string ew = w.ecran();
+    EXPECT_NE(ew.find("ville  département  premier  tous\n"
+                      "Évry   Droit              1     1\n"
+                      "東京   Droit              1     1\n"
+                      "Lyon   日本語             1     1\n"),
+              std::string::npos)
+        << ew;
+    EXPECT_NE(ew.find("Droit   2  █"), std::string::npos) << ew;
+    EXPECT_NE(ew.find("日本語  1  █"), std::string::npos) << ew;
     // Toutes les tables d'un fichier de bureau : plus longues que l'écran,
     // par le pager.
     const fs::path grand = d / "grand";
