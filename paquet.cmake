@@ -34,7 +34,7 @@ if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libreadline8 (>= 6.0), libutf8proc2 (>= 2.5), libxxhash0 (>= 0.8)")
+      "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libreadline8 (>= 6.0), libutf8proc2 (>= 2.5), libxxhash0 (>= 0.8), libxlsxwriter1 (>= 1.1)")
 endif()
 
 # Le journal, les nouvelles et le copyright du paquet, dans sa documentation

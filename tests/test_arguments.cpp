@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "usage : candidatures exporter [--ville VILLE] [--departement DEPARTEMENT] "
                                  "[--seulement] [--rang K] [--sans-choix] "
                                  "[--trier maths|francais|anglais|specialite|moyenne] [--moyenne] "
-                                 "[--format tableur|csv]\n",
+                                 "[--format tableur|csv|xlsx] [--sortie FICHIER]\n",
                                  ""},
                     CasArguments{"FormatInconnu", {"exporter", "--format=xls"}, 2, "", inconnu("xls")},
                     CasArguments{"OptionSansValeur",

@@ -4,14 +4,18 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commandes/commandes.h"
 #include "commandes/commandes_communes.h"
+#include "commandes/export.h"
+#include "commandes/exporter_classeur.h"
 #include "commandes/filtres.h"
 #include "commandes/formats_csv.h"
+#include "commandes/sortie_en_classeur.h"
 #include "commun/messages.h"
 #include "fiches/chaines.h"
 #include "lignes/mise_en_forme.h"
@@ -21,10 +25,6 @@
 #include "vitesse/tableau_trie.h"
 
 namespace {
-
-// Les colonnes d'un choix, après celles du candidat (lignes/champs.h).
-constexpr std::string_view COLONNES_DU_CHOIX[] = {
-    "place dans la liste du fichier (par département, pas une préférence)", "ville", "département", "code 1", "code 2"};
 
 // Un texte venu des données. Au tableur, un texte qui commence comme une
 // formule (= + - @, ou une tabulation ou un retour chariot, que certains
@@ -62,37 +62,6 @@ void ajouterNoteAuFormat(Tampon& t, float v, const Format& f) {
 void ajouterAuFormat(Tampon& t, std::int32_t v, const Format&) { ajouterEntier(t, v); }
 void ajouterAuFormat(Tampon& t, const char (&v)[TAILLE_TEXTE], const Format& f) { ajouterTexteDesDonnees(t, v, f); }
 void ajouterAuFormat(Tampon& t, float v, const Format& f) { ajouterNoteAuFormat(t, v, f); }
-
-// La moyenne des quatre notes, comme une note.
-float moyenneDe(const Candidat& c) { return (c.moyMaths + c.moyFrancais + c.moyAnglais + c.moySpecialite) / 4; }
-
-// Ce que l'export écrit, d'après sa ligne de commande.
-struct Export {
-    const Format& f;
-    FiltreDesLieux filtre;
-    bool seulement = false;                    // les seules lignes des choix gardés
-    bool moyenne = false;                      // une colonne de plus, après les notes
-    std::int32_t rang = 0;                     // le choix de cette place (0 : n'importe laquelle)
-    bool sansChoix = false;                    // les seuls étudiants sans choix
-    float (*note)(const Candidat&) = nullptr;  // l'ordre, la meilleure d'abord (rien : celui des noms)
-
-    // L'étudiant est-il exporté ?
-    bool garde(const Candidat& c) const {
-        if (sansChoix) return c.nbChoix == 0;  // sur la fiche seule, avant les choix
-        if (rang > 0) return gardeLeChoix(c, rang);
-        return filtre.vide() || filtre.gardeLeCandidat(c);
-    }
-    // Le choix de cette place (à partir de 1) est-il gardé ?
-    bool gardeLeChoix(const Candidat& c, std::int32_t place) const {
-        const ListeChoix l = choixALaPlace(c.choix, place);
-        return l && filtre.garde(l->choix);
-    }
-    // Sa ligne du choix l, à la place donnée, est-elle écrite ?
-    bool ecritLaLigne(const Choix& l, std::int32_t place) const {
-        if (!seulement) return true;
-        return (rang == 0 || place == rang) && filtre.garde(l);
-    }
-};
 
 void ajouterColonnesDuCandidat(Tampon& t, const Candidat& c, const Export& e) {
     const Format& f = e.f;
@@ -239,11 +208,27 @@ int exporter(const LigneDeCommande& ligne) {
             return 2;
         }
     }
+    if (const int refus = sortieSansClasseur(ligne)) return refus;
+    // Le classeur commencé avant de lire : un nom refusé ne coûte pas la lecture.
+    std::unique_ptr<Classeur> classeur;
+    if (enClasseur(ligne)) {
+        int refus = 0;
+        classeur = ouvrirLeClasseur(ligne, "exporter", refus);
+        if (!classeur) return refus;
+    }
     // Filtrés, seuls les candidats exportés restent en mémoire.
     const Selection garde{[&](const Candidat& c) { return e.garde(c); }, e.sansChoix};
     const bool filtrer = !e.filtre.vide() || e.sansChoix || e.rang > 0;
     ChaineChargee& l = chaineDeLaCommande();
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
+    // Un filtre qui ne garde personne se dit : l'en-tête seul n'est pas une réponse.
+    const bool personne = filtrer && !l.candidats;
+    if (classeur) {
+        if (e.note) rangerParLaNote(l, e);
+        ecrireLExportDansLeClasseur(*classeur, l, e);
+        if (personne) direQuePersonneNEstGarde();
+        return publierLeClasseur(*classeur, personne ? STATUT_PERSONNE : 0);
+    }
     Tampon t(stdout);
     ajouterEnTete(t, e);
     if (e.note) rangerParLaNote(l, e);
@@ -260,8 +245,6 @@ int exporter(const LigneDeCommande& ligne) {
             t, l.candidats, 4 * filsDisponibles(),
             [&](Tampon& local, const MaillonCandidat* m) { ajouterLignes(local, m->candidat, e); }, fines);
     }
-    // Un filtre qui ne garde personne se dit : l'en-tête seul n'est pas une réponse.
-    const bool personne = filtrer && !l.candidats;
     if (personne) direQuePersonneNEstGarde();
     return finirLaSortie(t, personne ? STATUT_PERSONNE : 0);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "commandes/commandes_communes.h"
 #include "commandes/filtres.h"
 #include "commandes/formats_csv.h"
+#include "commandes/sortie_en_classeur.h"
 #include "commandes/statistiques_comptes.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
@@ -101,6 +103,49 @@ int ecrireEnCsv(const Lignes& table, const Format& f) {
         ajouter(t, f.finDeLigne);
     }
     return finirLaSortie(t, 0);
+}
+
+// --- En classeur ---
+
+// Une table dans sa feuille, chaque colonne de sa sorte : les nombres des
+// tables sont des entiers, sauf les notes.
+void feuilleDeLaTable(Classeur& x, const std::string& nom, const Lignes& table,
+                      const std::vector<SorteDeCellule>& sortes) {
+    std::vector<ColonneDuClasseur> colonnes;
+    for (std::size_t k = 0; k < table.front().size(); ++k)
+        colonnes.push_back({table.front()[k], k < sortes.size() ? sortes[k] : sortes.back()});
+    x.feuille(nom, colonnes);
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        for (std::size_t k = 0; k < table[i].size(); ++k) {
+            const std::string& v = table[i][k];
+            switch (colonnes[k].sorte) {
+                case SorteDeCellule::Texte: x.texte(k, v); break;
+                case SorteDeCellule::Entier: x.entier(k, std::stoll(v)); break;
+                case SorteDeCellule::Note: x.note(k, std::stod(v)); break;
+            }
+        }
+        x.finirLaLigne();
+    }
+}
+
+// Toutes les tables, une feuille chacune ; les totaux par département (et
+// les villes d'un département que --departement choisit) avec leurs barres.
+void ecrireLeClasseur(Classeur& x, const Statistiques& s, const FiltreDesLieux& filtre) {
+    using S = SorteDeCellule;
+    feuilleDeLaTable(x, "choix", tableDesChoix(s), {S::Texte, S::Texte, S::Entier});
+    feuilleDeLaTable(x, "nombres", tableDesNombres(s), {S::Entier});
+    feuilleDeLaTable(x, "notes", tableDesNotes(s, '.'), {S::Texte, S::Texte, S::Entier, S::Note});
+    feuilleDeLaTable(x, "croise", tableCroisee(s), {S::Texte, S::Entier});
+    Lignes totaux = {{"departement", "etudiants"}};
+    for (const auto& [departement, n] : s.etudiantsParDepartement) totaux.push_back({departement, std::to_string(n)});
+    feuilleDeLaTable(x, "departements", totaux, {S::Texte, S::Entier});
+    x.barres(0, 1, "Étudiants par département (à une place ou une autre)");
+    if (filtre.departements.empty()) return;
+    Lignes villes = {{"ville", "departement", "etudiants"}};
+    for (const auto& [lieu, compte] : s.lieux)
+        villes.push_back({lieu.ville, lieu.departement, std::to_string(compte.tous)});
+    feuilleDeLaTable(x, "villes", villes, {S::Texte, S::Texte, S::Entier});
+    x.barres(0, 2, "Étudiants par ville (à une place ou une autre)");
 }
 
 // --- En texte ---
@@ -204,6 +249,14 @@ std::string enTexte(const Statistiques& s, const std::string* table, const Filtr
 
 int statistiques(const LigneDeCommande& ligne) {
     const FiltreDesLieux filtre = filtreDe(ligne);
+    if (const int refus = sortieSansClasseur(ligne)) return refus;
+    // Le classeur commencé avant de lire : un nom refusé ne coûte pas la lecture.
+    std::unique_ptr<Classeur> classeur;
+    if (enClasseur(ligne)) {
+        int refus = 0;
+        classeur = ouvrirLeClasseur(ligne, "statistiques", refus);
+        if (!classeur) return refus;
+    }
     const std::string* table = derniereValeur(ligne, "--table");
     const std::string* format = derniereValeur(ligne, "--format");
     CompteAuChargement compte(filtre);
@@ -222,6 +275,10 @@ int statistiques(const LigneDeCommande& ligne) {
     const bool personne = !filtre.vide() && s.etudiants == 0;
     if (personne) direQuePersonneNEstGarde();
     const int statut = personne ? STATUT_PERSONNE : 0;
+    if (classeur) {
+        ecrireLeClasseur(*classeur, s, filtre);
+        return publierLeClasseur(*classeur, statut);
+    }
     if (format) {
         const Format& f = formatNomme(format);
         const std::string nom = table ? *table : "choix";

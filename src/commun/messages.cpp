@@ -103,6 +103,14 @@ std::string message::argumentManquant(const std::string& commande, const std::st
            " --help dit comment s'en servir";
 }
 
+std::string message::classeurImpossible(const std::string& chemin, const std::string& cause) {
+    return "le classeur " + chemin + " ne peut pas être écrit : " + cause + " (rien n'a été lu)";
+}
+
+std::string message::classeurIncomplet(const std::string& cause) {
+    return "le classeur n'a pas pu être écrit en entier : " + cause + " ; rien n'est resté sous son nom";
+}
+
 std::string message::sortieIncomplete(const std::string& cause) {
     return "la sortie n'a pas pu être écrite en entier : " + cause;
 }

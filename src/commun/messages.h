@@ -137,7 +137,12 @@ constexpr const char* AIDE_EXPORTER =
     "CRLF ; un\n"
     "texte qui commence par = + - @ reçoit une apostrophe devant, pour ne pas\n"
     "être pris pour une formule) ; csv suit la RFC 4180 telle quelle (« , »,\n"
-    "point décimal, LF). part2.don est lu, jamais écrit.\n";
+    "point décimal, LF). --format xlsx écrit un classeur dans le fichier que\n"
+    "--sortie nomme (sous un nom temporaire, renommé une fois complet) : les\n"
+    "notes et les nombres en nombres, les textes en textes, l'en-tête figé et\n"
+    "filtrable, prêt à imprimer (paysage, la largeur sur une page, l'en-tête\n"
+    "sur chaque page) ; passé 1 048 576 lignes, la suite dans une autre\n"
+    "feuille. part2.don est lu, jamais écrit.\n";
 constexpr const char* AIDE_STATISTIQUES =
     "Ce que tient part2.don, en tables : choix, par ville et département, les\n"
     "étudiants qui l'ont en premier (dans l'ordre du fichier, par département,\n"
@@ -148,14 +153,17 @@ constexpr const char* AIDE_STATISTIQUES =
     "tables par défaut, alignées (au terminal, avec des barres, par le pager) ;\n"
     "avec --format, une seule en CSV (choix par défaut). --ville et\n"
     "--departement ne comptent que ces choix, sans casse ni accents.\n"
+    "--format xlsx --sortie FICHIER : toutes les tables en classeur, une\n"
+    "feuille chacune, et les étudiants par département (par ville avec\n"
+    "--departement) en barres à côté de leur table.\n"
     "part2.don est lu, jamais écrit ni réservé.\n";
 constexpr const char* CODES_DES_COMMANDES =
     "Codes de sortie :\n"
     "  0            fait (au moins un étudiant trouvé ou retenu)\n"
     "  1            personne (chercher), ou personne que les filtres retiennent\n"
     "  2            erreur dans les arguments\n"
-    "  3            la sortie n'a pas pu être écrite en entier, ou elle va\n"
-    "               dans part2.don lui-même\n"
+    "  3            la sortie (ou le classeur) n'a pas pu être écrite en\n"
+    "               entier, ou elle va dans part2.don lui-même\n"
     "  255          part2.don absent, illisible ou refusé\n";
 std::string valeurManquante(const std::string& option);
 // Les commandes qui lisent : leurs messages, sur la sortie d'erreur.
@@ -170,6 +178,17 @@ constexpr const char* LECTURE_EN_ATTENTE =
 constexpr const char* SORTIE_SUR_LE_FICHIER =
     "la sortie va dans part2.don lui-même : rien n'a été lu ni écrit (redirigez-la vers un autre fichier)";
 std::string sortieIncomplete(const std::string& cause);
+// --format xlsx : le classeur va dans le fichier que --sortie nomme.
+constexpr const char* CLASSEUR_SANS_SORTIE =
+    "--format xlsx écrit un classeur : nommez son fichier avec --sortie FICHIER (rien n'a été lu)";
+constexpr const char* SORTIE_SANS_CLASSEUR =
+    "--sortie ne sert qu'au format xlsx ; un CSV va sur la sortie standard (redirigez-la : > FICHIER)";
+constexpr const char* CLASSEUR_SUR_LE_FICHIER =
+    "--sortie nomme part2.don lui-même : rien n'a été lu ni écrit (nommez un autre fichier)";
+// Le classeur n'a pu être commencé (rien n'a été lu), ou fini (rien n'est
+// resté sous son nom ni à côté).
+std::string classeurImpossible(const std::string& chemin, const std::string& cause);
+std::string classeurIncomplet(const std::string& cause);
 std::string argumentManquant(const std::string& commande, const std::string& parametres);
 
 // Le fichier de données.
