@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "csv.h"
 #include "execution.h"
 #include "generation.h"
 #include "terminal.h"
@@ -34,40 +35,6 @@ Resultat statistiques(const fs::path& d, std::vector<std::string> options) {
     l.arguments = {"statistiques"};
     l.arguments.insert(l.arguments.end(), options.begin(), options.end());
     return executer(d, "", l);
-}
-
-using Table = std::vector<std::vector<std::string>>;
-
-// Un CSV de la RFC 4180 (virgules, guillemets doublés, fins de ligne LF).
-Table lireCsv(const std::string& csv) {
-    Table t(1);
-    std::string champ;
-    bool entre = false, ligneCommencee = false;
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        const char c = csv[i];
-        ligneCommencee = true;
-        if (entre) {
-            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"')
-                champ += '"', ++i;
-            else if (c == '"')
-                entre = false;
-            else
-                champ += c;
-        } else if (c == '"') {
-            entre = true;
-        } else if (c == ',') {
-            t.back().push_back(champ), champ.clear();
-        } else if (c == '\n') {
-            t.back().push_back(champ), champ.clear();
-            t.emplace_back();
-            ligneCommencee = false;
-        } else {
-            champ += c;
-        }
-    }
-    if (ligneCommencee) t.back().push_back(champ);
-    if (t.back().empty()) t.pop_back();
-    return t;
 }
 
 }  // namespace

@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// --format xlsx : le classeur relu de deux façons (LibreOffice Calc le
+// convertit en CSV, comparé à l'export CSV ; son propre XML, un zip, lu pour
+// les types des cellules, l'en-tête figé, le filtre, la mise en page, les
+// graphiques), imprimé en PDF (pdftotext), refusé ou manqué sans rien
+// abîmer, et coupé en feuilles de 1 048 576 lignes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "csv.h"
+#include "execution.h"
+#include "generation.h"
+#include "montages.h"
+#include "situations.h"
+
+namespace {
+
+// Ce qui fait un piège à un tableur : un prénom qui commence comme une
+// formule, un nom aux séparateurs et guillemets, des accents, un étudiant
+// sans choix, des codes négatifs.
+const std::string PIEGES =
+    "4\n"
+    "4\nDu;pont\"le\"\n=1+1\n9.00\t 10.00\t 11.00\t 12.00\n1\nLyon\nLettres modernes\n5\n-6\n"
+    "6\nMartin\n-Chloé\n10.00\t 11.50\t 12.00\t 9.75\n2\nNice\nDroit\n1\n1\nLyon\nInformatique\n2\n2\n"
+    "3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n2\nLyon\nInformatique\n1\n2\nParis\nGénie civil\n3\n4\n"
+    "5\nÉluard\nPaul\n11.00\t 13.75\t 9.50\t 12.00\n0\n";
+
+Resultat lancer(const fs::path& d, const std::vector<std::string>& arguments) {
+    Lancement l;
+    l.arguments = arguments;
+    return executer(d, "", l);
+}
+
+bool sansLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") != 0; }
+bool sansUnzip() { return std::system("command -v unzip >/dev/null 2>&1") != 0; }
+bool sansPoppler() { return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null") != 0; }
+
+// Une commande du système dans le dossier d, sa sortie standard rendue.
+std::string sortieDe(const fs::path& d, const std::string& ligne) {
+    const fs::path sortie = d / "sortie.txt";
+    const std::string complete = "cd " + d.string() + " && HOME=" + d.string() + " " + ligne + " >" + sortie.string() +
+                                 " 2>" + (d / "erreurs.txt").string();
+    EXPECT_EQ(std::system(complete.c_str()), 0) << ligne << " : " << lire(d / "erreurs.txt");
+    return lire(sortie);
+}
+
+// Un membre du zip, tel quel.
+std::string membre(const fs::path& classeur, const std::string& nom) {
+    return sortieDe(classeur.parent_path(), "unzip -p " + classeur.filename().string() + " '" + nom + "'");
+}
+
+// LibreOffice Calc, sans écran, convertit le classeur : en CSV (RFC 4180,
+// UTF-8, les valeurs comme elles s'affichent), ou en un autre format.
+void convertir(const fs::path& classeur, const std::string& vers) {
+    (void)sortieDe(classeur.parent_path(), "soffice --headless --norestore --convert-to " + vers + " --outdir " +
+                                               classeur.parent_path().string() + " " + classeur.filename().string());
+}
+
+std::string lesNoms(const fs::path& d) {
+    std::string s;
+    std::vector<std::string> noms;
+    for (const auto& e : fs::directory_iterator(d)) noms.push_back(e.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    for (const std::string& n : noms) s += n + "\n";
+    return s;
+}
+
+}  // namespace
+
+// LibreOffice relit chaque valeur du classeur comme l'export CSV l'écrit,
+// sur les pièges et sur un fichier généré, entier, filtré et rangé ; il
+// l'enregistre aussi en ODS.
+TEST(Classeur, LibreOfficeRelitChaqueValeurDeLExport) {
+    if (sansLibreOffice()) GTEST_SKIP() << "LibreOffice Calc absent (paquet libreoffice-calc-nogui)";
+    const fs::path pieges = dossierAvecLeFichier(PIEGES);
+    const fs::path genere = pieges / "genere";
+    fs::create_directories(genere);
+    situations::generer(genere, 2000, 31);
+    const struct {
+        fs::path dossier;
+        std::vector<std::string> options;
+    } cas[] = {
+        {pieges, {}},
+        {pieges, {"--moyenne", "--trier", "moyenne"}},
+        {genere, {}},
+        {genere, {"--departement", "droit", "--seulement", "--moyenne"}},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::string> csv = {"exporter", "--format", "csv"};
+        csv.insert(csv.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> xlsx = {"exporter", "--format", "xlsx", "--sortie", "liste.xlsx"};
+        xlsx.insert(xlsx.end(), c.options.begin(), c.options.end());
+        const Resultat attendu = lancer(c.dossier, csv);
+        ASSERT_EQ(attendu.statut, 0) << attendu.erreurs;
+        const Resultat fait = lancer(c.dossier, xlsx);
+        ASSERT_EQ(fait.statut, 0) << fait.erreurs;
+        EXPECT_EQ(fait.sortie, "");
+        convertir(c.dossier / "liste.xlsx", "csv:\"Text - txt - csv (StarCalc)\":44,34,76,1");
+        EXPECT_TRUE(lireCsv(lire(c.dossier / "liste.csv")) == lireCsv(attendu.sortie))
+            << c.dossier << " " << c.options.size() << "\n"
+            << lire(c.dossier / "liste.csv").substr(0, 2000) << "\n---\n"
+            << attendu.sortie.substr(0, 2000);
+    }
+    convertir(pieges / "liste.xlsx", "ods");
+    EXPECT_TRUE(fs::exists(pieges / "liste.ods"));
+}
+
+// Le XML du classeur : les notes des nombres, les textes des chaînes (le
+// prénom « =1+1 » aussi, sans formule), l'en-tête figé et filtrable, les
+// titres répétés, le paysage sur la largeur d'une page, le titre des pages
+// et leurs numéros ; des colonnes à la largeur de leurs noms ; le
+// graphique des statistiques.
+TEST(Classeur, LeXmlDuClasseur) {
+    if (sansUnzip()) GTEST_SKIP() << "unzip absent";
+    const fs::path d = dossierAvecLeFichier(PIEGES);
+    const Resultat r = lancer(d, {"exporter", "--format", "xlsx", "--sortie", "liste.xlsx", "--ville", "lyon"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string feuille = membre(d / "liste.xlsx", "xl/worksheets/sheet1.xml");
+    const std::string classeur = membre(d / "liste.xlsx", "xl/workbook.xml");
+    const std::string styles = membre(d / "liste.xlsx", "xl/styles.xml");
+    for (const char* attendu : {"<pageSetUpPr fitToPage=\"1\"/>",
+                                "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>",
+                                "<autoFilter ref=\"A1:L6\"/>", "orientation=\"landscape\"", "fitToHeight=\"0\"",
+                                "paperSize=\"9\"", "<oddHeader>&amp;Lcandidatures exporter --ville lyon&amp;R",
+                                "<oddFooter>&amp;Cpage &amp;P sur &amp;N</oddFooter>", "<is><t>=1+1</t></is>",
+                                "<is><t>Du;pont\"le\"</t></is>", "<is><t>Génie civil</t></is>"})
+        EXPECT_NE(feuille.find(attendu), std::string::npos) << attendu << "\n" << feuille.substr(0, 3000);
+    EXPECT_EQ(feuille.find("<f>"), std::string::npos) << "aucune formule";
+    EXPECT_NE(classeur.find("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">liste!$1:$1</definedName>"),
+              std::string::npos)
+        << classeur;
+    EXPECT_NE(styles.find("formatCode=\"0.00\""), std::string::npos) << styles;
+    EXPECT_NE(styles.find("<b/>"), std::string::npos) << "l'en-tête en gras";
+    // Les cellules des notes (D à G), des numéros (A), places (H) et codes (K, L) :
+    // des nombres, sans t="…" ; les autres, des textes en ligne.
+    const std::regex nombre("<c r=\"[ADEFGHKL][0-9]+\" s=\"[0-9]+\"><v>-?[0-9.]+</v></c>");
+    const std::regex texte("<c r=\"[BCIJ][0-9]+\"( s=\"[0-9]+\")? t=\"inlineStr\"><is><t>[^<]*</t></is></c>");
+    const auto compter = [&](const std::regex& re) {
+        return std::distance(std::sregex_iterator(feuille.begin(), feuille.end(), re), std::sregex_iterator());
+    };
+    EXPECT_EQ(compter(nombre), 5 * 8) << feuille;     // 5 lignes, 8 colonnes de nombres
+    EXPECT_EQ(compter(texte), 5 * 4 + 4) << feuille;  // 5 lignes de 4 textes, et leurs en-têtes
+    EXPECT_NE(feuille.find("<c r=\"D2\" s=\"3\"><v>9</v></c>"), std::string::npos) << feuille;
+    EXPECT_NE(feuille.find("<c r=\"L2\" s=\"2\"><v>-6</v></c>"), std::string::npos) << feuille;
+    // La colonne des noms au moins aussi large que « Du;pont"le" ».
+    std::smatch largeur;
+    ASSERT_TRUE(std::regex_search(feuille, largeur, std::regex("<col min=\"2\" max=\"2\" width=\"([0-9.]+)\"")));
+    EXPECT_GE(std::stod(largeur[1]), 11.0);
+
+    const Resultat s =
+        lancer(d, {"statistiques", "--format", "xlsx", "--sortie", "tables.xlsx", "--departement", "informatique"});
+    ASSERT_EQ(s.statut, 0) << s.erreurs;
+    const std::string tables = membre(d / "tables.xlsx", "xl/workbook.xml");
+    for (const char* nom : {"choix", "nombres", "notes", "croise", "departements", "villes"})
+        EXPECT_NE(tables.find("<sheet name=\"" + std::string(nom) + "\""), std::string::npos) << nom << tables;
+    for (const char* graphique : {"xl/charts/chart1.xml", "xl/charts/chart2.xml"}) {
+        const std::string g = membre(d / "tables.xlsx", graphique);
+        EXPECT_NE(g.find("<c:barDir val=\"bar\"/>"), std::string::npos) << graphique;
+    }
+    EXPECT_NE(membre(d / "tables.xlsx", "xl/charts/chart1.xml").find("<c:f>departements!$B$2</c:f>"),
+              std::string::npos);
+    const std::string notes = membre(d / "tables.xlsx", "xl/worksheets/sheet3.xml");
+    EXPECT_NE(notes.find("<v>11.25</v>"), std::string::npos) << "la moyenne en maths d'Informatique, un nombre";
+}
+
+// La liste d'une ville et d'un département, imprimée par LibreOffice : sur
+// chaque page, le titre, les douze colonnes et leurs accents, la page et le
+// nombre de pages ; autant de pages que le nombre de lignes le dit.
+TEST(Classeur, UneListeQuiSImprime) {
+    if (sansLibreOffice() || sansPoppler()) GTEST_SKIP() << "LibreOffice Calc ou poppler-utils absents";
+    // Cent trente candidats de Lyon en Droit, et d'autres ailleurs.
+    const int lyonnais = 130;
+    std::string fichier = std::to_string(lyonnais + 20) + "\n";
+    const char* prenoms[] = {"Élodie", "Gaël", "Françoise", "Noé", "Jean-Loïc"};
+    for (int i = 0; i < lyonnais + 20; ++i) {
+        const bool lyon = i < lyonnais;
+        fichier += std::to_string(1000 + i) + "\nNom" + std::string(1, static_cast<char>('A' + i % 26)) +
+                   std::to_string(i) + "\n" + prenoms[i % 5] + "\n12.00\t 13.50\t 9.25\t 14.00\n1\n" +
+                   (lyon ? "Lyon\nDroit" : "Nice\nÉconomie") + "\n" + std::to_string(i % 9) + "\n0\n";
+    }
+    const fs::path d = dossierAvecLeFichier(fichier);
+    const Resultat r = lancer(d, {"exporter", "--format", "xlsx", "--sortie", "liste.xlsx", "--ville", "Lyon",
+                                  "--departement", "Droit", "--seulement", "--trier", "moyenne"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    convertir(d / "liste.xlsx", "pdf");
+    const std::string info = sortieDe(d, "pdfinfo liste.pdf");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("Pages: +([0-9]+)"))) << info;
+    const int pages = std::stoi(m[1]);
+    ASSERT_GE(pages, 2) << "assez de lignes pour plusieurs pages";
+    int lignesDeLaPremiere = 0;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string page =
+            sortieDe(d, "pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " liste.pdf -");
+        for (const char* colonne : {"numéro", "nom", "prénom", "maths", "français", "anglais", "spécialité",
+                                    "place dans la liste", "ville", "département", "code 1", "code 2"})
+            EXPECT_NE(page.find(colonne), std::string::npos) << "page " << p << " : " << colonne << "\n" << page;
+        EXPECT_NE(page.find("candidatures exporter --departement Droit --seulement --trier moyenne --ville Lyon"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(page.find("page " + std::to_string(p) + " sur " + std::to_string(pages)), std::string::npos) << page;
+        EXPECT_NE(page.find("Jean-Loïc"), std::string::npos) << "les accents, sur la page " << p;
+        const std::regex ligne(" Lyon +Droit ");
+        if (p == 1)
+            lignesDeLaPremiere = static_cast<int>(
+                std::distance(std::sregex_iterator(page.begin(), page.end(), ligne), std::sregex_iterator()));
+    }
+    ASSERT_GT(lignesDeLaPremiere, 0);
+    EXPECT_EQ(pages, (lyonnais + lignesDeLaPremiere - 1) / lignesDeLaPremiere)
+        << lignesDeLaPremiere << " lignes sur la première page";
+}
+
+// Ce qui ne peut pas s'écrire : dit clairement, avec son statut, sans que
+// ni le fichier de données ni un classeur d'avant sous ce nom ne changent,
+// et rien laissé à côté.
+TEST(Classeur, RefusEtEchecsNAbimentRien) {
+    const fs::path d = dossierAvecLeFichier(PIEGES);
+    ecrire(d / "avant.xlsx", "un classeur d'avant");
+    fs::create_symlink("part2.don", d / "lien.xlsx");
+    const struct {
+        std::vector<std::string> options;
+        int statut;
+        const char* message;
+    } cas[] = {
+        {{"--format", "xlsx"}, 2, "nommez son fichier avec --sortie FICHIER"},
+        {{"--sortie", "x.xlsx"}, 2, "--sortie ne sert qu'au format xlsx"},
+        {{"--format", "xlsx", "--sortie", "absent/liste.xlsx"},
+         3,
+         "le classeur absent/liste.xlsx ne peut pas être écrit"},
+        {{"--format", "xlsx", "--sortie", "part2.don"}, 3, "--sortie nomme part2.don lui-même"},
+        {{"--format", "xlsx", "--sortie", "lien.xlsx"}, 3, "--sortie nomme part2.don lui-même"},
+        {{"--format", "xlsx", "--sortie", "."}, 3, "ne peut pas être écrit"},
+    };
+    for (const char* commande : {"exporter", "statistiques"})
+        for (const auto& c : cas) {
+            std::vector<std::string> arguments = {commande};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            const Resultat r = lancer(d, arguments);
+            EXPECT_EQ(r.statut, c.statut) << commande << " " << c.options.back() << r.erreurs;
+            EXPECT_TRUE(situations::contient(r.erreurs, c.message)) << r.erreurs;
+            EXPECT_EQ(r.sortie, "");
+            EXPECT_TRUE(lire(d / "part2.don") == PIEGES);
+            EXPECT_EQ(lire(d / "avant.xlsx"), "un classeur d'avant");
+            EXPECT_EQ(lesNoms(d), "avant.xlsx\nlien.xlsx\npart2.don\n") << commande;
+        }
+}
+
+// Un dossier qu'un autre utilisateur ne peut écrire, un système de
+// fichiers plein : le statut 3, la cause, le classeur d'avant intact.
+TEST(Classeur, DossierInterditEtDisquePlein) {
+    if (!situations::root()) GTEST_SKIP() << "il faut être root pour monter une image et changer d'utilisateur";
+    const fs::path base = dossierNeuf(), d = base / "donnees";
+    fs::create_directories(d);
+    // Un fichier assez gros pour que son classeur ne tienne pas dans ce qui
+    // reste de l'image.
+    situations::generer(d, 20000, 5);
+    const std::string donnees = lire(d / "part2.don");
+    montages::Monte petit(base / "petit");
+    montages::monterImage(petit, "mkfs.ext2 -q -F", 2);
+    if (!petit.pourquoi.empty()) GTEST_SKIP() << petit.pourquoi;
+    ecrire(petit.point / "liste.xlsx", "un classeur d'avant");
+    // Le reste de la place pris (dd finit en échec quand le disque est plein).
+    if (std::system(
+            ("dd if=/dev/zero of=" + (petit.point / "plein").string() + " bs=4k count=1M 2>/dev/null").c_str()) == 0)
+        GTEST_SKIP() << "l'image ne s'est pas remplie";
+    const Resultat plein =
+        lancer(d, {"exporter", "--format", "xlsx", "--sortie", (petit.point / "liste.xlsx").string()});
+    EXPECT_EQ(plein.statut, 3) << plein.erreurs;
+    EXPECT_TRUE(situations::contient(plein.erreurs, "le classeur n'a pas pu être écrit en entier")) << plein.erreurs;
+    EXPECT_EQ(lire(petit.point / "liste.xlsx"), "un classeur d'avant");
+    EXPECT_TRUE(lire(d / "part2.don") == donnees);
+    EXPECT_EQ(lesNoms(petit.point), "liste.xlsx\nplein\n");
+
+    const fs::path interdit = base / "interdit";
+    fs::create_directories(interdit);
+    fs::permissions(interdit, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(d, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(d / "part2.don", fs::perms::others_read, fs::perm_options::add);
+    Lancement autre;
+    autre.arguments = {"exporter", "--format", "xlsx", "--sortie", (interdit / "liste.xlsx").string()};
+    autre.utilisateur = situations::AUTRE;
+    autre.groupe = situations::AUTRE;
+    const Resultat refuse = executer(d, "", autre);
+    EXPECT_EQ(refuse.statut, 3) << refuse.erreurs;
+    EXPECT_TRUE(situations::contient(refuse.erreurs, "ne peut pas être écrit")) << refuse.erreurs;
+    EXPECT_TRUE(fs::is_empty(interdit));
+}
+
+// Passé 1 048 576 lignes (l'en-tête compris), la suite dans une autre
+// feuille au même en-tête, et la sortie d'erreur le dit.
+TEST(Classeur, UneFeuillePleineContinueDansUneAutre) {
+    if (sansUnzip()) GTEST_SKIP() << "unzip absent";
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichierDuBureau(f, 100'000, 3, CHOIX_NATIONAUX));
+    ASSERT_EQ(std::fclose(f), 0);
+    const Resultat csv = lancer(d, {"exporter", "--format", "csv"});
+    const long lignes = std::count(csv.sortie.begin(), csv.sortie.end(), '\n') - 1;
+    ASSERT_GT(lignes, 1'048'575) << "assez de lignes pour deux feuilles";
+    const Resultat r = lancer(d, {"exporter", "--format", "xlsx", "--sortie", "tout.xlsx"});
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.erreurs,
+              "candidatures : la feuille « liste » est pleine (1048576 lignes) : la suite va dans « liste (2) »\n");
+    const std::string classeur = membre(d / "tout.xlsx", "xl/workbook.xml");
+    EXPECT_NE(classeur.find("<sheet name=\"liste (2)\""), std::string::npos) << classeur;
+    const std::string premiere = membre(d / "tout.xlsx", "xl/worksheets/sheet1.xml");
+    EXPECT_NE(premiere.find("<dimension ref=\"A1:L1048576\"/>"), std::string::npos) << premiere.substr(0, 400);
+    const std::string seconde = membre(d / "tout.xlsx", "xl/worksheets/sheet2.xml");
+    EXPECT_NE(seconde.find("<dimension ref=\"A1:L" + std::to_string(lignes - 1'048'575 + 1) + "\"/>"),
+              std::string::npos)
+        << seconde.substr(0, 400);
+    EXPECT_NE(seconde.find("<is><t>numéro</t></is>"), std::string::npos) << "le même en-tête";
+}
