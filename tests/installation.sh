@@ -41,7 +41,9 @@ completer() {
 }
 [[ $(completer ex) == exporter ]] || echec "complétion d'une commande : $(completer ex)"
 [[ $(completer exporter --f) == --format ]] || echec "complétion d'une option : $(completer exporter --f)"
-[[ $(completer exporter --format "") == "tableur csv" ]] || echec "complétion d'une valeur"
+[[ $(completer exporter --format "") == "tableur csv xlsx" ]] || echec "complétion d'une valeur"
+touch "$tmp/classeur.xlsx"
+[[ $(cd "$tmp" && completer exporter --sortie cla) == classeur.xlsx ]] || echec "complétion d'un fichier après --sortie"
 [[ $(completer chercher -- "") == "" ]] || echec "après --, rien à compléter"
 
 # Le programme installé, sur une copie de l'exemple installé, comme le dit le manuel.

@@ -138,7 +138,7 @@ constexpr const char* AIDE_EXPORTER =
     "texte qui commence par = + - @ reçoit une apostrophe devant, pour ne pas\n"
     "être pris pour une formule) ; csv suit la RFC 4180 telle quelle (« , »,\n"
     "point décimal, LF). --format xlsx écrit un classeur dans le fichier que\n"
-    "--sortie nomme (sous un nom temporaire, renommé une fois complet) : les\n"
+    "--sortie nomme (sous un nom temporaire, renommé une fois fini) : les\n"
     "notes et les nombres en nombres, les textes en textes, l'en-tête figé et\n"
     "filtrable, prêt à imprimer (paysage, la largeur sur une page, l'en-tête\n"
     "sur chaque page) ; passé 1 048 576 lignes, la suite dans une autre\n"
