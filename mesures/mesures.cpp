@@ -170,7 +170,7 @@ const char* programmeMesure() {
 Mesure lancer(const fs::path& essai, const fs::path& source, const std::string& entree, int coeurs = 0,
               const char* programme = programmeMesure(), const char* argument = nullptr,
               const char* argument2 = nullptr, const char* argument3 = nullptr, const char* argument4 = nullptr,
-              const char* argument5 = nullptr) {
+              const char* argument5 = nullptr, const char* argument6 = nullptr, const char* argument7 = nullptr) {
     fs::create_directories(essai);
     fs::copy_file(source, essai / "part2.don", fs::copy_options::overwrite_existing);
     // La copie fraîche sur le disque avant le départ : sans quoi le fsync du
@@ -198,7 +198,8 @@ Mesure lancer(const fs::path& essai, const fs::path& source, const std::string& 
             for (int c = 0; c < coeurs; ++c) CPU_SET(c, &permis);
             if (sched_setaffinity(0, sizeof permis, &permis) != 0) _exit(120);
         }
-        execl(programme, programme, argument, argument2, argument3, argument4, argument5, static_cast<char*>(nullptr));
+        execl(programme, programme, argument, argument2, argument3, argument4, argument5, argument6, argument7,
+              static_cast<char*>(nullptr));
         _exit(121);
     }
     int etat = 0;
@@ -345,6 +346,43 @@ void PourUnJury(benchmark::State& etat, const Condition& ou, long n, bool tables
                                 : lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), "exporter", "--trier",
                                          "moyenne", "--departement", j.departement.c_str());
         compter(etat, ou, n, m, j.octetsMaillons, copier(ou.essai, j).secondes);
+    }
+}
+
+// Des classeurs : celui d'un département dans toutes les villes (ses seules
+// lignes, un trentième du fichier), et, pour comparer, ce que LibreOffice
+// Calc sans écran prend pour faire un classeur du CSV de ces mêmes lignes
+// (l'autre façon d'en avoir un) ; celui de toutes les lignes (une dizaine de
+// feuilles), pour sa mémoire.
+enum class ClasseurMesure { UnDepartement, LibreOfficeUnDepartement, Tout };
+
+void EnClasseur(benchmark::State& etat, const Condition& ou, long n, ClasseurMesure quoi) {
+    const Jeu& j = jeux.at(n);
+    if (quoi == ClasseurMesure::LibreOfficeUnDepartement && !fs::exists("/usr/bin/soffice"))
+        return etat.SkipWithError("LibreOffice Calc absent (paquet libreoffice-calc-nogui)");
+    const fs::path classeur = ou.essai / "liste.xlsx", csv = dossier / "un_departement.csv";
+    if (quoi == ClasseurMesure::LibreOfficeUnDepartement && !fs::exists(csv)) {
+        const fs::path source = ou.essai / "source";
+        fs::create_directories(source);
+        fs::copy_file(j.enOrdre, source / "part2.don", fs::copy_options::overwrite_existing);
+        const std::string faire = "cd " + source.string() + " && " + programmeMesure() +
+                                  " exporter --format csv --seulement --departement '" + j.departement + "' > " +
+                                  csv.string();
+        verifier(std::system(faire.c_str()) == 0, "le CSV d'un département");
+    }
+    for (auto _ : etat) {
+        fs::remove(classeur);
+        const Mesure m =
+            quoi == ClasseurMesure::UnDepartement
+                ? lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), "exporter", "--seulement", "--departement",
+                         j.departement.c_str(), "--format", "xlsx", ("--sortie=" + classeur.string()).c_str())
+            : quoi == ClasseurMesure::Tout
+                ? lancer(ou.essai, j.enOrdre, "", 0, programmeMesure(), "exporter", "--format", "xlsx",
+                         ("--sortie=" + classeur.string()).c_str())
+                : lancer(ou.essai, j.enOrdre, "", 0, "/usr/bin/soffice", "--headless", "--infilter=CSV:44,34,76,1",
+                         "--convert-to", "xlsx", "--outdir", ou.essai.c_str(), csv.c_str());
+        compter(etat, ou, n, m, quoi == ClasseurMesure::LibreOfficeUnDepartement ? 0 : j.octetsMaillons,
+                copier(ou.essai, j).secondes);
     }
 }
 
@@ -531,6 +569,21 @@ int main(int argc, char** argv) {
                 regler(benchmark::RegisterBenchmark(
                     (std::string(tables ? "statistiques" : "exporter_trie_un_departement") + fin).c_str(),
                     [n, tables, ou](benchmark::State& e) { PourUnJury(e, ou, n, tables); }));
+            const struct {
+                const char* nom;
+                ClasseurMesure quoi;
+            } classeurs[] = {{"classeur_un_departement", ClasseurMesure::UnDepartement},
+                             {"libreoffice_classeur_un_departement", ClasseurMesure::LibreOfficeUnDepartement},
+                             {"classeur_tout", ClasseurMesure::Tout}};
+            // Des secondes par classeur, des minutes pour celui de tout le
+            // fichier national : moins de répétitions.
+            for (const auto& c : classeurs) {
+                auto* b =
+                    benchmark::RegisterBenchmark((std::string(c.nom) + fin).c_str(),
+                                                 [n, c, ou](benchmark::State& e) { EnClasseur(e, ou, n, c.quoi); });
+                regler(b);
+                b->Repetitions(c.quoi == ClasseurMesure::Tout ? 1 : 3);
+            }
             for (const bool exporter : {false, true})
                 regler(benchmark::RegisterBenchmark(
                     (std::string(exporter ? "exporter" : "chercher") + fin).c_str(),

@@ -300,8 +300,12 @@ TEST(Classeur, UneFeuillePleineContinueDansUneAutre) {
     std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
     ASSERT_TRUE(genererFichierDuBureau(f, 100'000, 3, CHOIX_NATIONAUX));
     ASSERT_EQ(std::fclose(f), 0);
-    const Resultat csv = lancer(d, {"exporter", "--format", "csv"});
-    const long lignes = std::count(csv.sortie.begin(), csv.sortie.end(), '\n') - 1;
+    // Les lignes de l'export : une par choix, une par étudiant sans choix.
+    const Resultat nombres = lancer(d, {"statistiques", "--format", "csv", "--table", "nombres"});
+    ASSERT_EQ(nombres.statut, 0) << nombres.erreurs;
+    long lignes = 0;
+    const Table t = lireCsv(nombres.sortie);
+    for (std::size_t i = 1; i < t.size(); ++i) lignes += std::max(1L, std::stol(t[i][0])) * std::stol(t[i][1]);
     ASSERT_GT(lignes, 1'048'575) << "assez de lignes pour deux feuilles";
     const Resultat r = lancer(d, {"exporter", "--format", "xlsx", "--sortie", "tout.xlsx"});
     ASSERT_EQ(r.statut, 0) << r.erreurs;

@@ -227,16 +227,26 @@ TEST(Exporter, UnGrosFichierFiltreEtRangeCommeLExportEntier) {
     ASSERT_EQ(entier.statut, 0) << entier.erreurs;
     const std::vector<std::string> toutes = lignesDe(entier.sortie);
     ASSERT_GT(toutes.size(), 100'000u);
+    std::vector<std::vector<std::string>> lues;
+    for (std::size_t i = 1; i < toutes.size(); ++i) lues.push_back(champs(toutes[i]));
     // Trois départements (le filtre garde l'un ou l'autre) : assez d'étudiants.
     std::set<std::string> departements;
-    for (std::size_t i = 1; i < toutes.size() && departements.size() < 3; ++i)
-        if (!champs(toutes[i])[10].empty()) departements.insert(champs(toutes[i])[10]);
+    for (std::size_t i = 0; i < lues.size() && departements.size() < 3; ++i)
+        if (!lues[i][10].empty()) departements.insert(lues[i][10]);
     std::set<std::string> numerosGardes;
-    for (std::size_t i = 1; i < toutes.size(); ++i)
-        if (departements.count(champs(toutes[i])[10])) numerosGardes.insert(champs(toutes[i])[0]);
+    for (const auto& l : lues)
+        if (departements.count(l[10])) numerosGardes.insert(l[0]);
+    // Les lignes gardées, et la moyenne des quatre notes de chacune (pas son
+    // arrondi écrit), calculée comme le programme la calcule.
     std::vector<std::string> attendues{toutes.front()};
-    for (std::size_t i = 1; i < toutes.size(); ++i)
-        if (numerosGardes.count(champs(toutes[i])[0])) attendues.push_back(toutes[i]);
+    std::vector<std::pair<float, std::string>> moyennes;
+    for (std::size_t i = 0; i < lues.size(); ++i) {
+        if (!numerosGardes.count(lues[i][0])) continue;
+        attendues.push_back(toutes[i + 1]);
+        const auto& c = lues[i];
+        moyennes.emplace_back((std::stof(c[3]) + std::stof(c[4]) + std::stof(c[5]) + std::stof(c[6])) / 4,
+                              toutes[i + 1]);
+    }
     ASSERT_GT(numerosGardes.size(), 8192u) << "assez d'étudiants gardés pour plusieurs parties";
 
     std::vector<std::string> filtrer{"exporter", "--format=csv", "--moyenne"};
@@ -253,16 +263,12 @@ TEST(Exporter, UnGrosFichierFiltreEtRangeCommeLExportEntier) {
         std::vector<std::string> lignes = lignesDe(range.sortie);
         ASSERT_EQ(lignes.size(), attendues.size()) << ou;
         // Les étudiants dans l'ordre de l'export entier, rangés de façon
-        // stable par leur moyenne décroissante (celle des quatre notes, pas
-        // son arrondi écrit) : ce que --trier doit écrire.
-        const auto moyenne = [&](const std::string& ligne) {
-            const std::vector<std::string> c = champs(ligne);
-            return (std::stof(c[3]) + std::stof(c[4]) + std::stof(c[5]) + std::stof(c[6])) / 4;
-        };
-        std::vector<std::string> stable(attendues.begin() + 1, attendues.end());
-        std::stable_sort(stable.begin(), stable.end(),
-                         [&](const std::string& a, const std::string& b) { return moyenne(a) > moyenne(b); });
-        stable.insert(stable.begin(), attendues.front());
+        // stable par leur moyenne décroissante : ce que --trier doit écrire.
+        std::vector<std::pair<float, std::string>> rangees = moyennes;
+        std::stable_sort(rangees.begin(), rangees.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> stable{attendues.front()};
+        for (const auto& [m, ligne] : rangees) stable.push_back(ligne);
         EXPECT_TRUE(lignes == stable) << ou;
     }
 }
