@@ -74,7 +74,8 @@ std::string lesNoms(const fs::path& d) {
 
 // LibreOffice relit chaque valeur du classeur comme l'export CSV l'écrit,
 // sur les pièges et sur un fichier généré, entier, filtré et rangé ; il
-// l'enregistre aussi en ODS.
+// l'enregistre aussi en ODS ; chaque feuille des statistiques est le CSV
+// de sa table ; un filtre qui ne garde personne finit en 1.
 TEST(Classeur, LibreOfficeRelitChaqueValeurDeLExport) {
     if (sansLibreOffice()) GTEST_SKIP() << "LibreOffice Calc absent (paquet libreoffice-calc-nogui)";
     const fs::path pieges = dossierAvecLeFichier(PIEGES);
@@ -108,6 +109,34 @@ TEST(Classeur, LibreOfficeRelitChaqueValeurDeLExport) {
     }
     convertir(pieges / "liste.xlsx", "ods");
     EXPECT_TRUE(fs::exists(pieges / "liste.ods"));
+
+    // Les statistiques : chaque feuille, convertie à part (la dernière
+    // option : toutes les feuilles), égale au CSV de sa table, entière et
+    // filtrée.
+    for (const std::vector<std::string>& filtre :
+         {std::vector<std::string>{}, std::vector<std::string>{"--departement", "droit", "--ville", "lyon"}}) {
+        std::vector<std::string> xlsx = {"statistiques", "--format", "xlsx", "--sortie", "tables.xlsx"};
+        xlsx.insert(xlsx.end(), filtre.begin(), filtre.end());
+        const Resultat fait = lancer(genere, xlsx);
+        ASSERT_EQ(fait.statut, 0) << fait.erreurs;
+        convertir(genere / "tables.xlsx",
+                  "csv:\"Text - txt - csv (StarCalc)\":44,34,76,1,,0,false,true,true,false,false,-1");
+        for (const char* table : {"choix", "nombres", "notes", "croise"}) {
+            std::vector<std::string> csv = {"statistiques", "--format", "csv", "--table", table};
+            csv.insert(csv.end(), filtre.begin(), filtre.end());
+            const Resultat attendu = lancer(genere, csv);
+            ASSERT_EQ(attendu.statut, 0) << attendu.erreurs;
+            EXPECT_TRUE(lireCsv(lire(genere / ("tables-" + std::string(table) + ".csv"))) == lireCsv(attendu.sortie))
+                << table << " " << filtre.size();
+        }
+    }
+    // Un filtre qui ne garde personne : l'en-tête seul, dit, statut 1, comme en CSV.
+    const Resultat personne =
+        lancer(pieges, {"exporter", "--format", "xlsx", "--sortie", "vide.xlsx", "--ville", "Quimper"});
+    EXPECT_EQ(personne.statut, 1);
+    EXPECT_EQ(personne.erreurs, "candidatures : aucun étudiant ne correspond à ces filtres\n");
+    convertir(pieges / "vide.xlsx", "csv:\"Text - txt - csv (StarCalc)\":44,34,76,1");
+    EXPECT_EQ(lireCsv(lire(pieges / "vide.csv")).size(), 1u);
 }
 
 // Le XML du classeur : les notes des nombres, les textes des chaînes (le
