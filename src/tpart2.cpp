@@ -355,9 +355,11 @@ Bilan test(Population& p) {
             return ECHEC;
         case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return ECHEC;
         case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return ECHEC;
+        // La ligne du dialogue sur la sortie standard, et sa cause sur la
+        // sortie d'erreur, que les scripts ne lisent pas.
         case IssueDuChargement::Absent:
             dire(message::FICHIER_ABSENT);
-            if (!pourquoi.empty()) signaler(message::causeDuFichier(pourquoi));
+            signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
             return {};
         // Un fichier est là, mais ne peut être lu : ce n'est pas une fin normale.
         case IssueDuChargement::Illisible:

@@ -593,6 +593,16 @@ TEST(Liens, CheminPlusLongQuePathMax) {
     EXPECT_EQ(std::system(("cd " + d.string() + " && rm -rf " + composant).c_str()), 0);
 }
 
+// Sans fichier, le dialogue dit sa ligne sur la sortie standard, octet pour
+// octet, et la cause sur la sortie d'erreur.
+TEST(Liens, SansFichierLaCauseSurLaSortieDErreur) {
+    const fs::path d = dossierNeuf();
+    const Resultat r = executer(d, "3\n");
+    EXPECT_EQ(r.sortie, "prob ouverture fichier\n");
+    EXPECT_EQ(r.erreurs, "candidatures : part2.don : aucun fichier de ce nom dans le dossier courant\n");
+    EXPECT_EQ(r.statut, 0);
+}
+
 TEST(Liens, UnLienQuiNeMeneNullePartDitPourquoi) {
     const fs::path d = dossierNeuf();
     fs::create_symlink("absent/part2.don", d / "part2.don");
