@@ -30,11 +30,13 @@ set(CPACK_STRIP_FILES ON)
 # Les bibliothèques partagées dont le programme dépend, lues dans l'exécutable
 # quand dpkg-shlibdeps est là ; sinon celles de Debian 12.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+# sensible-pager, le pager que le système a choisi, vient de sensible-utils.
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "sensible-utils")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libreadline8 (>= 6.0), libutf8proc2 (>= 2.5), libxxhash0 (>= 0.8), libxlsxwriter1 (>= 1.1)")
+      "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libreadline8 (>= 6.0), libutf8proc2 (>= 2.5), libxxhash0 (>= 0.8), libxlsxwriter1 (>= 1.1), sensible-utils")
 endif()
 
 # Le journal, les nouvelles et le copyright du paquet, dans sa documentation

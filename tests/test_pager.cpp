@@ -164,6 +164,33 @@ TEST(Pager, UneLongueListeDHomonymes) {
               std::string::npos);
 }
 
+// Le pager choisi : $PAGER, lancé par le shell comme man le lance (un chemin,
+// des options, une redirection) ; sans PAGER, sensible-pager, qui suit les
+// réglages du système (l'alternative pager de Debian), avant less.
+TEST(Pager, LeChoixDuPager) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierNeuf();
+    ecrire(d / "part2.don", longuePopulation(200));
+    fs::create_directories(d / "chemin");
+    ecrire(d / "chemin" / "sensible-pager", "#!/bin/sh\ncat > \"$PWD/recu-sensible\"; echo SENSIBLE PARTI\n");
+    fs::permissions(d / "chemin" / "sensible-pager", fs::perms::owner_all);
+    const struct {
+        std::string avant;  // devant le programme, après PAGER=cat
+        const char* recu;
+        const char* dit;
+    } cas[] = {
+        {"env -u PAGER PATH=" + (d / "chemin").string() + ":/usr/bin:/bin", "recu-sensible", "SENSIBLE PARTI"},
+        {"PAGER='/bin/cat -u > recu-cat; echo CAT PARTI'", "recu-cat", "CAT PARTI"},
+    };
+    for (const auto& c : cas) {
+        Terminal t(d, "chercher nom", c.avant);
+        ASSERT_TRUE(t.attendre(c.dit)) << c.avant << t.ecran();
+        ASSERT_TRUE(t.termine(0)) << t.ecran();
+        const std::string recu = lire(d / c.recu);
+        EXPECT_NE(recu.find("Nom0200"), std::string::npos) << c.avant << recu.substr(0, 300);
+    }
+}
+
 }  // namespace
 
 namespace {

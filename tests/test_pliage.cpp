@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commun/pliage.h"
+#include "ecran/pagination.h"
 
 namespace {
 
@@ -65,3 +66,38 @@ TEST(Pliage, CasseEtAccents) {
 }
 
 }  // namespace
+
+// Les lignes que prend à l'écran ce qui y est écrit, sur un écran de dix
+// colonnes, écrit d'un coup ou octet par octet (un caractère coupé entre deux
+// écritures) : les idéogrammes comptent deux colonnes et passent en entier à
+// la ligne suivante, un accent combinant aucune, une tabulation jusqu'au
+// prochain multiple de huit.
+TEST(LignesALEcran, LaLargeurDeChaqueCaractere) {
+    const struct {
+        const char* texte;
+        int lignes, colonne;
+    } cas[] = {
+        {"abcdefghij", 0, 10},                                                    // dix colonnes : tient
+        {"abcdefghijk", 1, 1},                                                    // onze : une ligne de plus
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 0, 10},  // « é » : une colonne chacun
+        {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", 0, 10},  // accent combinant
+        {"\u6771\u4eac\u6771\u4eac\u6771", 0, 10},       // cinq idéogrammes : dix colonnes
+        {"\u6771\u4eac\u6771\u4eac\u6771\u4eac", 1, 2},  // six : le dernier à la ligne
+        {"abcdefghi\u6771", 1, 2},                       // un idéogramme qui ne tient plus passe entier
+        {"ab\tc", 0, 9},                                 // tabulation : jusqu'à la colonne 8
+        {"abc\ndef\n", 2, 0},
+    };
+    for (const auto& c : cas) {
+        for (const bool parOctet : {false, true}) {
+            LignesALEcran e;
+            e.largeur = 10;
+            const std::string t = c.texte;
+            if (parOctet)
+                for (const char o : t) e.compter(&o, 1);
+            else
+                e.compter(t.data(), t.size());
+            EXPECT_EQ(e.lignes, c.lignes) << c.texte << (parOctet ? " (octet par octet)" : "");
+            EXPECT_EQ(e.colonne, c.colonne) << c.texte << (parOctet ? " (octet par octet)" : "");
+        }
+    }
+}

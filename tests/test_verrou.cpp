@@ -74,6 +74,19 @@ struct CasFuse {
 };
 void PrintTo(const CasFuse& c, std::ostream* os) { *os << c.nom; }
 
+// Ce que tient le dossier source, une fois que FUSE a fini de rendre les
+// fichiers fermés : un fichier remplacé encore ouvert à travers le montage y
+// reste un instant caché (.fuse_hidden…), jusqu'à ce que sa fermeture,
+// envoyée par le noyau sans attendre, arrive à bindfs (dix secondes au plus).
+std::string contenuUneFoisRendu(const fs::path& source) {
+    std::string contenu = contenuDuDossier(source);
+    for (int i = 0; i < 1000 && contenu.find(".fuse_hidden") != std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        contenu = contenuDuDossier(source);
+    }
+    return contenu;
+}
+
 class AtraversFuse : public testing::TestWithParam<CasFuse> {
    protected:
     // Le dossier source et son montage bindfs ; faux (l'essai sauté) si la
@@ -127,7 +140,7 @@ TEST_P(AtraversFuse, UneExecutionAuMenuRetientLesAutresChemins) {
         const Resultat r = attendre(p, ajout);
         EXPECT_EQ(r.statut, 0) << c.nom << r.sortie << r.erreurs;
         EXPECT_TRUE(contient(lire(source / "part2.don"), "Brest\nArt\n")) << c.nom;
-        EXPECT_EQ(contenuDuDossier(source), "part2.don\n") << c.nom;
+        EXPECT_EQ(contenuUneFoisRendu(source), "part2.don\n") << c.nom;
     }
 }
 
@@ -150,7 +163,7 @@ TEST_P(AtraversFuse, DeuxAjoutsALaFoisParDeuxCheminsRienNeSePerd) {
     for (const std::string& v : ajoutes) EXPECT_TRUE(contient(fin, "\n" + v + "\nArt\n")) << v;
     EXPECT_GE(ajoutes.size(), static_cast<std::size_t>(TOURS));
     EXPECT_EQ(executer(montage_->point, "3\n").statut, 0);
-    EXPECT_EQ(contenuDuDossier(source_), "lien.don\npart2.don\n");
+    EXPECT_EQ(contenuUneFoisRendu(source_), "lien.don\npart2.don\n");
     RecordProperty("ajouts", static_cast<int>(ajoutes.size()));
     std::printf("%zu ajouts faits en %d tours\n", ajoutes.size(), TOURS);
 }

@@ -48,6 +48,8 @@ std::string plier(std::string_view texte) {
     return r;
 }
 
+int largeurDuCaractere(char32_t point) { return std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(point))); }
+
 std::size_t largeurAffichee(std::string_view texte) {
     const auto* octets = reinterpret_cast<const utf8proc_uint8_t*>(texte.data());
     std::size_t largeur = 0;

@@ -13,3 +13,5 @@ std::string plier(std::string_view texte);
 // Combien de colonnes le texte prend à l'écran (un « é » une, un caractère
 // combinant aucune), pour aligner des colonnes.
 std::size_t largeurAffichee(std::string_view texte);
+// Celles d'un seul caractère (un point de code Unicode) : 0, 1 ou 2.
+int largeurDuCaractere(char32_t point);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commun/pliage.h"
 #include "commun/signaux.h"
 #include "lignes/tampon.h"
 
@@ -36,11 +37,13 @@ bool dansLeChemin(const std::string& programme) {
 }
 
 // La commande du pager : $PAGER tel que l'utilisateur l'a écrit (une
-// commande du shell, options comprises) ; vide ou « cat », pas de pager ;
-// sans PAGER, less, sinon more, s'ils sont là.
+// commande du shell, options comprises, lancée par le shell comme man le
+// fait) ; vide, pas de pager ; sans PAGER, celui que le système a choisi
+// (sensible-pager, puis l'alternative pager de Debian), sinon less, sinon
+// more, s'ils sont là.
 std::string commandeDuPager() {
-    if (const char* p = std::getenv("PAGER")) return std::strcmp(p, "cat") == 0 ? "" : p;
-    for (const char* p : {"less", "more"})
+    if (const char* p = std::getenv("PAGER")) return p;
+    for (const char* p : {"sensible-pager", "pager", "less", "more"})
         if (dansLeChemin(p)) return p;
     return "";
 }
@@ -62,7 +65,7 @@ SortiePaginee::SortiePaginee() {
     winsize w{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
         hauteur = w.ws_row;
-        largeur = w.ws_col;
+        ecran.largeur = w.ws_col;
     }
     cookie_io_functions_t fonctions{};
     fonctions.write = ecrire;
@@ -71,24 +74,38 @@ SortiePaginee::SortiePaginee() {
 
 SortiePaginee::~SortiePaginee() { (void)fermer(); }
 
-// Les lignes que prend à l'écran ce qui est écrit : une par fin de ligne, et
-// une de plus chaque fois qu'une ligne dépasse la largeur (les octets de
-// suite d'un caractère UTF-8 ne prennent pas de place).
-void SortiePaginee::compter(const char* octets, std::size_t taille) {
+void LignesALEcran::compter(const char* octets, std::size_t taille) {
     for (std::size_t i = 0; i < taille; ++i) {
         const unsigned char c = static_cast<unsigned char>(octets[i]);
+        if (suites > 0 && (c & 0xC0) == 0x80) {
+            point = point << 6 | (c & 0x3F);
+            if (--suites == 0) avancer(largeurDuCaractere(point));
+            continue;
+        }
+        if (suites > 0) avancer(1), suites = 0;  // un caractère coupé
         if (c == '\n') {
             ++lignes;
             colonne = 0;
         } else if (c == '\t') {
-            colonne = (colonne / 8 + 1) * 8;
-        } else if ((c & 0xC0) != 0x80) {
-            ++colonne;
+            avancer((colonne / 8 + 1) * 8 - colonne);
+        } else if ((c & 0xE0) == 0xC0) {
+            point = c & 0x1F, suites = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            point = c & 0x0F, suites = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            point = c & 0x07, suites = 3;
+        } else {
+            avancer(1);
         }
-        if (colonne > largeur) {
-            ++lignes;
-            colonne -= largeur;
-        }
+    }
+}
+
+// Un caractère qui ne tient plus sur la ligne passe en entier à la suivante.
+void LignesALEcran::avancer(int colonnes) {
+    colonne += colonnes;
+    if (colonne > largeur) {
+        ++lignes;
+        colonne = colonnes;
     }
 }
 
@@ -101,9 +118,9 @@ ssize_t SortiePaginee::ecrire(void* moi, const char* octets, std::size_t taille)
         e = ecrireDansDescripteur(s.tube, octets, taille);
     } else {
         s.garde.append(octets, taille);
-        s.compter(octets, taille);
+        s.ecran.compter(octets, taille);
         // Une ligne reste pour ce qui suit l'affichage.
-        if (s.lignes < s.hauteur) return tout;
+        if (s.ecran.lignes < s.hauteur) return tout;
         if (!s.lancerLePager()) {
             s.direct = true;
             const bool ecrit = std::fwrite(s.garde.data(), 1, s.garde.size(), stdout) == s.garde.size();

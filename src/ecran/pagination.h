@@ -1,15 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Au terminal, un long affichage passe par le pager de l'utilisateur : $PAGER,
-// sinon less (ou more), comme le font les outils en ligne de commande
-// habituels. Ce qui tient dans l'écran s'affiche simplement. Pendant que le
+// sinon celui du système, sinon less (ou more), comme le font les outils en
+// ligne de commande habituels. Ce qui tient dans l'écran s'affiche simplement. Pendant que le
 // pager tourne, Ctrl-C et Ctrl-\ sont à lui : le programme les ignore.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+
+// Combien de lignes de l'écran prend ce qui y est écrit, écrit en plusieurs
+// fois : une par fin de ligne, et une de plus chaque fois qu'une ligne
+// dépasse la largeur, chaque caractère compté de sa largeur à l'écran (deux
+// colonnes pour un idéogramme, aucune pour un accent combinant, un octet qui
+// n'est pas de l'UTF-8 une) ; un caractère qui ne tient plus passe en entier
+// à la ligne suivante.
+struct LignesALEcran {
+    int largeur = 80;
+    int lignes = 0, colonne = 0;
+    void compter(const char* octets, std::size_t taille);
+
+   private:
+    // Le caractère UTF-8 en cours, d'un appel à l'autre : ses bits lus, et
+    // combien d'octets de suite il attend encore.
+    char32_t point = 0;
+    int suites = 0;
+    void avancer(int colonnes);
+};
 
 class SortiePaginee {
    public:
@@ -30,11 +50,11 @@ class SortiePaginee {
    private:
     static ssize_t ecrire(void* moi, const char* octets, std::size_t taille);
     bool lancerLePager();
-    void compter(const char* octets, std::size_t taille);
 
     std::FILE* flux_ = nullptr;
     std::string garde;  // ce qui tient encore dans l'écran
-    int lignes = 0, colonne = 0, hauteur = 24, largeur = 80;
+    LignesALEcran ecran;
+    int hauteur = 24;
     int tube = -1;  // vers le pager, une fois lancé
     pid_t pager = -1;
     bool direct = false;  // pas de pager : tout va à la sortie standard
