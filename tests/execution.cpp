@@ -14,19 +14,46 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-fs::path dossierNeuf() {
-    // Les essais tournent en parallèle : chacun a son dossier, au nom de l'essai.
-    const testing::TestInfo* essai = testing::UnitTest::GetInstance()->current_test_info();
-    std::string complet = std::string(essai->test_suite_name()) + "." + essai->name();
+namespace {
+
+// Les essais tournent en parallèle : chacun a son dossier, au nom de l'essai.
+fs::path dossierDe(const testing::TestInfo& essai) {
+    std::string complet = std::string(essai.test_suite_name()) + "." + essai.name();
     for (char& c : complet)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') c = '_';
-    fs::path d = fs::path(ESSAIS) / complet;
+    return fs::path(ESSAIS) / complet;
+}
+
+// Un essai réussi (ou sauté) efface son dossier à sa fin ; un essai manqué
+// le garde pour qu'on y regarde, et dit où.
+class NettoyageDesDossiers : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& essai) override {
+        const fs::path d = dossierDe(essai);
+        std::error_code e;
+        if (!fs::exists(d, e)) return;
+        if (essai.result()->Failed())
+            std::printf("Le dossier de l'essai est gardé : %s\n", d.c_str());
+        else
+            fs::remove_all(d, e);
+    }
+};
+
+const bool nettoyageInscrit = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new NettoyageDesDossiers);
+    return true;
+}();
+
+}  // namespace
+
+fs::path dossierNeuf() {
+    const fs::path d = dossierDe(*testing::UnitTest::GetInstance()->current_test_info());
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
