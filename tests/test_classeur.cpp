@@ -6,10 +6,14 @@
 // abîmer, et coupé en feuilles de 1 048 576 lignes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "csv.h"
@@ -349,4 +353,34 @@ TEST(Classeur, UneFeuillePleineContinueDansUneAutre) {
               std::string::npos)
         << seconde.substr(0, 400);
     EXPECT_NE(seconde.find("<is><t>numéro</t></is>"), std::string::npos) << "le même en-tête";
+}
+
+// Un arrêt demandé (Ctrl-C, SIGTERM) pendant l'écriture d'un grand
+// classeur : le programme s'arrête par ce signal, et ni le nom temporaire
+// ni le nom demandé ne restent ; un classeur d'avant sous ce nom est intact.
+TEST(Classeur, UnArretPendantLEcritureNeLaisseRien) {
+    const fs::path d = dossierNeuf();
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichierDuBureau(f, 60'000, 9, CHOIX_NATIONAUX));
+    ASSERT_EQ(std::fclose(f), 0);
+    ecrire(d / "liste.xlsx", "un classeur d'avant");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        Lancement l;
+        l.arguments = {"exporter", "--format", "xlsx", "--sortie", "liste.xlsx"};
+        Processus p = demarrer(d, l);
+        // Le nom temporaire apparu : l'écriture est en cours.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool enCours = false;
+        while (!enCours && std::chrono::steady_clock::now() < limite) {
+            for (const auto& e : fs::directory_iterator(d))
+                enCours = enCours || e.path().filename().string().rfind(".liste.xlsx.", 0) == 0;
+            if (!enCours) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(enCours) << "le classeur temporaire n'est pas apparu";
+        ASSERT_EQ(kill(p.pid, signal), 0);
+        const Resultat r = attendre(p, "");
+        EXPECT_EQ(r.statut, 128 + signal) << r.erreurs;
+        EXPECT_EQ(lesNoms(d), "liste.xlsx\npart2.don\n") << signal;
+        EXPECT_EQ(lire(d / "liste.xlsx"), "un classeur d'avant");
+    }
 }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "commun/descripteur.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
+#include "commun/signaux.h"
 #include "disque/fichier.h"
 
 namespace {
@@ -48,6 +51,40 @@ std::string maintenant() {
     return texte;
 }
 
+// Le nom temporaire du classeur en cours, pour le gestionnaire des arrêts :
+// un classeur de tout un fichier prend des minutes, et Ctrl-C (ou un autre
+// arrêt demandé) pendant ce temps ne doit rien laisser à côté du nom
+// demandé. Un tableau fixe : le gestionnaire ne fait qu'unlink, puis le
+// signal reprend son effet.
+char temporaireEnCours[4096] = "";
+struct sigaction avantLesArrets[std::size(SIGNAUX_D_ARRET)];
+
+void effacerPuisSArreter(int signal) {
+    if (temporaireEnCours[0]) (void)::unlink(temporaireEnCours);
+    for (std::size_t i = 0; i < std::size(SIGNAUX_D_ARRET); ++i)
+        if (SIGNAUX_D_ARRET[i] == signal) (void)::sigaction(signal, &avantLesArrets[i], nullptr);
+    (void)::raise(signal);
+}
+
+void effacerAuxArrets(const std::string& chemin) {
+    if (chemin.size() >= sizeof temporaireEnCours) return;
+    std::memcpy(temporaireEnCours, chemin.c_str(), chemin.size() + 1);
+    struct sigaction a {};
+    a.sa_handler = effacerPuisSArreter;
+    sigemptyset(&a.sa_mask);
+    for (std::size_t i = 0; i < std::size(SIGNAUX_D_ARRET); ++i) {
+        (void)::sigaction(SIGNAUX_D_ARRET[i], nullptr, &avantLesArrets[i]);
+        // Un signal ignoré au lancement (nohup, arrière-plan) le reste.
+        if (avantLesArrets[i].sa_handler != SIG_IGN) (void)::sigaction(SIGNAUX_D_ARRET[i], &a, nullptr);
+    }
+}
+
+void neRienEffacerAuxArrets() {
+    for (std::size_t i = 0; i < std::size(SIGNAUX_D_ARRET); ++i)
+        (void)::sigaction(SIGNAUX_D_ARRET[i], &avantLesArrets[i], nullptr);
+    temporaireEnCours[0] = '\0';
+}
+
 // Assez large pour un nom, pas au point qu'une colonne prenne la page.
 constexpr std::size_t LARGEUR_MAX = 50;
 constexpr std::size_t LARGEUR_D_UN_TITRE = 16;
@@ -58,7 +95,10 @@ Classeur::Classeur(std::string chemin, std::string titre) : chemin_(std::move(ch
 
 Classeur::~Classeur() {
     if (classeur_) lxw_workbook_free(classeur_);
-    if (!publie_ && !temporaire_.empty()) (void)::unlink(temporaire_.c_str());
+    if (temporaire_.empty()) return;
+    const SignauxRetenus retenus;
+    if (!publie_) (void)::unlink(temporaire_.c_str());
+    neRienEffacerAuxArrets();
 }
 
 int Classeur::ouvrir() {
@@ -69,9 +109,16 @@ int Classeur::ouvrir() {
     // Un nom que personne ne peut prévoir ni occuper d'avance, à côté du
     // nom demandé : le renommer ensuite ne change pas de système de fichiers.
     std::string modele = (std::filesystem::path(dossier_) / ("." + p.filename().string() + ".XXXXXX")).string();
-    Descripteur fd(::mkstemp(modele.data()));
-    if (!fd) return errno;
-    temporaire_ = modele;
+    // Les arrêts retenus le temps de créer le fichier et de noter son nom :
+    // un Ctrl-C entre les deux le laisserait derrière.
+    Descripteur fd;
+    {
+        SignauxRetenus retenus;
+        fd.reset(::mkstemp(modele.data()));
+        if (!fd) return errno;
+        temporaire_ = modele;
+        effacerAuxArrets(temporaire_);
+    }
     // Les droits d'un fichier que l'on crée (mkstemp ne donne que 0600).
     const mode_t masque = ::umask(0);
     ::umask(masque);
@@ -215,8 +262,13 @@ int Classeur::publier(std::string& cause) {
         Descripteur fd(::open(temporaire_.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd || ::fsync(fd.get()) != 0) return echec("synchronisation du classeur");
     }
-    if (::rename(temporaire_.c_str(), chemin_.c_str()) != 0) return echec("renommage du classeur");
-    publie_ = true;
+    {
+        // Renommé, le fichier n'est plus à effacer : les deux d'un coup.
+        const SignauxRetenus retenus;
+        if (::rename(temporaire_.c_str(), chemin_.c_str()) != 0) return echec("renommage du classeur");
+        publie_ = true;
+        neRienEffacerAuxArrets();
+    }
     Descripteur dossier(::open(dossier_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dossier || ::fsync(dossier.get()) != 0) return echec("synchronisation du dossier du classeur");
     return 0;
