@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "csv.h"
 #include "execution.h"
 #include "generation.h"
 #include "situations.h"
@@ -151,17 +152,28 @@ TEST(Exporter, UnOctetAProtegerAChaquePlaceDuChamp) {
     }
 }
 
+// Le même fichier généré deux fois : tel quel (dans le désordre) et tel
+// que le programme le réécrit (dans l'ordre, chaque ligne comme il l'écrit).
+struct DeuxCopies {
+    fs::path desordre, enOrdre;
+};
+DeuxCopies deuxCopies(unsigned graine) {
+    const fs::path d = dossierNeuf();
+    DeuxCopies c{d / "desordre", d / "en_ordre"};
+    fs::create_directories(c.desordre);
+    fs::create_directories(c.enOrdre);
+    situations::generer(c.desordre, 60'000, graine);
+    fs::copy_file(c.desordre / "part2.don", c.enOrdre / "part2.don");
+    EXPECT_EQ(executer(c.enOrdre, "3\n").statut, 0);
+    return c;
+}
+
 // Un fichier assez gros pour être exporté par parties, sur l'équipe de
 // fils : dans le désordre (la chaîne triée au chargement est redécoupée en
 // la parcourant) ou tel que le programme l'écrit (les petites parties notées
 // au chargement), l'export est le même, et chaque choix y est une ligne.
 TEST(Exporter, UnGrosFichierParPartiesCommeDansLeDesordre) {
-    const fs::path d = dossierNeuf(), desordre = d / "desordre", enOrdre = d / "en_ordre";
-    fs::create_directories(desordre);
-    fs::create_directories(enOrdre);
-    situations::generer(desordre, 60'000, 17);
-    fs::copy_file(desordre / "part2.don", enOrdre / "part2.don");
-    ASSERT_EQ(executer(enOrdre, "3\n").statut, 0);
+    const auto [desordre, enOrdre] = deuxCopies(17);
     ASSERT_TRUE(lire(enOrdre / "part2.don") != lire(desordre / "part2.don"));
 
     const Resultat a = commande(desordre, {"exporter", "--format=csv"});
@@ -192,43 +204,24 @@ TEST(Exporter, UnGrosFichierParPartiesCommeDansLeDesordre) {
 // entier qui passent le filtre, dans le même ordre ; rangés par une note,
 // la meilleure d'abord, à égalité dans l'ordre des noms.
 TEST(Exporter, UnGrosFichierFiltreEtRangeCommeLExportEntier) {
-    const fs::path d = dossierNeuf(), desordre = d / "desordre", enOrdre = d / "en_ordre";
-    fs::create_directories(desordre);
-    fs::create_directories(enOrdre);
-    situations::generer(desordre, 60'000, 23);
-    fs::copy_file(desordre / "part2.don", enOrdre / "part2.don");
-    ASSERT_EQ(executer(enOrdre, "3\n").statut, 0);
-
-    // Les colonnes du CSV avec --moyenne : numéro, nom, prénom, quatre notes,
-    // la moyenne, la place, la ville, le département, deux codes.
-    const auto champs = [](const std::string& ligne) {
-        std::vector<std::string> c(1);
-        bool entreGuillemets = false;
-        for (std::size_t i = 0; i < ligne.size(); ++i) {
-            const char o = ligne[i];
-            if (o == '"' && entreGuillemets && i + 1 < ligne.size() && ligne[i + 1] == '"')
-                c.back() += '"', ++i;
-            else if (o == '"')
-                entreGuillemets = !entreGuillemets;
-            else if (o == ',' && !entreGuillemets)
-                c.emplace_back();
-            else
-                c.back() += o;
-        }
-        return c;
-    };
+    const auto [desordre, enOrdre] = deuxCopies(23);
+    // Les lignes d'une sortie, telles quelles : aucun champ généré ne tient
+    // de fin de ligne, chaque ligne est celle d'un rang du CSV lu.
     const auto lignesDe = [](const std::string& sortie) {
         std::vector<std::string> l;
         std::istringstream lu(sortie);
         for (std::string ligne; std::getline(lu, ligne);) l.push_back(ligne);
         return l;
     };
+    // Les colonnes du CSV avec --moyenne : numéro, nom, prénom, quatre notes,
+    // la moyenne, la place, la ville, le département, deux codes.
     const Resultat entier = commande(enOrdre, {"exporter", "--format=csv", "--moyenne"});
     ASSERT_EQ(entier.statut, 0) << entier.erreurs;
     const std::vector<std::string> toutes = lignesDe(entier.sortie);
     ASSERT_GT(toutes.size(), 100'000u);
-    std::vector<std::vector<std::string>> lues;
-    for (std::size_t i = 1; i < toutes.size(); ++i) lues.push_back(champs(toutes[i]));
+    Table lues = lireCsv(entier.sortie);
+    ASSERT_EQ(lues.size(), toutes.size());
+    lues.erase(lues.begin());
     // Trois départements (le filtre garde l'un ou l'autre) : assez d'étudiants.
     std::set<std::string> departements;
     for (std::size_t i = 0; i < lues.size() && departements.size() < 3; ++i)

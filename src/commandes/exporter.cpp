@@ -208,14 +208,8 @@ int exporter(const LigneDeCommande& ligne) {
             return 2;
         }
     }
-    if (const int refus = sortieSansClasseur(ligne)) return refus;
-    // Le classeur commencé avant de lire : un nom refusé ne coûte pas la lecture.
     std::unique_ptr<Classeur> classeur;
-    if (enClasseur(ligne)) {
-        int refus = 0;
-        classeur = ouvrirLeClasseur(ligne, "exporter", refus);
-        if (!classeur) return refus;
-    }
+    if (const int refus = classeurDemande(ligne, "exporter", classeur)) return refus;
     // Filtrés, seuls les candidats exportés restent en mémoire.
     const Selection garde{[&](const Candidat& c) { return e.garde(c); }, e.sansChoix};
     const bool filtrer = !e.filtre.vide() || e.sansChoix || e.rang > 0;

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <utility>
+
 #include "commandes/commandes_communes.h"
 #include "commun/messages.h"
 #include "disque/fichier.h"
@@ -23,23 +26,17 @@ std::string titreDeLaLigne(const LigneDeCommande& ligne, const std::string& comm
 
 }  // namespace
 
-bool enClasseur(const LigneDeCommande& ligne) {
+int classeurDemande(const LigneDeCommande& ligne, const std::string& commande, std::unique_ptr<Classeur>& classeur) {
     const std::string* format = derniereValeur(ligne, "--format");
-    return format && *format == "xlsx";
-}
-
-int sortieSansClasseur(const LigneDeCommande& ligne) {
-    if (enClasseur(ligne) || !derniereValeur(ligne, "--sortie")) return 0;
-    signaler(message::SORTIE_SANS_CLASSEUR);
-    return 2;
-}
-
-std::unique_ptr<Classeur> ouvrirLeClasseur(const LigneDeCommande& ligne, const std::string& commande, int& statut) {
     const std::string* sortie = derniereValeur(ligne, "--sortie");
+    if (!format || *format != "xlsx") {
+        if (!sortie) return 0;
+        signaler(message::SORTIE_SANS_CLASSEUR);
+        return 2;
+    }
     if (!sortie || sortie->empty()) {
         signaler(message::CLASSEUR_SANS_SORTIE);
-        statut = 2;
-        return nullptr;
+        return 2;
     }
     // Le fichier de données lui-même, sous ce nom ou un autre : jamais
     // remplacé par un classeur.
@@ -48,16 +45,15 @@ std::unique_ptr<Classeur> ouvrirLeClasseur(const LigneDeCommande& ligne, const s
     if (::stat(sortie->c_str(), &voulu) == 0 && ::stat(NOM_FICHIER, &donnees) == 0 && voulu.st_dev == donnees.st_dev &&
         voulu.st_ino == donnees.st_ino) {
         signaler(message::CLASSEUR_SUR_LE_FICHIER);
-        statut = STATUT_SORTIE_INCOMPLETE;
-        return nullptr;
+        return STATUT_SORTIE_INCOMPLETE;
     }
     auto c = std::make_unique<Classeur>(*sortie, titreDeLaLigne(ligne, commande));
     if (const int erreur = c->ouvrir()) {
         signaler(message::classeurImpossible(*sortie, cause(erreur)));
-        statut = STATUT_SORTIE_INCOMPLETE;
-        return nullptr;
+        return STATUT_SORTIE_INCOMPLETE;
     }
-    return c;
+    classeur = std::move(c);
+    return 0;
 }
 
 int publierLeClasseur(Classeur& c, int statut) {

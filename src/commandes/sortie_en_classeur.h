@@ -10,16 +10,12 @@
 #include "classeur/classeur.h"
 #include "commandes/arguments.h"
 
-// Le format demandé est-il xlsx ?
-bool enClasseur(const LigneDeCommande& ligne);
-
-// Le classeur de --sortie, ouvert sous son nom temporaire ; ou nul, statut
-// reçoit alors le statut de sortie (2 : --sortie manque ; 3 : le nom est le
-// fichier de données, ou le dossier refuse), la cause dite.
-std::unique_ptr<Classeur> ouvrirLeClasseur(const LigneDeCommande& ligne, const std::string& commande, int& statut);
-
-// --sortie sans --format xlsx : refusée (2), la raison dite ; 0 sinon.
-int sortieSansClasseur(const LigneDeCommande& ligne);
+// Le classeur que la ligne demande (--format xlsx), commencé avant de lire
+// sous son nom temporaire : un nom refusé ne coûte pas la lecture. 0 (et
+// classeur nul sans --format xlsx), ou le statut de sortie, la cause dite :
+// 2, --sortie manque, ou vient sans --format xlsx ; 3, le nom est le
+// fichier de données, ou le dossier refuse.
+int classeurDemande(const LigneDeCommande& ligne, const std::string& commande, std::unique_ptr<Classeur>& classeur);
 
 // Le classeur publié : statut, ou STATUT_SORTIE_INCOMPLETE, la cause dite.
 int publierLeClasseur(Classeur& c, int statut);

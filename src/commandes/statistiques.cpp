@@ -249,14 +249,8 @@ std::string enTexte(const Statistiques& s, const std::string* table, const Filtr
 
 int statistiques(const LigneDeCommande& ligne) {
     const FiltreDesLieux filtre = filtreDe(ligne);
-    if (const int refus = sortieSansClasseur(ligne)) return refus;
-    // Le classeur commencé avant de lire : un nom refusé ne coûte pas la lecture.
     std::unique_ptr<Classeur> classeur;
-    if (enClasseur(ligne)) {
-        int refus = 0;
-        classeur = ouvrirLeClasseur(ligne, "statistiques", refus);
-        if (!classeur) return refus;
-    }
+    if (const int refus = classeurDemande(ligne, "statistiques", classeur)) return refus;
     const std::string* table = derniereValeur(ligne, "--table");
     const std::string* format = derniereValeur(ligne, "--format");
     CompteAuChargement compte(filtre);
