@@ -228,7 +228,7 @@ struct Reunion {
         etudiantsGardes += l.etudiants;
     }
 
-    Statistiques statistiques() && {
+    Statistiques rendre() && {
         Statistiques s;
         for (std::size_t v = 0; v < lieux.size(); ++v)
             for (std::size_t d = 0; d < lieux[v].size(); ++d)
@@ -275,7 +275,7 @@ Statistiques compterLaPopulation(const ChaineChargee& c, const FiltreDesLieux& f
     });
     Reunion r;
     for (const Local& l : locaux) r.ajouter(l);
-    return std::move(r).statistiques();
+    return std::move(r).rendre();
 }
 
 struct CompteAuChargement::Comptes {
@@ -314,5 +314,5 @@ std::size_t CompteAuChargement::vus() const {
 Statistiques CompteAuChargement::resultat() {
     Reunion r;
     for (const auto& l : comptes_->locaux) r.ajouter(*l);
-    return std::move(r).statistiques();
+    return std::move(r).rendre();
 }
