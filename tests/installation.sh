@@ -25,6 +25,17 @@ for f in bin/candidatures share/man/man1/candidatures.1.gz share/doc/candidature
   [[ -f $prefixe/$f ]] || echec "$f n'est pas installé"
 done
 [[ $("$prefixe/bin/candidatures" --version) == "candidatures $version" ]] || echec "--version"
+# L'aide nomme l'exemple que cette installation a posé, et il existe.
+exemple_de_l_aide() {
+  local nomme
+  nomme=$("$1" --help | sed -n "s/^Un fichier d'exemple, à copier dans son dossier : //p")
+  [[ $nomme == "$2" ]] || echec "$1 --help nomme « $nomme », non « $2 »"
+  [[ -f $nomme ]] || echec "$1 --help nomme un exemple absent : $nomme"
+}
+exemple_de_l_aide "$prefixe/bin/candidatures" "$prefixe/share/candidatures/part2.don"
+maison=$tmp/maison
+HOME=$maison cmake --install "$construction" --prefix "$maison/.local" >/dev/null
+exemple_de_l_aide "$maison/.local/bin/candidatures" "$maison/.local/share/candidatures/part2.don"
 manuel=$tmp/candidatures.1
 gzip -dc "$prefixe/share/man/man1/candidatures.1.gz" >"$manuel"
 grep -q "candidatures $version" "$manuel" || echec "version absente du manuel"
@@ -56,6 +67,7 @@ sortie=$(cd "$tmp/bureau" && printf '2\nLyon\nInformatique\n' | "$prefixe/bin/ca
 # DESTDIR, comme les empaqueteurs installent.
 DESTDIR=$tmp/racine cmake --install "$construction" --prefix /usr >/dev/null
 [[ -x $tmp/racine/usr/bin/candidatures ]] || echec "DESTDIR"
+exemple_de_l_aide "$tmp/racine/usr/bin/candidatures" "$tmp/racine/usr/share/candidatures/part2.don"
 gzip -dc "$tmp/racine/usr/share/man/man1/candidatures.1.gz" | grep -q "/usr/share/candidatures/part2.don" ||
   echec "sous DESTDIR, le manuel doit nommer le chemin final"
 
@@ -142,6 +154,7 @@ else
   dpkg -i "$paquet" >/dev/null || echec "dpkg -i"
   [[ -f /usr/share/candidatures/part2.don ]] || echec "l'exemple n'est pas sous /usr/share/candidatures"
   [[ $(/usr/bin/candidatures --version) == "candidatures $version" ]] || echec "programme installé par dpkg"
+  exemple_de_l_aide /usr/bin/candidatures /usr/share/candidatures/part2.don
   fichiers=$(dpkg-query -L candidatures)
   dpkg -r candidatures >/dev/null || echec "dpkg -r"
   dpkg -P candidatures >/dev/null || echec "dpkg -P"

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -116,6 +117,23 @@ std::string usage() {
     return u;
 }
 
+// L'exemple que cette installation a posé : à côté du programme lui-même
+// (son préfixe, puis le dossier des données), quel que soit le préfixe
+// choisi à l'installation (~/.local, /usr, une installation sous DESTDIR) ;
+// sinon, celui que la configuration prévoyait.
+std::string exempleInstalle() {
+    std::error_code e;
+    const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", e);
+    if (!e && std::filesystem::path(CANDIDATURES_BINDIR).is_relative()) {
+        std::filesystem::path prefixe = programme.parent_path();
+        for (const auto& dossier : std::filesystem::path(CANDIDATURES_BINDIR))
+            if (!dossier.empty()) prefixe = prefixe.parent_path();
+        const std::filesystem::path exemple = prefixe / CANDIDATURES_DATADIR / "candidatures" / "part2.don";
+        if (std::filesystem::is_regular_file(exemple, e)) return exemple.lexically_normal().string();
+    }
+    return CANDIDATURES_EXEMPLE;
+}
+
 std::string aideDe(const DefinitionDeCommande& c) {
     std::string a = c.nom.empty() ? usage() : "usage : " + synopsis(c) + "\n";
     a += "\n" + std::string(c.aide);
@@ -126,7 +144,7 @@ std::string aideDe(const DefinitionDeCommande& c) {
         a += tete + std::string(o.aide) + "\n";
     }
     a += "\n" + std::string(c.codes) + "\nLe manuel : man candidatures\n";
-    if (c.nom.empty()) a += "Un fichier d'exemple, à copier dans son dossier : " CANDIDATURES_EXEMPLE "\n";
+    if (c.nom.empty()) a += "Un fichier d'exemple, à copier dans son dossier : " + exempleInstalle() + "\n";
     return a;
 }
 
