@@ -100,6 +100,23 @@ TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {
 }
 
 // L'aide ou la version qui ne peut s'écrire le dit, avec sa cause.
+// Le synopsis écrit dans la source du manuel est celui que la table de la
+// ligne de commande donne : une option ajoutée à la table sans le manuel se
+// voit ici (installer ne lance pas le programme pour le refaire).
+TEST(Arguments, LeSynopsisDuManuelEstCeluiDeLaTable) {
+    Lancement comment;
+    comment.arguments = {"--synopsis-du-manuel"};
+    const Resultat r = executer(dossierNeuf(), "", comment);
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string manuel = lire(fs::path(SCENARIOS) / ".." / ".." / "docs" / "candidatures.1.in");
+    const std::size_t debut = manuel.find(".SH SYNOPSIS\n");
+    ASSERT_NE(debut, std::string::npos);
+    const std::size_t apres = debut + std::string(".SH SYNOPSIS\n").size();
+    const std::size_t fin = manuel.find(".SH ", apres);
+    EXPECT_EQ(manuel.substr(apres, fin - apres), r.sortie)
+        << "docs/candidatures.1.in : remplacer le synopsis par la sortie de candidatures --synopsis-du-manuel";
+}
+
 TEST(Arguments, UneAideQuiNePeutSEcrireLeDit) {
     for (const char* a : {"--help", "--version"}) {
         Lancement comment;
