@@ -56,6 +56,9 @@ completer() {
 touch "$tmp/classeur.xlsx"
 [[ $(cd "$tmp" && completer exporter --sortie cla) == classeur.xlsx ]] || echec "complétion d'un fichier après --sortie"
 [[ $(completer chercher -- "") == "" ]] || echec "après --, rien à compléter"
+[[ $(completer exporter --ville "") == "" ]] || echec "après --ville, une ville, non une option : $(completer exporter --ville "")"
+[[ $(completer bureau --attente "") == "" ]] || echec "après --attente, un nombre, non une option"
+[[ $(completer --simple "") == "" ]] || echec "après --simple, ni commande ni option : $(completer --simple "")"
 
 # Le programme installé, sur une copie de l'exemple installé, comme le dit le manuel.
 mkdir "$tmp/bureau"

@@ -159,10 +159,13 @@ int montrer(const std::string& texte) {
 }
 
 // Les mots que le shell propose : après « candidatures », les commandes et
-// les options du dialogue ; après une commande, ses options ; après une
-// option qui prend une valeur, ses valeurs permises.
+// les options du dialogue ; après --simple, rien (le dialogue ne prend rien
+// d'autre) ; après une commande, ses options ; après une option qui prend
+// une valeur, ses valeurs permises, et rien d'autre (une ville, un nom de
+// fichier : rien à proposer ici).
 int mots(int argc, char** argv) {
     const std::string_view commande = argc > 2 ? argv[2] : "", precedent = argc > 3 ? argv[3] : "";
+    if ((commande.empty() || commande == "-") && precedent == "--simple") return montrer("");
     std::string m;
     for (const DefinitionDeCommande& c : commandes()) {
         if (commande.empty() || commande == "-") {
@@ -172,9 +175,13 @@ int mots(int argc, char** argv) {
             continue;
         }
         if (c.nom != commande) continue;
+        bool valeurAttendue = false;
         for (const Option& o : c.options)
-            if (o.nom == precedent)
+            if (o.nom == precedent && !o.valeur.empty()) {
+                valeurAttendue = true;
                 for (std::string_view p : o.permises) m += std::string(p) + "\n";
+            }
+        if (valeurAttendue) return montrer(m);
         if (m.empty())
             for (const Option& o : c.options) m += std::string(o.nom) + "\n";
         if (m.empty()) m = "--help\n";
