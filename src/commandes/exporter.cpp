@@ -217,15 +217,14 @@ int exporter(const LigneDeCommande& ligne) {
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     // Un filtre qui ne garde personne se dit : l'en-tête seul n'est pas une réponse.
     const bool personne = filtrer && !l.candidats;
+    if (e.note) rangerParLaNote(l, e);
     if (classeur) {
-        if (e.note) rangerParLaNote(l, e);
         ecrireLExportDansLeClasseur(*classeur, l, e);
         if (personne) direQuePersonneNEstGarde();
         return publierLeClasseur(*classeur, personne ? STATUT_PERSONNE : 0);
     }
     Tampon t(stdout);
     ajouterEnTete(t, e);
-    if (e.note) rangerParLaNote(l, e);
     {
         // Des parties seize fois plus petites que celles du chargement : une
         // ligne d'export par choix tient trois fois plus d'octets que l'écran,

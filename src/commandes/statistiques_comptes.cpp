@@ -111,8 +111,6 @@ std::string centiemesEnTexte(long long centiemes, char virgule) {
 
 namespace {
 
-using Vue = std::string_view;
-
 // Les notes d'un fil : par département et par matière, un compte de 8 bits
 // par centième de 0 à 20, qui tient dans le cache d'un cœur ; chaque tour
 // de 256 et les notes hors de 0 à 20 vont à part.
@@ -147,13 +145,22 @@ struct NotesDuFil {
     }
 };
 
+// Le compte du lieu (ville v, département d) dans une table par numéro de
+// ville puis de département, agrandie s'il le faut.
+using ComptesDesLieux = std::vector<std::vector<CompteDuLieu>>;
+CompteDuLieu& caseDuLieu(ComptesDesLieux& lieux, std::size_t v, std::size_t d) {
+    if (lieux.size() <= v) lieux.resize(v + 1);
+    if (lieux[v].size() <= d) lieux[v].resize(d + 1);
+    return lieux[v][d];
+}
+
 // Ce qu'un fil compte de ses parties, sur des vues des champs des maillons
 // (la chaîne vit jusqu'à la fin de la commande).
 struct Local {
     NomsNumerotes villes, departements;
-    std::vector<std::vector<CompteDuLieu>> lieux;  // par numéro de ville, puis de département
-    NotesDuFil notes;                              // par numéro de département
-    std::vector<std::size_t> parNombreDeChoix;     // le nombre de choix → les étudiants
+    ComptesDesLieux lieux;                      // par numéro de ville, puis de département
+    NotesDuFil notes;                           // par numéro de département
+    std::vector<std::size_t> parNombreDeChoix;  // le nombre de choix → les étudiants
     std::size_t etudiants = 0;
     std::size_t vus = 0;  // les candidats comptés, gardés ou non
 };
@@ -181,10 +188,7 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
     if (l.parNombreDeChoix.size() <= choix) l.parNombreDeChoix.resize(choix + 1, 0);
     ++l.parNombreDeChoix[choix];
     const auto compte = [&](std::uint64_t lieu) -> CompteDuLieu& {
-        const std::size_t v = lieu >> 32, d = lieu & 0xFFFFFFFFu;
-        if (l.lieux.size() <= v) l.lieux.resize(v + 1);
-        if (l.lieux[v].size() <= d) l.lieux[v].resize(d + 1);
-        return l.lieux[v][d];
+        return caseDuLieu(l.lieux, lieu >> 32, lieu & 0xFFFFFFFFu);
     };
     if (premierGarde) ++compte(premier).premier;
     for (const std::uint64_t lieu : lieux) ++compte(lieu).tous;
@@ -198,8 +202,8 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
 // Mesuré : docs/journal-des-mesures.md, « statistiques : les comptes des fils réunis par numéros ».
 struct Reunion {
     NomsNumerotes villes, departements;
-    std::vector<std::vector<CompteDuLieu>> lieux;  // par numéro de ville, puis de département
-    std::vector<std::size_t> etudiants;            // par numéro de département
+    ComptesDesLieux lieux;               // par numéro de ville, puis de département
+    std::vector<std::size_t> etudiants;  // par numéro de département
     std::vector<std::array<NotesDUneMatiere, 4>> notes;
     std::vector<std::size_t> parNombreDeChoix;
     std::size_t etudiantsGardes = 0;
@@ -212,7 +216,7 @@ struct Reunion {
             for (std::size_t d = 0; d < l.lieux[v].size(); ++d) {
                 const CompteDuLieu& compte = l.lieux[v][d];
                 if (!compte.tous) continue;
-                CompteDuLieu& total = lieu(numerosDesVilles[v], numerosDesDepartements[d]);
+                CompteDuLieu& total = caseDuLieu(lieux, numerosDesVilles[v], numerosDesDepartements[d]);
                 total.premier += compte.premier;
                 total.tous += compte.tous;
             }
@@ -246,13 +250,6 @@ struct Reunion {
         }
         s.etudiants = etudiantsGardes;
         return s;
-    }
-
-   private:
-    CompteDuLieu& lieu(std::size_t v, std::size_t d) {
-        if (lieux.size() <= v) lieux.resize(v + 1);
-        if (lieux[v].size() <= d) lieux[v].resize(d + 1);
-        return lieux[v][d];
     }
 };
 
