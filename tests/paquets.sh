@@ -66,7 +66,10 @@ done
 # Les installations qui ne se font pas : statut non nul, ce qui manque et la
 # commande à lancer en root dits. Sans root : un autre utilisateur (setpriv)
 # si l'essai tourne en root.
-chmod 755 "$tmp" "$tmp/bin"
+# Le script copié là où l'autre utilisateur l'atteint, quel que soit le
+# dossier des sources (un clone dans un dossier à soi seul).
+cp "$sources/outils/paquets" "$tmp/paquets"
+chmod 755 "$tmp" "$tmp/bin" "$tmp/paquets"
 sans_root=()
 if ((EUID == 0)); then
   sans_root=("$(command -v setpriv)" --reuid=4343 --regid=4343 --clear-groups)
@@ -91,9 +94,9 @@ echoue() {  # echoue NOM [VAR=valeur…] -- commande… : elle doit échouer et 
     echec "$nom : la commande à lancer en root n'est pas dite : $(cat "$tmp/dit-$nom")"
 }
 echoue update_en_echec PATH="$tmp/bin:$PATH" DOUBLURE_UPDATE_ECHOUE=1 "$sources/outils/paquets"
-echoue sudo_refuse PATH="$tmp/bin:$PATH" DOUBLURE_SUDO_REFUSE=1 "${sans_root[@]}" "$sources/outils/paquets"
+echoue sudo_refuse PATH="$tmp/bin:$PATH" DOUBLURE_SUDO_REFUSE=1 "${sans_root[@]}" "$tmp/paquets"
 if ((EUID == 0)) || [[ ! -x $(command -v sudo 2>/dev/null) ]]; then
-  echoue sans_sudo PATH="$tmp/sans_sudo" "${sans_root[@]}" "$sources/outils/paquets"
+  echoue sans_sudo PATH="$tmp/sans_sudo" "${sans_root[@]}" "$tmp/paquets"
   grep -q "sudo est absent" "$tmp/dit-sans_sudo" || echec "sans sudo : l'absence de sudo n'est pas dite"
 else
   echo "sans sudo : sauté (cet utilisateur a sudo, et l'essai n'est pas root pour en changer)"

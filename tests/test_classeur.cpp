@@ -315,6 +315,8 @@ TEST(Classeur, DossierInterditEtDisquePlein) {
                                   fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(d, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(d / "part2.don", fs::perms::others_read, fs::perm_options::add);
+    if (!situations::atteignablePar(situations::AUTRE, situations::AUTRE, {PROGRAMME, d, interdit}))
+        GTEST_SKIP() << "l'utilisateur d'essai ne peut atteindre le programme ou " << d;
     Lancement autre;
     autre.arguments = {"exporter", "--format", "xlsx", "--sortie", (interdit / "liste.xlsx").string()};
     autre.utilisateur = situations::AUTRE;
