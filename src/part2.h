@@ -65,6 +65,3 @@ bool premierChoixEst(const Candidat& c, const char* ville, const char* departeme
 MaillonChoix* majchoix(MaillonChoix* m, Choix c);
 ListeChoix suppressionchx(ListeChoix l, const char* departement);
 ListeChoix suppressionchxT(MaillonChoix* m);
-
-// Le nom du fichier de données, dans le dossier courant.
-constexpr const char* NOM_FICHIER = "part2.don";

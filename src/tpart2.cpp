@@ -243,7 +243,8 @@ const Operation* choisirAuMenu(bool gestionPermise) {
         if (lu == Lecture::Lue && reponse == QUITTER) return nullptr;
         for (const Operation& o : MENU)
             if (lu == Lecture::Lue && o.reponse == reponse && (gestionPermise || &o != &MENU[0])) return &o;
-        dire(lu == Lecture::Lue && reponse == MENU[0].reponse ? message::LECTURE_SEULE : message::ERREUR_DE_SAISIE);
+        dire(lu == Lecture::Lue && reponse == MENU[0].reponse ? message::lectureSeule()
+                                                              : std::string(message::ERREUR_DE_SAISIE));
         lu = lireEntier(clavier(), reponse);
     }
 }
@@ -277,7 +278,7 @@ const Operation* premiereQuestion(bool gestionPermise) {
 // l'opération a fait.
 bool direLaSauvegarde(const Sauvegarde& s, Bilan& bilan) {
     switch (s.issue) {
-        case Enregistrement::ModifieAilleurs: dire(message::MODIFIE_AILLEURS); break;
+        case Enregistrement::ModifieAilleurs: dire(message::modifieAilleurs()); break;
         case Enregistrement::Echec:
             dire(message::REECRITURE_IMPOSSIBLE);
             signaler(s.pourquoi);
@@ -299,7 +300,7 @@ bool direLaSauvegarde(const Sauvegarde& s, Bilan& bilan) {
 // rien n'est enregistré pour lui.
 Bilan dialoguer(Population& p) {
     const bool lectureSeule = enModeTerminal() && !p.fichier.ecrivable;
-    if (lectureSeule) dire(message::LECTURE_SEULE);
+    if (lectureSeule) dire(message::lectureSeule());
     AAfficher aAfficher;
     Reponses r;
     std::optional<CandidatTelQuIlEtait> avant;
@@ -325,7 +326,7 @@ Bilan dialoguer(Population& p) {
     bilan.echec = !bilan.enregistre;
     const bool ecrit = bilan.enregistre && fait.sauvegarde.issue != Enregistrement::RienAChanger;
     if (fait.affiche.pagine) montrerLeTravailFait(aAfficher, r, bilan.enregistre, avant);
-    if (ecrit && fait.affiche.pagine) dire(message::FICHIER_ENREGISTRE);
+    if (ecrit && fait.affiche.pagine) dire(message::fichierEnregistre());
     return bilan;
 }
 
@@ -346,12 +347,12 @@ Bilan test(Population& p) {
         };
     switch (chargerPopulation(p, pourquoi, attendre)) {
         case IssueDuChargement::Occupe:
-            dire(message::FICHIER_OCCUPE);
+            dire(message::fichierOccupe());
             signaler(message::tenuPar(p.fichier.tenant));
             return ECHEC;
         // Rien n'est écrit sur une sortie qui est le fichier de données.
         case IssueDuChargement::SortieSurLeFichier:
-            if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
+            if (pourquoi.empty()) signaler(message::sortieSurLeFichier());
             return ECHEC;
         case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return ECHEC;
         case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return ECHEC;
@@ -359,7 +360,7 @@ Bilan test(Population& p) {
         // sortie d'erreur, que les scripts ne lisent pas.
         case IssueDuChargement::Absent:
             dire(message::FICHIER_ABSENT);
-            signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
+            signaler(message::causeDuFichier(pourquoi.empty() ? message::aucunFichier() : pourquoi));
             return {};
         // Un fichier est là, mais ne peut être lu : ce n'est pas une fin normale.
         case IssueDuChargement::Illisible:
@@ -368,7 +369,7 @@ Bilan test(Population& p) {
             return ECHEC;
         case IssueDuChargement::Chargee: break;
     }
-    if (attendu) dire(message::FICHIER_LIBRE);
+    if (attendu) dire(message::fichierLibre());
     // Les touches frappées pendant l'attente ne sont pas des réponses.
     if (attendu && oublierCeQuiAEteTape()) dire(message::FRAPPE_OUBLIEE);
     if (enModeTerminal()) completerAvec(p.candidats, parties(p), nullptr);

@@ -133,6 +133,9 @@ Processus demarrer(const fs::path& dossier, const Lancement& comment) {
                 setgid(comment.groupe) != 0 || setuid(*comment.utilisateur) != 0)
                 _exit(123);
         }
+        (void)unsetenv("CANDIDATURES_FICHIER");
+        for (const auto& [nom, valeur] : comment.environnement)
+            if (setenv(nom.c_str(), valeur.c_str(), 1) != 0) _exit(124);
         for (int s : comment.signauxIgnores) std::signal(s, SIG_IGN);
         // Une exécution qui ne se termine pas échoue au lieu de bloquer les essais.
         alarm(120);

@@ -48,6 +48,9 @@ struct Lancement {
     std::vector<std::string> devant;
     // Les descripteurs standard fermés au lancement.
     std::vector<int> fermes;
+    // Des variables d'environnement de plus ; CANDIDATURES_FICHIER n'est
+    // jamais celle de qui lance les essais.
+    std::vector<std::pair<std::string, std::string>> environnement;
 };
 
 // Sous ThreadSanitizer, le programme ne démarre pas avec une taille de

@@ -60,8 +60,8 @@ TEST_P(Arguments, LeFichierNEstPasMemeOuvert) {
 
 INSTANTIATE_TEST_SUITE_P(
     LigneDeCommande, Arguments,
-    testing::Values(CasArguments{"Aide", {"--help"}, 0, "usage : candidatures [--simple]\n", ""},
-                    CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures [--simple]\n", ""},
+    testing::Values(CasArguments{"Aide", {"--help"}, 0, "usage : candidatures [--simple] [-f FICHIER]\n", ""},
+                    CasArguments{"AideCourte", {"-h"}, 0, "usage : candidatures [--simple] [-f FICHIER]\n", ""},
                     CasArguments{"Version", {"--version"}, 0, "candidatures " CANDIDATURES_VERSION "\n", ""},
                     CasArguments{"OptionInconnue", {"--liste"}, 2, "", inconnu("--liste")},
                     CasArguments{"ArgumentEnTrop", {"part2.don"}, 2, "", inconnu("part2.don")},
@@ -72,8 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  "usage : candidatures exporter [--ville VILLE] [--departement DEPARTEMENT] "
                                  "[--seulement] [--rang K] [--sans-choix] "
                                  "[--trier maths|francais|anglais|specialite|moyenne] [--moyenne] "
-                                 "[--format tableur|csv|xlsx] [--sortie FICHIER]\n",
+                                 "[--format tableur|csv|xlsx] [--sortie FICHIER] [-f FICHIER]\n",
                                  ""},
+                    CasArguments{"AideApresLeFichier",
+                                 {"-f", "autre.don", "chercher", "--help"},
+                                 0,
+                                 "usage : candidatures chercher [--ville VILLE]",
+                                 ""},
+                    CasArguments{"AideDuDialogueApresLeFichier",
+                                 {"--fichier=part2.don", "-h"},
+                                 0,
+                                 "usage : candidatures [--simple] [-f FICHIER]\n",
+                                 ""},
+                    CasArguments{"FichierSansNom",
+                                 {"chercher", "x", "-f"},
+                                 2,
+                                 "",
+                                 "candidatures : l'option --fichier attend une valeur ; candidatures --help dit "
+                                 "comment s'en servir\n"},
+                    CasArguments{"FichierAuNomVide",
+                                 {"--fichier="},
+                                 2,
+                                 "",
+                                 "candidatures : l'option --fichier attend une valeur ; candidatures --help dit "
+                                 "comment s'en servir\n"},
+                    CasArguments{"FichierEtArgumentEnTrop", {"-f", "part2.don", "Lyon"}, 2, "", inconnu("Lyon")},
                     CasArguments{"FormatInconnu", {"exporter", "--format=xls"}, 2, "", inconnu("xls")},
                     CasArguments{"OptionSansValeur",
                                  {"exporter", "--ville"},

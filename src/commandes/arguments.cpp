@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandes/arguments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "commandes/commandes.h"
+#include "commun/fichier_nomme.h"
 #include "commun/messages.h"
 #include "commun/messages_du_bureau.h"
 #include "disque/fichier.h"
@@ -84,6 +87,23 @@ const std::vector<DefinitionDeCommande>& commandes() {
     return table;
 }
 
+// Le fichier de données, une option de chaque commande et du dialogue, qui
+// se donne aussi avant la commande (« candidatures -f a.don chercher … »).
+const Option& optionFichier() {
+    static const Option o{
+        "--fichier", "FICHIER", {}, "le fichier de données (sinon CANDIDATURES_FICHIER, sinon part2.don)"};
+    return o;
+}
+constexpr std::string_view FICHIER_COURT = "-f";
+
+// Ses options, celle du fichier en dernier.
+std::vector<const Option*> optionsDe(const DefinitionDeCommande& c) {
+    std::vector<const Option*> o;
+    for (const Option& x : c.options) o.push_back(&x);
+    o.push_back(&optionFichier());
+    return o;
+}
+
 int inconnu(std::string_view a) {
     signaler(message::argumentInconnu(std::string(a)));
     return 2;
@@ -93,12 +113,12 @@ int inconnu(std::string_view a) {
 std::string synopsis(const DefinitionDeCommande& c) {
     std::string s = "candidatures";
     if (!c.nom.empty()) s += " " + std::string(c.nom);
-    for (const Option& o : c.options) {
-        s += " [" + std::string(o.nom);
-        if (!o.valeur.empty()) {
+    for (const Option* o : optionsDe(c)) {
+        s += " [" + std::string(o == &optionFichier() ? FICHIER_COURT : o->nom);
+        if (!o->valeur.empty()) {
             std::string v;
-            for (std::string_view p : o.permises) v += (v.empty() ? "" : "|") + std::string(p);
-            s += " " + (v.empty() ? std::string(o.valeur) : v);
+            for (std::string_view p : o->permises) v += (v.empty() ? "" : "|") + std::string(p);
+            s += " " + (v.empty() ? std::string(o->valeur) : v);
         }
         s += "]";
     }
@@ -137,11 +157,12 @@ std::string exempleInstalle() {
 std::string aideDe(const DefinitionDeCommande& c) {
     std::string a = c.nom.empty() ? usage() : "usage : " + synopsis(c) + "\n";
     a += "\n" + std::string(c.aide);
-    if (!c.options.empty()) a += "\nOptions :\n";
-    for (const Option& o : c.options) {
-        std::string tete = "  " + std::string(o.nom) + (o.valeur.empty() ? "" : " " + std::string(o.valeur));
+    a += "\nOptions :\n";
+    for (const Option* o : optionsDe(c)) {
+        std::string tete = "  " + std::string(o == &optionFichier() ? "-f, " : "") + std::string(o->nom) +
+                           (o->valeur.empty() ? "" : " " + std::string(o->valeur));
         tete.resize(std::max<std::size_t>(tete.size() + 2, 22), ' ');
-        a += tete + std::string(o.aide) + "\n";
+        a += tete + std::string(o->aide) + "\n";
     }
     a += "\n" + std::string(c.codes) + "\nLe manuel : man candidatures\n";
     if (c.nom.empty()) a += "Un fichier d'exemple, à copier dans son dossier : " + exempleInstalle() + "\n";
@@ -229,16 +250,16 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
             options = false;
             continue;
         }
-        if (options && !c.nom.empty() && (a == "--help" || a == "-h")) return l.statut = montrer(aideDe(c)), l;
+        if (options && (a == "--help" || a == "-h")) return l.statut = montrer(aideDe(c)), l;
         if (!options || a.empty() || a[0] != '-') {
             if (c.parametres.empty()) return l.statut = inconnu(a), l;
             l.arguments.emplace_back(a);
             continue;
         }
-        const std::string_view nom = a.substr(0, a.find('='));
+        const std::string_view nom = a == FICHIER_COURT ? optionFichier().nom : a.substr(0, a.find('='));
         const Option* o = nullptr;
-        for (const Option& x : c.options)
-            if (x.nom == nom) o = &x;
+        for (const Option* x : optionsDe(c))
+            if (x->nom == nom) o = x;
         if (!o || (o->valeur.empty() && nom != a)) return l.statut = inconnu(a), l;
         if (o->valeur.empty()) {
             l.simple = l.simple || nom == "--simple";
@@ -246,7 +267,7 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
             continue;
         }
         std::string valeur;
-        if (nom != a) {
+        if (nom != a && a != FICHIER_COURT) {
             valeur = std::string(a.substr(nom.size() + 1));
         } else if (i + 1 < argc) {
             valeur = argv[++i];
@@ -256,6 +277,8 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
         bool permise = o->permises.empty();
         for (std::string_view p : o->permises) permise = permise || p == valeur;
         if (!permise) return l.statut = inconnu(valeur), l;
+        if (valeur.empty() && o == &optionFichier())
+            return signaler(message::valeurManquante(std::string(nom))), l.statut = 2, l;
         l.valeurs[std::string(nom)].push_back(valeur);
     }
     if (!c.parametres.empty() && l.arguments.empty()) {
@@ -267,7 +290,38 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
 
 }  // namespace
 
-LigneDeCommande traiterArguments(int argc, char** argv) {
+namespace {
+
+bool estOptionFichier(std::string_view a) {
+    return a == FICHIER_COURT || a == optionFichier().nom || a.starts_with(std::string(optionFichier().nom) + "=");
+}
+
+// Le fichier donné avant la commande va après son nom, où chaque commande
+// le prend comme ses autres options : « -f a.don chercher x » se lit
+// « chercher -f a.don x ».
+std::vector<char*> commandeEnTete(int argc, char** argv) {
+    std::vector<char*> a(argv, argv + argc);
+    std::size_t i = 1;
+    while (i < a.size() && estOptionFichier(a[i]))
+        i += std::string_view(a[i]).find('=') == std::string_view::npos ? 2 : 1;
+    if (i == 1 || i >= a.size()) return a;
+    for (const DefinitionDeCommande& c : commandes())
+        if (!c.nom.empty() && c.nom == a[i]) {
+            std::rotate(a.begin() + 1, a.begin() + static_cast<std::ptrdiff_t>(i),
+                        a.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return a;
+        }
+    return a;
+}
+
+// L'option, sinon la variable, sinon part2.don du dossier courant.
+void nommerLeFichier(const LigneDeCommande& l) {
+    if (const std::string* f = derniereValeur(l, std::string(optionFichier().nom))) return nommerLeFichierDeDonnees(*f);
+    const char* variable = std::getenv(VARIABLE_DU_FICHIER);
+    nommerLeFichierDeDonnees(variable && *variable ? variable : NOM_PAR_DEFAUT);
+}
+
+LigneDeCommande traiterLesArguments(int argc, char** argv) {
     const std::string_view premier = argc > 1 ? argv[1] : "";
     if (premier == "--help" || premier == "-h" || premier == "--version") {
         LigneDeCommande l;
@@ -283,4 +337,13 @@ LigneDeCommande traiterArguments(int argc, char** argv) {
     for (const DefinitionDeCommande& c : commandes())
         if (!c.nom.empty() && c.nom == premier) return analyser(c, 2, argc, argv);
     return analyser(commandes().front(), 1, argc, argv);
+}
+
+}  // namespace
+
+LigneDeCommande traiterArguments(int argc, char** argv) {
+    std::vector<char*> a = commandeEnTete(argc, argv);
+    LigneDeCommande l = traiterLesArguments(static_cast<int>(a.size()), a.data());
+    if (l.statut < 0) nommerLeFichier(l);
+    return l;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandes/bureau_changements.h"
+#include "commun/fichier_nomme.h"
 
 #include <fcntl.h>
 
@@ -427,8 +428,8 @@ std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional
 
 struct stat etatDuFichier() {
     struct stat st {};
-    rafraichirLeNom(AT_FDCWD, NOM_FICHIER);
-    if (stat(NOM_FICHIER, &st) != 0) st = {};
+    rafraichirLeNom(AT_FDCWD, fichierDeDonnees().c_str());
+    if (stat(fichierDeDonnees().c_str(), &st) != 0) st = {};
     return st;
 }
 

@@ -10,6 +10,7 @@
 
 #include "commandes/bureau.h"
 #include "commandes/commandes_communes.h"
+#include "commun/fichier_nomme.h"
 #include "commun/messages.h"
 #include "commun/signaux.h"
 #include "disque/fichier.h"
@@ -112,7 +113,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     FichierDonnees f;
     if (!reserver(s, f, retenus, statut, faute)) return statut;
     if (!f.ecrivable) {
-        signaler("part2.don ne peut être écrit par cet utilisateur : rien n'est enregistré");
+        signaler(fichierDeDonnees() + " ne peut être écrit par cet utilisateur : rien n'est enregistré");
         return STATUT_FICHIER_REFUSE;
     }
     if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
@@ -142,7 +143,8 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
         // La vue tient un changement que le fichier n'a pas : elle sera relue.
         case Enregistrement::ModifieAilleurs:
             s.etat = {};
-            faute = "part2.don a été changé par un autre programme pendant l'enregistrement : rien n'est enregistré";
+            faute = fichierDeDonnees() +
+                    " a été changé par un autre programme pendant l'enregistrement : rien n'est enregistré";
             return STATUT_LIGNE_REFUSEE;
         case Enregistrement::Echec:
             s.etat = {};

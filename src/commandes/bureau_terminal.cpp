@@ -24,6 +24,7 @@
 #include "commandes/bureau_valeurs.h"
 #include "commandes/commandes_communes.h"
 #include "commun/descripteur.h"
+#include "commun/fichier_nomme.h"
 #include "commun/messages.h"
 #include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
@@ -191,7 +192,7 @@ bool suivreAvantLInvite(Session& s) {
     s.relu = false;
     if (suivreLeFichier(s) != 0) return false;
     if (!s.relu) return true;
-    dire(message::bureau::RELU);
+    dire(message::bureau::relu());
     const std::optional<Instantane> apres = leCourantTelQuIlEst(s);
     if (avant && !apres) {
         dire("L'étudiant " + s.courant->nom + " " + s.courant->prenom + " n'y est plus tel qu'il était.\n");
@@ -333,7 +334,7 @@ class VueEnChargement {
 // sans attendre le reste ; rien s'il ne se lit pas (la lecture dira
 // pourquoi).
 std::optional<std::int32_t> nombreAnnonce() {
-    const Descripteur fd(open(NOM_FICHIER, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Descripteur fd(open(fichierDeDonnees().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     char debut[32];
     const ssize_t n = fd ? pread(fd.get(), debut, sizeof debut, 0) : -1;
     if (n <= 0) return std::nullopt;
@@ -362,7 +363,7 @@ int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
     if (!faute.empty()) dire(faute + "\n");
     // Refusé sur le fichier relu : l'étudiant tel qu'il est maintenant.
     if (fait != 0 && s.relu && changeLeFichier(mots)) {
-        dire(message::bureau::RELU);
+        dire(message::bureau::relu());
         montrerLeCourant(s);
     }
     if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
@@ -375,8 +376,8 @@ int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
 // Ce que la session dit et fait au terminal avant la première invite :
 // combien d'étudiants, si elle est en lecture seule, ce qui se complète.
 bool commencerAuTerminal(Session& s) {
-    const bool lectureSeule = faccessat(AT_FDCWD, NOM_FICHIER, W_OK, AT_EACCESS) != 0;
-    if (lectureSeule) dire("Vous ne pouvez pas écrire part2.don : la session est en lecture seule.\n");
+    const bool lectureSeule = faccessat(AT_FDCWD, fichierDeDonnees().c_str(), W_OK, AT_EACCESS) != 0;
+    if (lectureSeule) dire("Vous ne pouvez pas écrire " + fichierDeDonnees() + " : la session est en lecture seule.\n");
     completerAussiLesCommandes(nomsDesCommandes());
     s.montrer = montrerPagine;
     s.quandIlAttend = [](const Tenant& tenant) {
@@ -395,7 +396,7 @@ int bureauAuTerminal(Session& s) {
     VueEnChargement chargement(s);
     if (!annonce)
         if (const int refus = chargement.attendre()) return refus;
-    dire("part2.don : " + std::to_string(annonce ? *annonce : s.vue.nbCandidats) +
+    dire(fichierDeDonnees() + " : " + std::to_string(annonce ? *annonce : s.vue.nbCandidats) +
          " étudiants. Tapez un nom, un numéro, ou aide ; quitter (ou Ctrl-D) pour finir.\n");
     const bool lectureSeule = commencerAuTerminal(s);
     // Un Tab tapé avant la fin de la lecture l'attend.

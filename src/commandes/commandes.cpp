@@ -23,7 +23,7 @@ int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {
     switch (issue) {
         case IssueDeLaLecture::Lue: return 0;
         case IssueDeLaLecture::Absent:
-            signaler(message::causeDuFichier(pourquoi.empty() ? message::AUCUN_FICHIER : pourquoi));
+            signaler(message::causeDuFichier(pourquoi.empty() ? message::aucunFichier() : pourquoi));
             return STATUT_FICHIER_REFUSE;
         case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return STATUT_FICHIER_REFUSE;
         case IssueDeLaLecture::PasUnFichier: {
@@ -36,9 +36,9 @@ int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {
         case IssueDeLaLecture::Instable:
             signaler(message::causeDuFichier(message::INSTABLE));
             return STATUT_FICHIER_REFUSE;
-        case IssueDeLaLecture::ReecritureSansFin: signaler(message::REECRITURE_SANS_FIN); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::ReecritureSansFin: signaler(message::reecritureSansFin()); return STATUT_FICHIER_REFUSE;
         case IssueDeLaLecture::SortieSurLeFichier:
-            if (pourquoi.empty()) signaler(message::SORTIE_SUR_LE_FICHIER);
+            if (pourquoi.empty()) signaler(message::sortieSurLeFichier());
             return STATUT_SORTIE_INCOMPLETE;
     }
     return STATUT_FICHIER_REFUSE;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandes/sortie_en_classeur.h"
+#include "commun/fichier_nomme.h"
 
 #include <sys/stat.h>
 
@@ -42,9 +43,9 @@ int classeurDemande(const LigneDeCommande& ligne, const std::string& commande, s
     // remplacé par un classeur.
     struct stat voulu {
     }, donnees{};
-    if (::stat(sortie->c_str(), &voulu) == 0 && ::stat(NOM_FICHIER, &donnees) == 0 && voulu.st_dev == donnees.st_dev &&
-        voulu.st_ino == donnees.st_ino) {
-        signaler(message::CLASSEUR_SUR_LE_FICHIER);
+    if (::stat(sortie->c_str(), &voulu) == 0 && ::stat(fichierDeDonnees().c_str(), &donnees) == 0 &&
+        voulu.st_dev == donnees.st_dev && voulu.st_ino == donnees.st_ino) {
+        signaler(message::classeurSurLeFichier());
         return STATUT_SORTIE_INCOMPLETE;
     }
     auto c = std::make_unique<Classeur>(*sortie, titreDeLaLigne(ligne, commande));

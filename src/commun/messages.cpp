@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commun/messages.h"
 
+#include "commun/fichier_nomme.h"
+
 #include <cstdio>
 #include <string_view>
 
 std::string message::pasUnFichier(const std::string& ce) {
-    return "part2.don n'est pas un fichier de données : c'est " + ce + ", qui n'a pas été lu\n";
+    return fichierDeDonnees() + " n'est pas un fichier de données : c'est " + ce + ", qui n'a pas été lu\n";
 }
 
 std::string message::nonReecrit(const std::string& cause, bool entame) {
-    return "part2.don n'a pas été réécrit : " + cause +
+    return fichierDeDonnees() + " n'a pas été réécrit : " + cause +
            (entame ? " ; la réécriture sur place a été interrompue, le fichier peut être incomplet"
                    : " ; le fichier est intact");
 }
 
 std::string message::dossierNonSynchronise(const std::string& cause) {
-    return "part2.don est enregistré, mais son dossier n'a pas pu être synchronisé sur le disque : " + cause +
+    return fichierDeDonnees() +
+           " est enregistré, mais son dossier n'a pas pu être synchronisé sur le disque : " + cause +
            " ; le changement se voit, mais pourrait ne pas survivre à une panne ou à une coupure de courant";
 }
 
@@ -72,24 +75,25 @@ std::string entreParentheses(const std::string& t) { return t.empty() ? "" : " (
 std::string siAbandonne(const message::Qui& q, const char* debut) {
     if (q.machine.empty() && q.processus > 0) return "";
     return debut + std::string(" ne tourne plus") + (q.machine.empty() ? std::string() : " sur " + q.machine) +
-           ", effacez part2.don.verrou pour continuer";
+           ", effacez " + fichierDeDonnees() + ".verrou pour continuer";
 }
 
 }  // namespace
 
 std::string message::enAttente(const Qui& q) {
     if (q.lecture)
-        return "part2.don est retenu par le verrou de lecture d'un autre programme" + entreParentheses(qui(q, true)) +
-               ".\nEn attente qu'il soit levé… (Ctrl-C pour abandonner)\n";
+        return fichierDeDonnees() + " est retenu par le verrou de lecture d'un autre programme" +
+               entreParentheses(qui(q, true)) + ".\nEn attente qu'il soit levé… (Ctrl-C pour abandonner)\n";
     const std::string abandon = siAbandonne(q, "S'il");
-    return "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, !q.machine.empty())) + ".\n" +
-           (abandon.empty() ? "" : abandon + ".\n") + "En attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
+    return fichierDeDonnees() + " est tenu par une autre exécution" + entreParentheses(qui(q, !q.machine.empty())) +
+           ".\n" + (abandon.empty() ? "" : abandon + ".\n") + "En attente qu'elle le rende… (Ctrl-C pour abandonner)\n";
 }
 
 std::string message::tenuPar(const Qui& q) {
-    std::string t = q.lecture ? "part2.don est retenu par le verrou de lecture d'un autre programme" +
-                                    entreParentheses(qui(q, true))
-                              : "part2.don est tenu par une autre exécution" + entreParentheses(qui(q, true));
+    std::string t = q.lecture
+                        ? fichierDeDonnees() + " est retenu par le verrou de lecture d'un autre programme" +
+                              entreParentheses(qui(q, true))
+                        : fichierDeDonnees() + " est tenu par une autre exécution" + entreParentheses(qui(q, true));
     const std::string abandon = siAbandonne(q, "s'il");
     return q.lecture || abandon.empty() ? t : t + " ; " + abandon;
 }
@@ -115,7 +119,7 @@ std::string message::sortieIncomplete(const std::string& cause) {
     return "la sortie n'a pas pu être écrite en entier : " + cause;
 }
 
-std::string message::causeDuFichier(const std::string& cause) { return "part2.don : " + cause; }
+std::string message::causeDuFichier(const std::string& cause) { return fichierDeDonnees() + " : " + cause; }
 
 std::string message::argumentInconnu(const std::string& argument) {
     return "argument inconnu « " + argument + " » ; candidatures --help dit comment s'en servir";
@@ -123,7 +127,53 @@ std::string message::argumentInconnu(const std::string& argument) {
 
 std::string message::affichageIncomplet(const std::string& pourquoi, bool enregistre) {
     return "l'affichage est incomplet, la sortie standard n'a pas pu être écrite" +
-           (pourquoi.empty() ? "" : " (" + pourquoi + ")") + (enregistre ? " ; part2.don a bien été enregistré" : "");
+           (pourquoi.empty() ? "" : " (" + pourquoi + ")") +
+           (enregistre ? " ; " + fichierDeDonnees() + " a bien été enregistré" : "");
+}
+
+std::string message::fichierEnregistre() { return fichierDeDonnees() + " est enregistré.\n"; }
+
+std::string message::fichierLibre() { return fichierDeDonnees() + " est libre : on continue.\n"; }
+
+std::string message::lectureSeule() {
+    return "Vous ne pouvez pas écrire " + fichierDeDonnees() +
+           " (protégé en écriture) : seules la liste (2) et la sortie (3) sont possibles.\n";
+}
+
+std::string message::aucunFichier() {
+    // Un nom sans dossier est cherché dans le dossier courant : on le dit.
+    return fichierDeDonnees().find('/') == std::string::npos ? "aucun fichier de ce nom dans le dossier courant"
+                                                             : "aucun fichier de ce nom";
+}
+
+std::string message::reecritureSansFin() {
+    return fichierDeDonnees() + " était encore en cours de réécriture au bout de 30 secondes, rien n'a été affiché";
+}
+
+std::string message::lectureEnAttente() {
+    return fichierDeDonnees() + " est en cours de réécriture : la lecture attend qu'elle finisse (30 secondes au plus)";
+}
+
+std::string message::sortieSurLeFichier() {
+    return "la sortie va dans " + fichierDeDonnees() +
+           " lui-même : rien n'a été lu ni écrit (redirigez-la vers un autre fichier)";
+}
+
+std::string message::classeurSurLeFichier() {
+    return "--sortie nomme " + fichierDeDonnees() + " lui-même : rien n'a été lu ni écrit (nommez un autre fichier)";
+}
+
+std::string message::fichierOccupe() {
+    return fichierDeDonnees() + " est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n";
+}
+
+std::string message::modifieAilleurs() {
+    return fichierDeDonnees() + " a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
+}
+
+std::string message::verrouPerdu() {
+    return fichierDeDonnees() +
+           ".verrou a été effacé ou remplacé pendant l'exécution (une autre exécution peut tenir le fichier)";
 }
 
 namespace {

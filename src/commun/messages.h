@@ -50,7 +50,7 @@ constexpr const char* ERREUR_DE_GESTION = "Erreur de saisie veuillez refaire vot
 constexpr const char* NOMS_PROCHES = "Noms proches :";
 // Après le pager : le travail fait, en dernier à l'écran.
 constexpr const char* CANDIDAT_TRAITE = "Le candidat, tel qu'il est maintenant :\n";
-constexpr const char* FICHIER_ENREGISTRE = "part2.don est enregistré.\n";
+std::string fichierEnregistre();
 // Qui tient le fichier, ce qu'on en sait (vide : on ne le sait pas).
 struct Qui {
     std::string utilisateur, machine, depuis;
@@ -62,7 +62,7 @@ struct Qui {
 std::string enAttente(const Qui& q);
 // Le même, sur une ligne de la sortie d'erreur, quand on ne l'attend pas.
 std::string tenuPar(const Qui& q);
-constexpr const char* FICHIER_LIBRE = "part2.don est libre : on continue.\n";
+std::string fichierLibre();
 // Au terminal : ce qui a été tapé pendant l'attente n'est pas pris pour des
 // réponses.
 constexpr const char* FRAPPE_OUBLIEE = "Ce qui a été tapé pendant l'attente est oublié.\n";
@@ -83,9 +83,7 @@ constexpr const char* SUPPRIMER_CE_CHOIX = "Supprimer ce choix ? (o/N) ";
 constexpr const char* RIEN_SUPPRIME = "Rien n'est supprimé.\n";
 // Qui ne peut écrire le fichier le sait avant toute question qui mènerait à
 // un changement.
-constexpr const char* LECTURE_SEULE =
-    "Vous ne pouvez pas écrire part2.don (protégé en écriture) : seules la liste (2) et la sortie (3) sont "
-    "possibles.\n";
+std::string lectureSeule();
 // Un enregistrement refusé : le candidat tel qu'il reste dans le fichier.
 constexpr const char* TEL_QU_IL_ETAIT = "Rien n'a été enregistré ; l'étudiant reste tel qu'il était :\n";
 // n candidats portent ce nom ; parPosition : deux ont le même numéro.
@@ -95,11 +93,13 @@ std::string homonymes(std::size_t n, const std::string& nom, bool parPosition);
 // synopsis et leurs options viennent de la table des arguments.
 constexpr const char* AIDE =
     "Tient les candidatures des étudiants dans le fichier part2.don du dossier\n"
-    "courant : le programme le lit, pose ses questions sur l'entrée standard,\n"
-    "fait une opération (ajouter, modifier ou supprimer un choix d'un étudiant,\n"
-    "ou afficher les candidats d'une ville et d'un département), réécrit le\n"
-    "fichier et se termine. Lancé avec --help ou --version, il ne touche pas au\n"
-    "fichier. Les commandes chercher et exporter le lisent sans jamais l'écrire.\n"
+    "courant, ou dans celui que nomment -f FICHIER ou la variable\n"
+    "CANDIDATURES_FICHIER : le programme le lit, pose ses questions sur\n"
+    "l'entrée standard, fait une opération (ajouter, modifier ou supprimer un\n"
+    "choix d'un étudiant, ou afficher les candidats d'une ville et d'un\n"
+    "département), réécrit le fichier et se termine. Lancé avec --help ou\n"
+    "--version, il ne touche pas au fichier. Les commandes chercher et\n"
+    "exporter le lisent sans jamais l'écrire.\n"
     "\n"
     "Au terminal, les réponses s'éditent (flèches, Ctrl-A/E/W/U), chaque ligne\n"
     "est une réponse (Génie civil, sans guillemets), Tab complète noms, villes et\n"
@@ -167,24 +167,20 @@ constexpr const char* CODES_DES_COMMANDES =
     "  255          part2.don absent, illisible ou refusé\n";
 std::string valeurManquante(const std::string& option);
 // Les commandes qui lisent : leurs messages, sur la sortie d'erreur.
-constexpr const char* AUCUN_FICHIER = "aucun fichier de ce nom dans le dossier courant";
+std::string aucunFichier();
 constexpr const char* INSTABLE = "le fichier a changé pendant chacune des lectures, rien n'a été affiché";
-constexpr const char* REECRITURE_SANS_FIN =
-    "part2.don était encore en cours de réécriture au bout de 30 secondes, rien n'a été affiché";
-constexpr const char* LECTURE_EN_ATTENTE =
-    "part2.don est en cours de réécriture : la lecture attend qu'elle finisse (30 secondes au plus)";
+std::string reecritureSansFin();
+std::string lectureEnAttente();
 // La sortie standard ou d'erreur est le fichier de données : rien n'y est
 // écrit, pas même ce message quand c'est la sortie d'erreur.
-constexpr const char* SORTIE_SUR_LE_FICHIER =
-    "la sortie va dans part2.don lui-même : rien n'a été lu ni écrit (redirigez-la vers un autre fichier)";
+std::string sortieSurLeFichier();
 std::string sortieIncomplete(const std::string& cause);
 // --format xlsx : le classeur va dans le fichier que --sortie nomme.
 constexpr const char* CLASSEUR_SANS_SORTIE =
     "--format xlsx écrit un classeur : nommez son fichier avec --sortie FICHIER (rien n'a été lu)";
 constexpr const char* SORTIE_SANS_CLASSEUR =
     "--sortie ne sert qu'au format xlsx ; un CSV va sur la sortie standard (redirigez-la : > FICHIER)";
-constexpr const char* CLASSEUR_SUR_LE_FICHIER =
-    "--sortie nomme part2.don lui-même : rien n'a été lu ni écrit (nommez un autre fichier)";
+std::string classeurSurLeFichier();
 // Le classeur n'a pu être commencé (rien n'a été lu), ou fini (rien n'est
 // resté sous son nom ni à côté).
 std::string classeurImpossible(const std::string& chemin, const std::string& cause);
@@ -193,10 +189,8 @@ std::string argumentManquant(const std::string& commande, const std::string& par
 
 // Le fichier de données.
 constexpr const char* FICHIER_ABSENT = "prob ouverture fichier\n";
-constexpr const char* FICHIER_OCCUPE =
-    "part2.don est utilisé par une autre exécution du programme, veuillez réessayer plus tard\n";
-constexpr const char* MODIFIE_AILLEURS =
-    "part2.don a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
+std::string fichierOccupe();
+std::string modifieAilleurs();
 constexpr const char* REECRITURE_IMPOSSIBLE = "pb ouv fichier part2.don\n";
 constexpr const char* MEMOIRE_EPUISEE = "pb malloc";
 // ce qu'est le fichier : « un tube nommé », « un dossier »…
@@ -206,8 +200,7 @@ std::string pasUnFichier(const std::string& ce);
 std::string nonReecrit(const std::string& cause, bool entame);
 // Le nouveau fichier est en place, mais le dossier n'a pu être synchronisé.
 std::string dossierNonSynchronise(const std::string& cause);
-constexpr const char* VERROU_PERDU =
-    "part2.don.verrou a été effacé ou remplacé pendant l'exécution (une autre exécution peut tenir le fichier)";
+std::string verrouPerdu();
 // Sur la sortie d'erreur : la cause d'un fichier qui n'a pu être ouvert.
 std::string causeDuFichier(const std::string& cause);
 // Un argument que le programme ne connaît pas.

@@ -3,6 +3,10 @@
 // ses refus.
 #pragma once
 
+#include <string>
+
+#include "commun/fichier_nomme.h"
+
 namespace message::bureau {
 
 constexpr const char* AIDE =
@@ -54,6 +58,6 @@ constexpr const char* PAS_DE_COURANT = "aucun étudiant choisi (un numéro ou «
 constexpr const char* COURANT_DISPARU = "l'étudiant n'est plus dans le fichier tel qu'il était";
 constexpr const char* CHOIX_EN_DOUBLE = "l'étudiant a déjà ce choix";
 constexpr const char* GUILLEMET_OUVERT = "guillemet sans fin";
-constexpr const char* RELU = "part2.don a été changé par un autre : relu.\n";
+inline std::string relu() { return fichierDeDonnees() + " a été changé par un autre : relu.\n"; }
 
 }  // namespace message::bureau

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "disque/fichier.h"
+
+#include "commun/fichier_nomme.h"
 #include "disque/occupant.h"
 
 namespace {
@@ -50,9 +52,16 @@ constexpr int LIEN_REFUSE = -1;
 // Chaque lien est lu et suivi depuis le dossier qui le contient : aucun
 // chemin complet n'est jamais formé, si long soit-il.
 bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& liens) {
-    dossier.reset(ouvrirDossier(AT_FDCWD, "."));
+    liens = 0;
+    // Le dossier du nom donné (le dossier courant pour un nom sans dossier),
+    // puis le nom dans ce dossier.
+    const std::string& donne = fichierDeDonnees();
+    const std::size_t barre = donne.rfind('/');
+    const std::string dossierDonne = barre == std::string::npos ? "." : barre == 0 ? "/" : donne.substr(0, barre);
+    dossier.reset(ouvrirDossier(AT_FDCWD, dossierDonne.c_str()));
     if (!dossier) return false;
-    nom = NOM_FICHIER;
+    nom = barre == std::string::npos ? donne : donne.substr(barre + 1);
+    if (nom.empty()) nom = ".";
     for (liens = 0;;) {
         rafraichirLeNom(dossier.get(), nom.c_str());
         if (fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -291,7 +300,8 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const Ava
     if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
     f.verrouTenu = prise == Prise::Tenu;
     if (!toujoursLeMemeNom(f.lu, erreur)) {
-        pourquoi = erreur && !rienSousCeNom(erreur) ? cause(erreur) : "le nom part2.don change sans cesse de fichier";
+        pourquoi = erreur && !rienSousCeNom(erreur) ? cause(erreur)
+                                                    : "le nom " + fichierDeDonnees() + " change sans cesse de fichier";
         return {Ouverture::Illisible, !erreur || rienSousCeNom(erreur)};
     }
     // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver : pris

@@ -41,7 +41,7 @@ enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier, SortieSu
 // Ce qui est fait avant d'attendre le verrou qu'une autre exécution tient
 // sur ce fichier : qui le tient.
 using AvantDAttendre = std::function<void(const Tenant& tenant)>;
-// Trouve et ouvre NOM_FICHIER du dossier courant, et le réserve à cette
+// Trouve et ouvre le fichier de données (commun/fichier_nomme.h), et le réserve à cette
 // exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
 // dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
 // fichier est là mais ne peut être ouvert (pourquoi dit la cause).

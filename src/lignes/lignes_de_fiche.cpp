@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lignes/lignes_de_fiche.h"
+#include "commun/fichier_nomme.h"
 
 #include <array>
 #include <charconv>
@@ -61,18 +62,17 @@ std::string citation(std::string_view lu) {
 }
 
 bool refuser(Chargement& ch, const char* attendu, const std::string& lu) {
-    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero) + " : " + attendu + ", " + lu;
+    ch.refus = fichierDeDonnees() + ", ligne " + std::to_string(ch.r.numero) + " : " + attendu + ", " + lu;
     return false;
 }
 
 bool erreurDeLecture(Chargement& ch) {
-    ch.refus =
-        std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero + 1) + " : erreur de lecture du fichier";
+    ch.refus = fichierDeDonnees() + ", ligne " + std::to_string(ch.r.numero + 1) + " : erreur de lecture du fichier";
     return false;
 }
 
 bool ligneTropLongue(Chargement& ch) {
-    ch.refus = std::string(NOM_FICHIER) + ", ligne " + std::to_string(ch.r.numero) + " : ligne de plus de " +
+    ch.refus = fichierDeDonnees() + ", ligne " + std::to_string(ch.r.numero) + " : ligne de plus de " +
                std::to_string(LONGUEUR_MAX_LIGNE) + " octets";
     return false;
 }

@@ -259,7 +259,7 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     }
     if (issue == Issue::Fait) return Enregistrement::Fait;
     if (issue == Issue::ModifieAilleurs) return Enregistrement::ModifieAilleurs;
-    pourquoi = message::nonReecrit(issue == Issue::VerrouPerdu ? message::VERROU_PERDU : cause(erreur), entame);
+    pourquoi = message::nonReecrit(issue == Issue::VerrouPerdu ? message::verrouPerdu() : cause(erreur), entame);
     return Enregistrement::Echec;
 }
 

@@ -75,7 +75,7 @@ IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const
         if (std::chrono::steady_clock::now() >= limite)
             return e == Essai::EnReecriture ? IssueDeLaLecture::ReecritureSansFin : IssueDeLaLecture::Instable;
         // Qui attend à son terminal sait pourquoi rien ne vient.
-        if (e == Essai::EnReecriture && !dit && isatty(STDERR_FILENO)) signaler(message::LECTURE_EN_ATTENTE);
+        if (e == Essai::EnReecriture && !dit && isatty(STDERR_FILENO)) signaler(message::lectureEnAttente());
         dit = dit || e == Essai::EnReecriture;
         std::this_thread::sleep_for(ENTRE_DEUX);
     }

@@ -27,7 +27,7 @@ enum class IssueDeLaLecture {
     SortieSurLeFichier
 };
 
-// Lit NOM_FICHIER du dossier courant. pourquoi reçoit, selon l'issue : la
+// Lit le fichier de données. pourquoi reçoit, selon l'issue : la
 // cause (Absent, Illisible), ce qu'est le fichier (PasUnFichier), la ligne
 // du refus (Refusee). Instable : le fichier a changé pendant chaque lecture,
 // 30 secondes durant ; ReecritureSansFin : une réécriture sur place était

@@ -24,7 +24,7 @@ struct Population : ChaineChargee {
 };
 
 enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee, SortieSurLeFichier };
-// Trouve, ouvre, réserve et charge NOM_FICHIER du dossier courant. message
+// Trouve, ouvre, réserve et charge le fichier de données. message
 // reçoit, selon l'issue : la cause (Absent, vide pour un fichier simplement
 // absent ; Illisible), ce qu'est le fichier (PasUnFichier) ou la ligne du
 // refus (Refusee), SORTIE_D_ERREUR_SUR_LE_FICHIER ou rien
