@@ -44,21 +44,19 @@ grep -q "$prefixe/share/candidatures/part2.don" "$manuel" || echec "le manuel ne
 # Le synopsis du manuel est celui de la table de la ligne de commande.
 grep -q '^exporter \[\\-\\-ville VILLE\]' "$manuel" || echec "synopsis du manuel"
 
-# La complétion installée propose les commandes, les options et leurs valeurs.
+# La complétion installée marche avec le programme installé (la table de
+# ses cas est dans completion.sh, sur le programme construit).
 completer() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _candidatures
            echo "${COMPREPLY[*]}"' _ "$prefixe/share/bash-completion/completions/candidatures" \
     "$prefixe/bin/candidatures" "$@"
 }
 [[ $(completer ex) == exporter ]] || echec "complétion d'une commande : $(completer ex)"
-[[ $(completer exporter --f) == --format ]] || echec "complétion d'une option : $(completer exporter --f)"
+[[ $(completer exporter --fo) == --format ]] || echec "complétion d'une option : $(completer exporter --fo)"
 [[ $(completer exporter --format "") == "tableur csv xlsx" ]] || echec "complétion d'une valeur"
 touch "$tmp/classeur.xlsx"
 [[ $(cd "$tmp" && completer exporter --sortie cla) == classeur.xlsx ]] || echec "complétion d'un fichier après --sortie"
-[[ $(completer chercher -- "") == "" ]] || echec "après --, rien à compléter"
-[[ $(completer exporter --ville "") == "" ]] || echec "après --ville, une ville, non une option : $(completer exporter --ville "")"
-[[ $(completer bureau --attente "") == "" ]] || echec "après --attente, un nombre, non une option"
-[[ $(completer --simple "") == "" ]] || echec "après --simple, ni commande ni option : $(completer --simple "")"
+[[ $(cd "$tmp" && completer exporter --ville "") == "" ]] || echec "après --ville sans fichier, rien : $(completer exporter --ville "")"
 
 # Le programme installé, sur une copie de l'exemple installé, comme le dit le manuel.
 mkdir "$tmp/bureau"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "commandes/commandes.h"
+#include "commandes/valeurs_du_fichier.h"
 #include "commun/fichier_nomme.h"
 #include "commun/messages.h"
 #include "commun/messages_du_bureau.h"
@@ -179,35 +180,68 @@ int montrer(const std::string& texte) {
     return 1;
 }
 
-// Les mots que le shell propose : après « candidatures », les commandes et
-// les options du dialogue ; après --simple, rien (le dialogue ne prend rien
-// d'autre) ; après une commande, ses options ; après une option qui prend
-// une valeur, ses valeurs permises, et rien d'autre (une ville, un nom de
-// fichier : rien à proposer ici).
-int mots(int argc, char** argv) {
-    const std::string_view commande = argc > 2 ? argv[2] : "", precedent = argc > 3 ? argv[3] : "";
-    if ((commande.empty() || commande == "-") && precedent == "--simple") return montrer("");
-    std::string m;
-    for (const DefinitionDeCommande& c : commandes()) {
-        if (commande.empty() || commande == "-") {
-            if (!c.nom.empty()) m += std::string(c.nom) + "\n";
-            if (c.nom.empty())
-                for (const Option& o : c.options) m += std::string(o.nom) + "\n";
+// Une option de filtre se donne plusieurs fois (l'une des valeurs).
+bool repetable(const Option& o) { return o.nom == "--ville" || o.nom == "--departement"; }
+
+// Les mots que le shell propose, une ligne chacun, d'après ceux déjà tapés
+// (mots, sans le mot en cours) : après « -- », rien (des textes) ; après une
+// option qui prend une valeur, ses valeurs permises, les villes ou les
+// départements du fichier nommé (--ville, --departement), et rien d'autre
+// (un nombre, un nom de fichier : le shell complète les fichiers lui-même) ;
+// sinon, les commandes tant qu'aucune n'est donnée (sauf après --simple),
+// puis les options de la commande qui ne le sont pas déjà, chacune une fois.
+int mots(const std::vector<std::string_view>& tapes) {
+    const DefinitionDeCommande* commande = &commandes().front();
+    std::vector<const Option*> donnees;
+    const Option* enAttente = nullptr;  // l'option dont la valeur est le mot en cours
+    std::string fichier;
+    bool simple = false;
+    for (std::string_view t : tapes) {
+        if (enAttente) {
+            if (enAttente == &optionFichier()) fichier = t;
+            enAttente = nullptr;
             continue;
         }
-        if (c.nom != commande) continue;
-        bool valeurAttendue = false;
-        for (const Option& o : c.options)
-            if (o.nom == precedent && !o.valeur.empty()) {
-                valeurAttendue = true;
-                for (std::string_view p : o.permises) m += std::string(p) + "\n";
-            }
-        if (valeurAttendue) return montrer(m);
-        if (m.empty())
-            for (const Option& o : c.options) m += std::string(o.nom) + "\n";
-        if (m.empty()) m = "--help\n";
+        if (t == "--") return montrer("");
+        const std::string_view nom = t == FICHIER_COURT ? optionFichier().nom : t.substr(0, t.find('='));
+        const Option* o = nullptr;
+        for (const Option* x : optionsDe(*commande))
+            if (x->nom == nom) o = x;
+        if (o) {
+            donnees.push_back(o);
+            simple = simple || o->nom == "--simple";
+            if (o->valeur.empty()) continue;
+            if (nom != t && t != FICHIER_COURT)
+                fichier = o == &optionFichier() ? std::string(t.substr(nom.size() + 1)) : fichier;
+            else
+                enAttente = o;
+            continue;
+        }
+        if (commande == &commandes().front() && !simple)
+            for (const DefinitionDeCommande& c : commandes())
+                if (!c.nom.empty() && c.nom == t) commande = &c;
     }
-    if (commande.empty() || commande == "-") m += "--help\n--version\n";
+    std::string m;
+    if (enAttente) {
+        for (std::string_view p : enAttente->permises) m += std::string(p) + "\n";
+        if (enAttente->nom == "--ville" || enAttente->nom == "--departement") {
+            // Le fichier que la commande lirait : l'option, la variable, part2.don.
+            const char* variable = std::getenv(VARIABLE_DU_FICHIER);
+            nommerLeFichierDeDonnees(!fichier.empty() ? fichier : variable && *variable ? variable : NOM_PAR_DEFAUT);
+            for (const std::string& v : valeursDuFichier(enAttente->nom == "--ville" ? Lieu::Ville : Lieu::Departement))
+                m += v + "\n";
+        }
+        return montrer(m);
+    }
+    const bool dialogue = commande == &commandes().front();
+    if (dialogue && !simple)
+        for (const DefinitionDeCommande& c : commandes())
+            if (!c.nom.empty()) m += std::string(c.nom) + "\n";
+    for (const Option* o : optionsDe(*commande))
+        if (repetable(*o) || std::find(donnees.begin(), donnees.end(), o) == donnees.end())
+            m += std::string(o->nom) + "\n";
+    if (!simple) m += "--help\n";
+    if (tapes.empty()) m += "--version\n";
     return montrer(m);
 }
 
@@ -332,7 +366,7 @@ LigneDeCommande traiterLesArguments(int argc, char** argv) {
     }
     // Pour la complétion du shell et le manuel, qui les tirent de la table.
     LigneDeCommande fait;
-    if (premier == "--mots") return fait.statut = mots(argc, argv), fait;
+    if (premier == "--mots") return fait.statut = mots(std::vector<std::string_view>(argv + 2, argv + argc)), fait;
     if (premier == "--synopsis-du-manuel") return fait.statut = synopsisDuManuel(), fait;
     for (const DefinitionDeCommande& c : commandes())
         if (!c.nom.empty() && c.nom == premier) return analyser(c, 2, argc, argv);
