@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ inline bool bloqueSurSaSortie(pid_t pid) {
     }
 }
 
-inline bool root() { return geteuid() == 0; }
+// Root, et permis de s'en servir : la construction d'un paquet ne monte rien
+// et ne prend pas d'autre utilisateur, même lancée en root
+// (CANDIDATURES_ESSAIS_SANS_ROOT).
+inline bool root() { return geteuid() == 0 && !std::getenv("CANDIDATURES_ESSAIS_SANS_ROOT"); }
 
 // Deux ajouts lancés ensemble, un par chemin (suffixes : de quoi distinguer
 // leurs villes), tour après tour : les villes des ajouts rendus par un statut

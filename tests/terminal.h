@@ -43,12 +43,22 @@ inline std::size_t fois(const std::string& ecran, const std::string& texte) {
     return n;
 }
 
+// Le dossier de la prise d'un serveur tmux, à lui seul : tmux n'y laisse
+// rien d'autre, et il est effacé avec le terminal (rien ne reste dans
+// /tmp/tmux-UID). Dans TMPDIR s'il est assez court pour le chemin d'une
+// prise (108 octets), sinon dans /tmp.
+inline fs::path dossierDePrise() {
+    const char* t = std::getenv("TMPDIR");
+    std::string modele = std::string(t && *t && std::string(t).size() < 60 ? t : "/tmp") + "/candidatures-tmux-XXXXXX";
+    if (!mkdtemp(modele.data())) std::fprintf(stderr, "mkdtemp %s impossible\n", modele.c_str());
+    return modele;
+}
+
 // Un serveur tmux à part, arrêté à la fin de l'essai quoi qu'il arrive.
 struct Terminal {
-    // Un serveur par terminal : celui d'avant, arrêté, peut encore tenir son
-    // nom quelques instants sur une machine chargée.
-    static inline int suivant = 0;
-    std::string tmux = "tmux -L candidatures-essai-" + std::to_string(getpid()) + "-" + std::to_string(suivant++);
+    // Un serveur par terminal, sur sa propre prise.
+    const fs::path prise = dossierDePrise();
+    std::string tmux = "tmux -S " + entreApostrophes((prise / "s").string());
 
     static inline const std::string FIN = "fin du programme, statut ";
 
@@ -86,7 +96,11 @@ struct Terminal {
         taper("echo \"" + FIN + "$?\"");
         return attendre(FIN + std::to_string(statut) + "\n");
     }
-    ~Terminal() { lancer(tmux + " kill-server 2>/dev/null"); }
+    ~Terminal() {
+        lancer(tmux + " kill-server 2>/dev/null");
+        std::error_code e;
+        fs::remove_all(prise, e);
+    }
 
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
 

@@ -518,6 +518,7 @@ TEST(FilsRefuses, LeProgrammeFaitToutDansSonSeulFil) {
 // Un fichier monté à part (un volume de conteneur) : le renommer est
 // impossible, il est réécrit sur place.
 TEST(Montage, UnFichierMonteAPartEstReecritSurPlace) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour monter un fichier";
     const fs::path d = dossierNeuf();
     fs::create_directory(d / "volume");
     fs::copy_file(gestion / "part2.don", d / "volume" / "part2.don");
@@ -537,6 +538,7 @@ TEST(Montage, UnFichierMonteAPartEstReecritSurPlace) {
 
 // Un disque plein : rien d'écrit, la cause dite, l'ancien fichier intact.
 TEST(Montage, DisquePlein) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour monter un système de fichiers";
     const fs::path d = dossierNeuf();
     if (mount("tmpfs", d.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "montage refusé sur cette machine : " << std::strerror(errno);

@@ -360,8 +360,8 @@ LigneDeCommande traiterLesArguments(int argc, char** argv) {
     if (premier == "--help" || premier == "-h" || premier == "--version") {
         LigneDeCommande l;
         if (argc > 2) return l.statut = inconnu(argv[2]), l;
-        l.statut =
-            montrer(premier == "--version" ? "candidatures " CANDIDATURES_VERSION "\n" : aideDe(commandes().front()));
+        l.statut = montrer(premier == "--version" ? message::version(CANDIDATURES_VERSION, CANDIDATURES_CONTACT)
+                                                  : aideDe(commandes().front()));
         return l;
     }
     // Pour la complétion du shell et le manuel, qui les tirent de la table.

@@ -98,6 +98,18 @@ std::string message::tenuPar(const Qui& q) {
     return q.lecture || abandon.empty() ? t : t + " ; " + abandon;
 }
 
+std::string message::version(const std::string& numero, const std::string& contact) {
+    return "candidatures " + numero +
+           "\n"
+           "Copyright (C) 2026 les auteurs de candidatures (voir AUTHORS).\n"
+           "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>.\n"
+           "Ceci est un logiciel libre. Vous êtes libre de le modifier et de le redistribuer.\n"
+           "Ce logiciel n'est accompagné d'ABSOLUMENT AUCUNE GARANTIE, dans les limites permises par la loi.\n"
+           "\n"
+           "Signalez les bogues à <" +
+           contact + ">.\n";
+}
+
 std::string message::valeurManquante(const std::string& option) {
     return "l'option " + option + " attend une valeur ; candidatures --help dit comment s'en servir";
 }

@@ -166,6 +166,9 @@ constexpr const char* CODES_DES_COMMANDES =
     "               entier, ou elle va dans part2.don lui-même\n"
     "  255          part2.don absent, illisible ou refusé\n";
 std::string valeurManquante(const std::string& option);
+// --version, à la manière GNU : le nom et la version, le copyright, la
+// licence, l'absence de garantie, où signaler les bogues.
+std::string version(const std::string& numero, const std::string& contact);
 // Les commandes qui lisent : leurs messages, sur la sortie d'erreur.
 std::string aucunFichier();
 constexpr const char* INSTABLE = "le fichier a changé pendant chacune des lectures, rien n'a été affiché";
