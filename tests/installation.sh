@@ -44,7 +44,7 @@ verifier_manuel() {
   gzip -dc "$page" >"$manuel"
   grep -q "candidatures $version" "$manuel" || echec "version absente de $page"
   # Le chemin peut se couper après chaque « / » (\:), pour un long préfixe.
-  sed 's/\\://g' "$manuel" | grep -qF "$exemple" || echec "$page ne dit pas où est l'exemple installé ($exemple)"
+  grep -qF "$exemple" <<<"$(sed 's/\\://g' "$manuel")" || echec "$page ne dit pas où est l'exemple installé ($exemple)"
   grep -q '^exporter \[\\-\\-ville VILLE\]' "$manuel" || echec "synopsis de $page"
   if command -v mandoc >/dev/null; then
     avertissements=$(mandoc -Tlint -W warning "$manuel" 2>&1) || echec "mandoc : $avertissements"
@@ -97,8 +97,8 @@ DESTDIR=$tmp/racine cmake --install "$construction" --prefix /usr >/dev/null
 [[ -x $tmp/racine/usr/bin/candidatures ]] || echec "DESTDIR"
 exemple_de_l_aide "$tmp/racine/usr/bin/candidatures" "$tmp/racine/usr/share/candidatures/part2.don"
 for page in man1 fr/man1; do
-  gzip -dc "$tmp/racine/usr/share/man/$page/candidatures.1.gz" | sed 's/\\://g' |
-    grep -q "/usr/share/candidatures/part2.don" || echec "sous DESTDIR, le manuel $page doit nommer le chemin final"
+  grep -q "/usr/share/candidatures/part2.don" <<<"$(gzip -dc "$tmp/racine/usr/share/man/$page/candidatures.1.gz" |
+    sed 's/\\://g')" || echec "sous DESTDIR, le manuel $page doit nommer le chemin final"
 done
 
 # La complétion installée marche avec le programme installé (la table de
@@ -199,7 +199,8 @@ done
 # Le journal d'amont du paquet est NEWS.
 dpkg-deb --fsys-tarfile "$paquet" | tar -xO ./usr/share/doc/candidatures/changelog.gz | gzip -dc |
   cmp -s - "$sources/NEWS" || echec "changelog.gz n'est pas NEWS"
-dpkg-deb -c "$symboles" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' || echec "pas de symboles dans $symboles"
+# (grep -q sur la sortie entière : sous pipefail, un tube fermé tôt serait un échec.)
+grep -q '/usr/lib/debug/.build-id/.*\.debug$' <<<"$(dpkg-deb -c "$symboles")" || echec "pas de symboles dans $symboles"
 [[ $(dpkg-deb -f "$paquet" Version) == "$version-1" ]] || echec "version du paquet"
 for d in libc6 libreadline8 libutf8proc2 libxlsxwriter sensible-utils; do
   [[ $(dpkg-deb -f "$paquet" Depends) == *$d* ]] || echec "dépendances du paquet : $(dpkg-deb -f "$paquet" Depends)"
@@ -226,7 +227,7 @@ else
       echec "man candidatures : $(LANG=C.UTF-8 man -w candidatures)"
     [[ $(LANG=fr_FR.UTF-8 LANGUAGE= LC_ALL= man -w candidatures) == /usr/share/man/fr/man1/candidatures.1.gz ]] ||
       echec "LANG=fr_FR.UTF-8 man candidatures : $(LANG=fr_FR.UTF-8 man -w candidatures)"
-    LANG=C.UTF-8 MANPAGER=cat man candidatures 2>/dev/null | grep -q "keep students' applications" ||
+    grep -q "keep students' applications" <<<"$(LANG=C.UTF-8 MANPAGER=cat man candidatures 2>/dev/null)" ||
       echec "man candidatures ne montre pas la page anglaise"
   fi
   fichiers=$(dpkg-query -L candidatures candidatures-dbgsym)
