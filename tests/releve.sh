@@ -12,13 +12,14 @@ fichier=$2
 temporaire=${TMPDIR:-/tmp}
 releve() {
   echo "# dossier temporaire $temporaire"
-  find "$temporaire" -mindepth 1 -maxdepth 1 \( -uid "$(id -u)" -o -uid 4343 \) -printf '%f\n' 2>/dev/null | sort
+  { find "$temporaire" -mindepth 1 -maxdepth 1 \( -uid "$(id -u)" -o -uid 4343 \) -printf '%f\n' 2>/dev/null || true; } | sort
   echo "# montages"
   awk '{print $5}' /proc/self/mountinfo | sort
   echo "# boucles"
-  if command -v losetup >/dev/null; then losetup -a -n -O NAME,BACK-FILE 2>/dev/null | sort; fi
+  if command -v losetup >/dev/null; then { losetup -a -n -O NAME,BACK-FILE 2>/dev/null || true; } | sort; fi
   echo "# tmux"
-  find "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)" -mindepth 1 -maxdepth 1 -printf '%f\n' 2>/dev/null | sort
+  # (Absent tant qu'aucun serveur tmux de l'utilisateur n'a tourné.)
+  { find "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)" -mindepth 1 -maxdepth 1 -printf '%f\n' 2>/dev/null || true; } | sort
 }
 case $quand in
   avant) releve >"$fichier" ;;
