@@ -227,7 +227,7 @@ else
       echec "man candidatures : $(LANG=C.UTF-8 man -w candidatures)"
     [[ $(LANG=fr_FR.UTF-8 LANGUAGE= LC_ALL= man -w candidatures) == /usr/share/man/fr/man1/candidatures.1.gz ]] ||
       echec "LANG=fr_FR.UTF-8 man candidatures : $(LANG=fr_FR.UTF-8 man -w candidatures)"
-    grep -q "keep students' applications" <<<"$(LANG=C.UTF-8 MANPAGER=cat man candidatures 2>/dev/null)" ||
+    grep -Eq "^NAME$" <<<"$(LANG=C.UTF-8 MANPAGER=cat man candidatures 2>/dev/null)" ||
       echec "man candidatures ne montre pas la page anglaise"
   fi
   fichiers=$(dpkg-query -L candidatures candidatures-dbgsym)

@@ -12,7 +12,10 @@ fichier=$2
 temporaire=${TMPDIR:-/tmp}
 releve() {
   echo "# dossier temporaire $temporaire"
-  { find "$temporaire" -mindepth 1 -maxdepth 1 \( -uid "$(id -u)" -o -uid 4343 \) -printf '%f\n' 2>/dev/null || true; } | sort
+  # (Sans les dossiers privés que systemd fait aux services qui démarrent
+  # pendant ce temps, PrivateTmp=.)
+  { find "$temporaire" -mindepth 1 -maxdepth 1 \( -uid "$(id -u)" -o -uid 4343 \) ! -name 'systemd-private-*' \
+      -printf '%f\n' 2>/dev/null || true; } | sort
   echo "# montages"
   awk '{print $5}' /proc/self/mountinfo | sort
   echo "# boucles"
