@@ -190,6 +190,7 @@ bool repetable(const Option& o) { return o.nom == "--ville" || o.nom == "--depar
 // (un nombre, un nom de fichier : le shell complète les fichiers lui-même) ;
 // sinon, les commandes tant qu'aucune n'est donnée (sauf après --simple),
 // puis les options de la commande qui ne le sont pas déjà, chacune une fois.
+// « --option=valeur » arrive en un mot (d'un script) ou en trois (de bash).
 int mots(const std::vector<std::string_view>& tapes) {
     const DefinitionDeCommande* commande = &commandes().front();
     std::vector<const Option*> donnees;
@@ -197,6 +198,9 @@ int mots(const std::vector<std::string_view>& tapes) {
     std::string fichier;
     bool simple = false;
     for (std::string_view t : tapes) {
+        // bash coupe « --option=valeur » en trois mots (= est de ses
+        // COMP_WORDBREAKS) : le « = » seul attend encore la valeur.
+        if (enAttente && t == "=") continue;
         if (enAttente) {
             if (enAttente == &optionFichier()) fichier = t;
             enAttente = nullptr;
