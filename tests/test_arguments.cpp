@@ -121,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
                      "dit comment s'en servir\n"}),
     [](const testing::TestParamInfo<CasArguments>& i) { return std::string(i.param.nom); });
 
+// --version à la façon GNU : nom et version, copyright, licence, pas de
+// garantie, où signaler les bogues (une adresse).
+TEST(Arguments, LaVersionDitCopyrightLicenceGarantieEtBogues) {
+    Lancement comment;
+    comment.arguments = {"--version"};
+    const Resultat r = executer(dossierNeuf(), "", comment);
+    ASSERT_EQ(r.statut, 0);
+    std::istringstream lignes(r.sortie);
+    std::vector<std::string> l;
+    for (std::string x; std::getline(lignes, x);) l.push_back(x);
+    ASSERT_EQ(l.size(), 7u) << r.sortie;
+    EXPECT_EQ(l[0], "candidatures " CANDIDATURES_VERSION);
+    EXPECT_EQ(l[1].rfind("Copyright (C) ", 0), 0u) << l[1];
+    EXPECT_NE(l[2].find("GPLv3+"), std::string::npos) << l[2];
+    EXPECT_NE(l[4].find("AUCUNE GARANTIE"), std::string::npos) << l[4];
+    EXPECT_EQ(l[5], "");
+    EXPECT_TRUE(l[6].rfind("Signalez les bogues à <", 0) == 0 && l[6].find('@') != std::string::npos &&
+                l[6].substr(l[6].size() - 2) == ">.")
+        << l[6];
+}
+
 TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {
     Lancement comment;
     comment.arguments = {"--help"};

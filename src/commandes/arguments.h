@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// La ligne de commande, d'une seule table : une commande y est une ligne,
-// avec la fonction qui la fait ; l'analyse, l'aide de chaque commande, le
-// synopsis du manuel et les mots de la complétion du shell en viennent.
-//   candidatures [--simple]
+// La ligne de commande, d'une seule table (table_des_commandes.h) : une
+// commande y est une ligne, avec la fonction qui la fait ; l'analyse, l'aide
+// de chaque commande, le synopsis du manuel et les mots de la complétion du
+// shell en viennent.
+//   candidatures [--simple] [-f FICHIER]
 //   candidatures --help | -h | --version
-//   candidatures COMMANDE [OPTIONS] [--] ARGUMENTS   (COMMANDE --help : son aide)
+//   candidatures [-f FICHIER] COMMANDE [OPTIONS] [--] ARGUMENTS   (COMMANDE --help : son aide)
 // Une option longue prend sa valeur en « --nom valeur » ou « --nom=valeur » ;
 // « -- » termine les options. Tout autre argument est une erreur (une ligne
 // sur la sortie d'erreur, statut 2). Dans aucun cas le fichier n'est ouvert
