@@ -61,7 +61,8 @@ verifier "--simple|--fichier|x|" ""
 verifier "-f|ailleurs/autre.don|" "[bureau][chercher][exporter][statistiques][--simple][--help]"
 # Une commande : ses options, --help une seule fois.
 verifier "chercher|" "[--ville][--departement][--fichier][--help]"
-verifier "chercher|--help|" "[--ville][--departement][--fichier][--help]"
+verifier "chercher|--help|" ""
+verifier "chercher|--ville|Lyon|--help|--" ""
 verifier "chercher|Martin|--" "[--ville][--departement][--fichier][--help]"
 # Une option donnée n'est plus proposée, sauf un filtre, qui se répète.
 verifier "exporter|--trier|maths|--moyenne|--fichier|part2.don|--" \

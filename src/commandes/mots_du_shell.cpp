@@ -24,7 +24,8 @@ int motsDuShell(const std::vector<std::string_view>& tapes) {
             enAttente = nullptr;
             continue;
         }
-        if (t == "--") return montrer("");
+        // Après « -- », des textes ; après --help, l'aide, et rien d'autre.
+        if (t == "--" || t == "--help" || t == "-h") return montrer("");
         const std::string_view nom = t == FICHIER_COURT ? optionFichier().nom : t.substr(0, t.find('='));
         const OptionDeCommande* o = nullptr;
         for (const OptionDeCommande* x : optionsDe(*commande))
