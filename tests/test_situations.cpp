@@ -430,38 +430,47 @@ TEST_P(Utilisateur, SurPlaceQuandIlLeFautRefuseQuandIlNeSePeutPas) {
         GTEST_SKIP() << "l'utilisateur " << UTILISATEUR << " ne peut atteindre ni le programme ni le dossier d'essai ("
                      << parent << ") : un dossier au-dessus est fermé aux autres (comme ceux de mktemp -d)";
     const fs::path d = parent / "partage";
-    fs::create_directory(d);
-    fs::copy_file(gestion / "part2.don", d / "part2.don");
-    const fs::path f = d / "part2.don";
-    ASSERT_EQ(chown(f.c_str(), c.proprietaireFichier, c.groupeFichier), 0);
-    ASSERT_EQ(chmod(f.c_str(), c.droitsFichier), 0);
-    ASSERT_EQ(chown(d.c_str(), c.proprietaireDossier, c.proprietaireDossier), 0);
-    ASSERT_EQ(chmod(d.c_str(), c.droitsDossier), 0);
-    const std::string avant = lire(f);
-    const ino_t ino = inoeud(f);
-    Lancement comment;
-    comment.utilisateur = UTILISATEUR;
-    comment.groupe = GROUPE;
-    comment.autresGroupes = c.groupesDeLUtilisateur;
+    // Lancé dans le dossier, puis d'au-dessus en nommant le fichier : la même
+    // réécriture, dans le dossier du fichier.
+    for (const bool nomme : {false, true}) {
+        SCOPED_TRACE(nomme ? "-f partage/part2.don" : "part2.don du dossier courant");
+        fs::create_directories(d);
+        (void)chmod(d.c_str(), 0755);
+        fs::remove(d / "part2.don");
+        fs::copy_file(gestion / "part2.don", d / "part2.don");
+        const fs::path f = d / "part2.don";
+        ASSERT_EQ(chown(f.c_str(), c.proprietaireFichier, c.groupeFichier), 0);
+        ASSERT_EQ(chmod(f.c_str(), c.droitsFichier), 0);
+        ASSERT_EQ(chown(d.c_str(), c.proprietaireDossier, c.proprietaireDossier), 0);
+        ASSERT_EQ(chmod(d.c_str(), c.droitsDossier), 0);
+        const std::string avant = lire(f);
+        const ino_t ino = inoeud(f);
+        Lancement comment;
+        comment.utilisateur = UTILISATEUR;
+        comment.groupe = GROUPE;
+        comment.autresGroupes = c.groupesDeLUtilisateur;
+        if (nomme) comment.arguments = {"-f", "partage/part2.don"};
 
-    const Resultat r = executer(d, ajout, comment);
+        const Resultat r = executer(nomme ? parent : d, ajout, comment);
 
-    struct stat apres;
-    ASSERT_EQ(stat(f.c_str(), &apres), 0);
-    EXPECT_EQ(apres.st_ino, ino);
-    EXPECT_EQ(apres.st_uid, c.proprietaireFichier);
-    EXPECT_EQ(apres.st_gid, c.groupeFichier);
-    EXPECT_EQ(apres.st_mode & 07777, c.droitsFichier);
-    if (c.enregistre) {
-        EXPECT_EQ(r.statut, 0) << r.sortie << r.erreurs;
-        EXPECT_TRUE(contient(lire(f), "Brest\nArt\n"));
-    } else {
-        EXPECT_EQ(r.statut, 255);
-        EXPECT_TRUE(contient(r.sortie, "pb ouv fichier part2.don\n"));
-        EXPECT_TRUE(contient(r.erreurs, "fichier protégé en écriture")) << r.erreurs;
-        EXPECT_TRUE(lire(f) == avant);
+        struct stat apres;
+        ASSERT_EQ(stat(f.c_str(), &apres), 0);
+        EXPECT_EQ(apres.st_ino, ino);
+        EXPECT_EQ(apres.st_uid, c.proprietaireFichier);
+        EXPECT_EQ(apres.st_gid, c.groupeFichier);
+        EXPECT_EQ(apres.st_mode & 07777, c.droitsFichier);
+        if (c.enregistre) {
+            EXPECT_EQ(r.statut, 0) << r.sortie << r.erreurs;
+            EXPECT_TRUE(contient(lire(f), "Brest\nArt\n"));
+        } else {
+            EXPECT_EQ(r.statut, 255);
+            EXPECT_TRUE(contient(r.sortie, "pb ouv fichier part2.don\n"));
+            EXPECT_TRUE(contient(r.erreurs, "fichier protégé en écriture")) << r.erreurs;
+            EXPECT_TRUE(lire(f) == avant);
+        }
+        EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
+        EXPECT_EQ(contenuDuDossier(parent), "partage\n");
     }
-    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
