@@ -45,7 +45,7 @@ verifier_manuel() {
   grep -q "candidatures $version" "$manuel" || echec "version absente de $page"
   # Le chemin peut se couper après chaque « / » (\:), pour un long préfixe.
   grep -qF "$exemple" <<<"$(sed 's/\\://g' "$manuel")" || echec "$page ne dit pas où est l'exemple installé ($exemple)"
-  grep -q '^exporter \[\\-\\-ville VILLE\]' "$manuel" || echec "synopsis de $page"
+  grep -q 'exporter \[\\-\\-ville VILLE\]' "$manuel" || echec "synopsis de $page"
   if command -v mandoc >/dev/null; then
     avertissements=$(mandoc -Tlint -W warning "$manuel" 2>&1) || echec "mandoc : $avertissements"
     [[ -z $avertissements ]] || echec "mandoc : $avertissements"

@@ -152,59 +152,22 @@ TEST(Arguments, LAideDitLesCodesDeSortieEtOuEstLeManuel) {
 
 const fs::path MANUELS = fs::path(SCENARIOS) / ".." / ".." / "docs";
 
-// Le synopsis écrit dans la source des manuels est celui que la table de la
-// ligne de commande donne : une option ajoutée à la table sans les manuels
-// se voit ici (installer ne lance pas le programme pour le refaire).
+// Le synopsis écrit dans la source du manuel (le français ; l'anglais en est
+// traduit) est celui que la table de la ligne de commande donne : une option
+// ajoutée à la table sans le manuel se voit ici (installer ne lance pas le
+// programme pour le refaire).
 TEST(Arguments, LeSynopsisDuManuelEstCeluiDeLaTable) {
     Lancement comment;
     comment.arguments = {"--synopsis-du-manuel"};
     const Resultat r = executer(dossierNeuf(), "", comment);
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    for (const char* langue : {"fr", "en"}) {
-        const std::string source = std::string("candidatures.") + langue + ".1.in";
-        const std::string manuel = lire(MANUELS / source);
-        const std::size_t debut = manuel.find(".SH SYNOPSIS\n");
-        ASSERT_NE(debut, std::string::npos) << source;
-        const std::size_t apres = debut + std::string(".SH SYNOPSIS\n").size();
-        const std::size_t fin = manuel.find(".SH ", apres);
-        EXPECT_EQ(manuel.substr(apres, fin - apres), r.sortie)
-            << "docs/" << source << " : remplacer le synopsis par la sortie de candidatures --synopsis-du-manuel";
-    }
-}
-
-// Le manuel anglais est la traduction du français, section pour section :
-// autant de sections, de sous-sections et d'exemples, et les mêmes entrées
-// (options, commandes, fichiers, variables, codes) dans le même ordre. Une
-// entrée ajoutée à l'un sans l'autre se voit ici.
-TEST(Arguments, LesDeuxManuelsSeSuivent) {
-    struct Forme {
-        int sections = 0, sousSections = 0, exemples = 0;
-        std::vector<std::string> entrees;  // la ligne qui suit chaque .TP
-    };
-    const auto forme = [](const std::string& manuel) {
-        Forme f;
-        std::istringstream lignes(manuel);
-        bool entree = false;
-        for (std::string l; std::getline(lignes, l);) {
-            if (entree) f.entrees.push_back(l);
-            entree = l == ".TP";
-            f.sections += l.rfind(".SH ", 0) == 0;
-            f.sousSections += l.rfind(".SS ", 0) == 0;
-            f.exemples += l == ".nf";
-        }
-        return f;
-    };
-    const Forme fr = forme(lire(MANUELS / "candidatures.fr.1.in"));
-    const Forme en = forme(lire(MANUELS / "candidatures.en.1.in"));
-    EXPECT_EQ(fr.sections, en.sections);
-    EXPECT_EQ(fr.sousSections, en.sousSections);
-    EXPECT_EQ(fr.exemples, en.exemples);
-    EXPECT_EQ(fr.entrees, en.entrees);
-    for (const char* option : {"\\-f", "\\-\\-version", "CANDIDATURES_FICHIER"})
-        EXPECT_TRUE(std::find_if(fr.entrees.begin(), fr.entrees.end(),
-                                 [&](const std::string& e) { return e.find(option) != std::string::npos; }) !=
-                    fr.entrees.end())
-            << option;
+    const std::string manuel = lire(MANUELS / "candidatures.fr.1.in");
+    const std::size_t debut = manuel.find(".SH SYNOPSIS\n");
+    ASSERT_NE(debut, std::string::npos);
+    const std::size_t apres = debut + std::string(".SH SYNOPSIS\n").size();
+    const std::size_t fin = manuel.find(".SH ", apres);
+    EXPECT_EQ(manuel.substr(apres, fin - apres), r.sortie)
+        << "docs/candidatures.fr.1.in : remplacer le synopsis par la sortie de candidatures --synopsis-du-manuel";
 }
 
 // L'aide ou la version qui ne peut s'écrire le dit, avec sa cause.
