@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -126,19 +125,17 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
             l.arguments.emplace_back(a);
             continue;
         }
-        const std::string_view nom = a == FICHIER_COURT ? optionFichier().nom : a.substr(0, a.find('='));
-        const OptionDeCommande* o = nullptr;
-        for (const OptionDeCommande* x : optionsDe(c))
-            if (x->nom == nom) o = x;
-        if (!o || (o->valeur.empty() && nom != a)) return l.statut = inconnu(a), l;
+        const OptionDeCommande* o = optionDuMot(c, a);
+        if (!o || (o->valeur.empty() && valeurDansLeMot(a))) return l.statut = inconnu(a), l;
+        const std::string_view nom = o->nom;
         if (o->valeur.empty()) {
             l.simple = l.simple || nom == "--simple";
             l.valeurs[std::string(nom)];
             continue;
         }
         std::string valeur;
-        if (nom != a && a != FICHIER_COURT) {
-            valeur = std::string(a.substr(nom.size() + 1));
+        if (valeurDansLeMot(a)) {
+            valeur = std::string(valeurDuMot(a));
         } else if (i + 1 < argc) {
             valeur = argv[++i];
         } else {
@@ -162,18 +159,14 @@ LigneDeCommande analyser(const DefinitionDeCommande& c, int debut, int argc, cha
 
 namespace {
 
-bool estOptionFichier(std::string_view a) {
-    return a == FICHIER_COURT || a == optionFichier().nom || a.starts_with(std::string(optionFichier().nom) + "=");
-}
-
 // Le fichier donné avant la commande va après son nom, où chaque commande
 // le prend comme ses autres options : « -f a.don chercher x » se lit
 // « chercher -f a.don x ».
 std::vector<char*> commandeEnTete(int argc, char** argv) {
     std::vector<char*> a(argv, argv + argc);
     std::size_t i = 1;
-    while (i < a.size() && estOptionFichier(a[i]))
-        i += std::string_view(a[i]).find('=') == std::string_view::npos ? 2 : 1;
+    while (i < a.size() && optionDuMot(tableDesCommandes().front(), a[i]) == &optionFichier())
+        i += valeurDansLeMot(a[i]) ? 1 : 2;
     if (i == 1 || i >= a.size()) return a;
     for (const DefinitionDeCommande& c : tableDesCommandes())
         if (!c.nom.empty() && c.nom == a[i]) {
@@ -186,9 +179,8 @@ std::vector<char*> commandeEnTete(int argc, char** argv) {
 
 // L'option, sinon la variable, sinon part2.don du dossier courant.
 void nommerLeFichier(const LigneDeCommande& l) {
-    if (const std::string* f = derniereValeur(l, std::string(optionFichier().nom))) return nommerLeFichierDeDonnees(*f);
-    const char* variable = std::getenv(VARIABLE_DU_FICHIER);
-    nommerLeFichierDeDonnees(variable && *variable ? variable : NOM_PAR_DEFAUT);
+    const std::string* f = derniereValeur(l, std::string(optionFichier().nom));
+    nommerLeFichierDeDonnees(fichierVoulu(f ? *f : ""));
 }
 
 LigneDeCommande traiterLesArguments(int argc, char** argv) {

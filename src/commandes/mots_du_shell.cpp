@@ -2,7 +2,6 @@
 #include "commandes/mots_du_shell.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "commandes/table_des_commandes.h"
@@ -26,18 +25,14 @@ int motsDuShell(const std::vector<std::string_view>& tapes) {
         }
         // Après « -- », des textes ; après --help, l'aide, et rien d'autre.
         if (t == "--" || t == "--help" || t == "-h") return montrer("");
-        const std::string_view nom = t == FICHIER_COURT ? optionFichier().nom : t.substr(0, t.find('='));
-        const OptionDeCommande* o = nullptr;
-        for (const OptionDeCommande* x : optionsDe(*commande))
-            if (x->nom == nom) o = x;
-        if (o) {
+        if (const OptionDeCommande* o = optionDuMot(*commande, t)) {
             donnees.push_back(o);
             simple = simple || o->nom == "--simple";
             if (o->valeur.empty()) continue;
-            if (nom != t && t != FICHIER_COURT)
-                fichier = o == &optionFichier() ? std::string(t.substr(nom.size() + 1)) : fichier;
-            else
+            if (!valeurDansLeMot(t))
                 enAttente = o;
+            else if (o == &optionFichier())
+                fichier = valeurDuMot(t);
             continue;
         }
         if (commande == &tableDesCommandes().front() && !simple)
@@ -48,9 +43,8 @@ int motsDuShell(const std::vector<std::string_view>& tapes) {
     if (enAttente) {
         for (std::string_view p : enAttente->permises) m += std::string(p) + "\n";
         if (enAttente->nom == "--ville" || enAttente->nom == "--departement") {
-            // Le fichier que la commande lirait : l'option, la variable, part2.don.
-            const char* variable = std::getenv(VARIABLE_DU_FICHIER);
-            nommerLeFichierDeDonnees(!fichier.empty() ? fichier : variable && *variable ? variable : NOM_PAR_DEFAUT);
+            // Le fichier que la commande lirait.
+            nommerLeFichierDeDonnees(fichierVoulu(fichier));
             for (const std::string& v : valeursDuFichier(enAttente->nom == "--ville" ? Lieu::Ville : Lieu::Departement))
                 m += v + "\n";
         }

@@ -77,6 +77,17 @@ std::vector<const OptionDeCommande*> optionsDe(const DefinitionDeCommande& c) {
     return o;
 }
 
+const OptionDeCommande* optionDuMot(const DefinitionDeCommande& c, std::string_view mot) {
+    const std::string_view nom = mot == FICHIER_COURT ? optionFichier().nom : mot.substr(0, mot.find('='));
+    for (const OptionDeCommande* o : optionsDe(c))
+        if (o->nom == nom) return o;
+    return nullptr;
+}
+
+bool valeurDansLeMot(std::string_view mot) { return mot.starts_with("--") && mot.find('=') != std::string_view::npos; }
+
+std::string_view valeurDuMot(std::string_view mot) { return mot.substr(mot.find('=') + 1); }
+
 // Une option de filtre se donne plusieurs fois (l'une des valeurs).
 bool repetable(const OptionDeCommande& o) { return o.nom == "--ville" || o.nom == "--departement"; }
 

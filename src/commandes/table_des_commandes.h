@@ -40,6 +40,13 @@ constexpr std::string_view FICHIER_COURT = "-f";
 // Les options d'une commande, celle du fichier en dernier.
 std::vector<const OptionDeCommande*> optionsDe(const DefinitionDeCommande& c);
 
+// L'option de c que désigne un mot tapé (« --ville », « --ville=Lyon »,
+// « -f »), ou nullptr.
+const OptionDeCommande* optionDuMot(const DefinitionDeCommande& c, std::string_view mot);
+// Le mot porte-t-il sa valeur (« --ville=Lyon ») ? Sa valeur, après le « = ».
+bool valeurDansLeMot(std::string_view mot);
+std::string_view valeurDuMot(std::string_view mot);
+
 // Une option de filtre se donne plusieurs fois (l'une des valeurs).
 bool repetable(const OptionDeCommande& o);
 

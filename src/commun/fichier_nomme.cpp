@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commun/fichier_nomme.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -13,3 +14,9 @@ std::string& nom() {
 void nommerLeFichierDeDonnees(std::string chemin) { nom() = std::move(chemin); }
 
 const std::string& fichierDeDonnees() { return nom(); }
+
+std::string fichierVoulu(const std::string& parLOption) {
+    if (!parLOption.empty()) return parLOption;
+    const char* variable = std::getenv(VARIABLE_DU_FICHIER);
+    return variable && *variable ? variable : NOM_PAR_DEFAUT;
+}

@@ -13,5 +13,9 @@ constexpr const char* NOM_PAR_DEFAUT = "part2.don";
 constexpr const char* VARIABLE_DU_FICHIER = "CANDIDATURES_FICHIER";
 
 void nommerLeFichierDeDonnees(std::string chemin);
+// Le fichier que l'exécution travaillera : celui que l'option nomme (vide :
+// elle ne le nomme pas), sinon celui de CANDIDATURES_FICHIER (vide : comme
+// absente), sinon part2.don.
+std::string fichierVoulu(const std::string& parLOption);
 // Le chemin tel que donné (part2.don sans option ni variable).
 const std::string& fichierDeDonnees();

@@ -62,7 +62,7 @@ bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& l
     if (!dossier) return false;
     nom = barre == std::string::npos ? donne : donne.substr(barre + 1);
     if (nom.empty()) nom = ".";
-    for (liens = 0;;) {
+    for (;;) {
         rafraichirLeNom(dossier.get(), nom.c_str());
         if (fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
         if (!S_ISLNK(st.st_mode)) return true;
