@@ -512,7 +512,17 @@ std::vector<Condition> conditionsDeMesure() {
         std::fprintf(stderr, "mesures : pas de tmpfs en /dev/shm, lignes _tmpfs omises\n");
         return c;
     }
-    c.push_back({"_tmpfs", fs::path("/dev/shm") / ("candidatures-mesures-" + std::to_string(getpid()))});
+    // Un tmpfs où l'on ne peut pas écrire (celui d'un chroot, d'un autre
+    // utilisateur) ne sert pas davantage.
+    const fs::path d = fs::path("/dev/shm") / ("candidatures-mesures-" + std::to_string(getpid()));
+    std::error_code e;
+    fs::create_directories(d, e);
+    if (e) {
+        std::fprintf(stderr, "mesures : %s impossible à créer (%s), lignes _tmpfs omises\n", d.c_str(),
+                     e.message().c_str());
+        return c;
+    }
+    c.push_back({"_tmpfs", d});
     return c;
 }
 

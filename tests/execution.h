@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,6 +62,13 @@ constexpr rlim_t PLUS_PETITE_LIMITE = 1;
 #else
 constexpr rlim_t PLUS_PETITE_LIMITE = 0;
 #endif
+
+// Le dossier temporaire des essais : TMPDIR (CTest en donne un, à eux seuls,
+// sous build/), sinon /tmp.
+inline std::string dossierTemporaire() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
 
 // Un dossier vide, propre à l'essai en cours.
 fs::path dossierNeuf();

@@ -23,8 +23,8 @@ inline std::string sansBlanc(std::string s) {
 // Une commande du système, sa sortie d'erreur gardée pour dire pourquoi elle
 // a échoué.
 inline bool commande(const std::string& ligne, std::string& pourquoi) {
-    char journal[] = "/tmp/candidatures-essai-XXXXXX";
-    const int fd = mkstemp(journal);
+    std::string journal = dossierTemporaire() + "/candidatures-essai-XXXXXX";
+    const int fd = mkstemp(journal.data());
     if (fd < 0) return pourquoi = "mkstemp : " + std::string(std::strerror(errno)), false;
     (void)close(fd);
     const bool fait = std::system((ligne + " >" + journal + " 2>&1").c_str()) == 0;

@@ -361,7 +361,10 @@ TEST(BureauAuTerminal, CtrlCAbandonneLaLigne) {
     // Dans un bash qui tient les travaux : Ctrl-C va au seul programme.
     Terminal t(d, "bureau", "", true);
     ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
+    // Ctrl-C vide ce que le terminal n'a pas encore donné au programme : la
+    // ligne est d'abord à l'écran, lue par readline.
     t.ecrireSansEntree("retirer tout");
+    ASSERT_TRUE(t.attendre("Zola Émile> retirer tout")) << t.ecran();
     t.touches("C-c");
     ASSERT_TRUE(t.attendre("retirer tout^C\nZola Émile> ")) << t.ecran();
     t.taper("quitter");
@@ -741,6 +744,7 @@ TEST(BureauAuTerminal, CtrlZPuisFgRemontreLInvite) {
     Terminal t(d, "bureau", "", true);
     ASSERT_TRUE(zolaALEcran(t)) << t.ecran();
     t.ecrireSansEntree("notes 1 2");
+    ASSERT_TRUE(t.attendre("Zola Émile> notes 1 2")) << t.ecran();
     t.touches("C-z");
     ASSERT_TRUE(t.attendre("Stopped")) << t.ecran();
     t.taper("fg");

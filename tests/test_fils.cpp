@@ -36,8 +36,9 @@ const unsigned NOMBRES_DE_FILS[] = {2, 3, 8, 16};
 struct Fichier {
     std::string chemin;
     explicit Fichier(const std::string& contenu) {
-        char modele[] = "/tmp/candidatures-fils-XXXXXX";
-        const int fd = mkstemp(modele);
+        const char* t = std::getenv("TMPDIR");
+        std::string modele = std::string(t && *t ? t : "/tmp") + "/candidatures-fils-XXXXXX";
+        const int fd = mkstemp(modele.data());
         chemin = modele;
         EXPECT_EQ(write(fd, contenu.data(), contenu.size()), static_cast<ssize_t>(contenu.size()));
         EXPECT_EQ(close(fd), 0);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "execution.h"
@@ -34,11 +35,44 @@ std::string pagerDEssai(const fs::path& d, const std::string& comment) {
            "trap '' INT QUIT\n"
            "case \"$1\" in\n"
            "  aussitot) head -c 200 > \"$2/recu\"; echo 'PAGER PARTI' ;;\n"
-           "  ouvert) cat > \"$2/recu\"; echo 'PAGER OUVERT'\n"
+           "  ouvert) echo $$ > \"$2/pager.pid\"; cat > \"$2/recu\"; echo 'PAGER OUVERT'\n"
            "    while [ ! -e \"$2/fermer\" ]; do sleep 0.05; done ;;\n"
            "esac\n");
     return "PAGER=\"sh " + (d / "pager.sh").string() + " " + comment + " " + d.string() + "\"";
 }
+
+// Le processus pid vit encore (ni fini, ni fini sans avoir été recueilli).
+bool enVie(pid_t pid) {
+    try {
+        const std::string stat = lire("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t fin = stat.rfind(')');
+        return fin != std::string::npos && fin + 2 < stat.size() && stat[fin + 2] != 'Z';
+    } catch (...) {
+        return false;
+    }
+}
+
+// Le pager « ouvert » fermé à la fin de l'essai, qu'il passe ou non, et
+// attendu : il ne survit pas à l'essai, même quand celui-ci s'arrête avant de
+// le fermer lui-même, que le terminal fermé ne l'a pas arrêté, ou que le
+// programme l'a quitté (Ctrl-C arrête le shell qui le lance) et que le
+// dossier de l'essai disparaît avant son prochain regard.
+struct FermeLePager {
+    fs::path d;
+    ~FermeLePager() {
+        std::error_code e;
+        if (!fs::exists(d / "pager.pid", e)) return;
+        std::ofstream(d / "fermer").flush();
+        pid_t pager = 0;
+        try {
+            pager = std::stoi(lire(d / "pager.pid"));
+        } catch (...) {
+            return;  // pas encore écrit : le pager n'a pas démarré
+        }
+        if (!attendreQue([&] { return !enVie(pager); }, 120))
+            ADD_FAILURE() << "le pager " << pager << " ne s'est pas arrêté";
+    }
+};
 
 // Attend qu'un fichier apparaisse, deux minutes au plus.
 bool apparait(const fs::path& f) {
@@ -92,6 +126,7 @@ TEST(Pager, ResteOuvertPendantQuUneAutreExecutionTravaille) {
     const fs::path d = dossierNeuf();
     const std::string fichier = longuePopulation(300);
     ecrire(d / "part2.don", fichier);
+    const FermeLePager fermeture{d};
     Terminal t(d, "", pagerDEssai(d, "ouvert"), true);
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
     t.taperChacune({"1", "1", "Nom0001"});
@@ -124,6 +159,7 @@ TEST(Pager, TerminalFermePendantQuIlEstOuvert) {
     const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", longuePopulation(300));
     const fs::path statut = d / "statut";
+    const FermeLePager fermeture{d};
     {
         // sh -c 'trap : HUP; PAGER=… candidatures ; echo $? > statut'
         Terminal t(d, "; echo $? > " + statut.string() + "'", "sh -c 'trap : HUP; " + pagerDEssai(d, "ouvert"), true);
@@ -133,7 +169,8 @@ TEST(Pager, TerminalFermePendantQuIlEstOuvert) {
         ASSERT_TRUE(t.attendre("PAGER OUVERT")) << t.ecran();
     }
     ASSERT_TRUE(apparait(statut));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // le temps d'écrire la ligne entière
+    // La ligne entière, écrite par le shell après la création du fichier.
+    EXPECT_TRUE(attendreQue([&] { return lire(statut).find('\n') != std::string::npos; }, 120));
     EXPECT_EQ(lire(statut), "129\n");
     EXPECT_NE(lire(d / "part2.don").find(AJOUTE), std::string::npos);
 }
@@ -147,6 +184,7 @@ TEST(Pager, UneLongueListeDHomonymes) {
     for (int i = 1; i <= 80; ++i)
         f += std::to_string(100 + i) + "\nZola\nPrénom" + std::to_string(i) + "\n10.00\t 10.00\t 10.00\t 10.00\n0\n";
     ecrire(d / "part2.don", f);
+    const FermeLePager fermeture{d};
     Terminal t(d, "", pagerDEssai(d, "ouvert"));
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
     t.taperChacune({"1", "1", "Zola"});

@@ -173,12 +173,16 @@ TEST(AuTerminal, CtrlZPuisFgRemontreLaQuestion) {
     ASSERT_TRUE(t.attendre("(2) Affichage Candidature")) << t.ecran();
     t.taper("2");
     ASSERT_TRUE(t.attendre(question)) << t.ecran();
+    // Ctrl-Z vide ce que le terminal n'a pas encore donné au programme :
+    // « Ni » d'abord à l'écran, lu par readline.
     t.ecrireSansEntree("Ni");
+    ASSERT_TRUE(t.attendre(question + "\nNi")) << t.ecran();
     t.touches("C-z");
     ASSERT_TRUE(t.attendre("Stopped")) << t.ecran();
     t.taper("fg");
     ASSERT_TRUE(t.attendre("> fg\n")) << t.ecran();
-    ASSERT_TRUE(t.attendre(question + "\nNi")) << t.ecran();
+    // La question et « Ni » une seconde fois, redessinées après la reprise.
+    ASSERT_TRUE(attendreQue([&] { return fois(t.ecran(), question + "\nNi") == 2; }, 120)) << t.ecran();
     EXPECT_EQ(fois(t.ecran(), question), 2u) << t.ecran();
     t.taper("ce");
     ASSERT_TRUE(t.attendre("dont vous souhaitez afficher les candidats")) << t.ecran();
