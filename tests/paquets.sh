@@ -11,6 +11,11 @@ set -euo pipefail
 sources=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Le journal d'une installation manquée reste là où outils/paquets le
+# pose (TMPDIR) : dans le dossier de l'essai, effacé avec lui, où l'autre
+# utilisateur peut écrire.
+mkdir -m 1777 "$tmp/temporaire"
+export TMPDIR=$tmp/temporaire
 echec() { echo "ÉCHEC : $*" >&2; exit 1; }
 mkdir "$tmp/bin"
 cat >"$tmp/bin/dpkg-query" <<'DOUBLURE'
@@ -76,7 +81,7 @@ if ((EUID == 0)); then
 fi
 # Un PATH sans sudo : les doublures et les seules commandes dont le script a besoin.
 mkdir "$tmp/sans_sudo"
-for c in bash grep dpkg-query apt-get locale; do
+for c in bash grep dpkg-query apt-get locale mktemp tail rm env sh; do
   ln -s "$(PATH=$tmp/bin:$PATH command -v "$c")" "$tmp/sans_sudo/$c"
 done
 chmod 755 "$tmp/sans_sudo"

@@ -29,7 +29,7 @@ const std::string inconnu(const std::string& a) {
 
 class Arguments : public testing::TestWithParam<CasArguments> {};
 
-TEST_P(Arguments, LeFichierNEstPasMemeOuvert) {
+TEST_P(Arguments, FichierPasOuvert) {
     const CasArguments& c = GetParam();
     const fs::path d = dossierNeuf();
     fs::copy_file(fs::path(SCENARIOS) / "exemple_quitter" / "part2.don", d / "part2.don");

@@ -85,7 +85,7 @@ void PrintTo(const Variante& v, std::ostream* os) { *os << v.nom; }
 
 class VarianteAdmise : public testing::TestWithParam<Variante> {};
 
-TEST_P(VarianteAdmise, MemeContenuQueLeFichierCanonique) {
+TEST_P(VarianteAdmise, CommeLeCanonique) {
     Charge canonique = charger(fichier);
     Charge c = charger(GetParam().texte);
     ASSERT_EQ(c.refus, "");

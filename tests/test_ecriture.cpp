@@ -119,7 +119,7 @@ void PrintTo(const CasReecriture& c, std::ostream* os) { *os << c.nom; }
 
 class Reecriture : public testing::TestWithParam<CasReecriture> {};
 
-TEST_P(Reecriture, SeulementSiUnOctetChange) {
+TEST_P(Reecriture, SiUnOctetChange) {
     const std::string enForme = lire(exemple / "attendu.don");
     const std::string fichier = GetParam().changer(enForme);
     for (const char* entree : {"3\n", "2\nLyon\nInformatique\n", "1\n3\nDubois\nAbsent\n"}) {
@@ -292,7 +292,7 @@ std::string avantChaquePartie(std::string s, const std::vector<off_t>& debuts, o
 
 class ReecritureParParties : public testing::TestWithParam<CasGrosFichier> {};
 
-TEST_P(ReecritureParParties, SeulementSiUnOctetChange) {
+TEST_P(ReecritureParParties, SiUnOctetChange) {
     const GrosFichier& g = grosFichier();
     if (filsPourTaille(static_cast<off_t>(g.enForme.size())) < 2 || g.debutsDesParties.size() < 3)
         GTEST_SKIP() << "un seul cœur permis : le fichier est comparé d'un bout à l'autre, par un seul fil";
@@ -321,11 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasGrosFichier{"BlancJusteAvantChaquePartie",
                        [](std::string s, const std::vector<off_t>& p) { return avantChaquePartie(s, p, -1, " "); },
                        true},
-        CasGrosFichier{"ZeroEnTeteDuPremierNumeroDeChaquePartie",
+        CasGrosFichier{"ZeroEnTeteDesNumerosDePartie",
                        [](std::string s, const std::vector<off_t>& p) { return avantChaquePartie(s, p, 0, "0"); },
                        true},
         // Même longueur, mêmes valeurs : seuls les octets diffèrent.
-        CasGrosFichier{"DeuxBlancsEntreDeuxNotesDeLaDernierePartie",
+        CasGrosFichier{"DeuxBlancsEnDernierePartie",
                        [](std::string s, const std::vector<off_t>& p) {
                            const std::size_t i = s.find("\t ", static_cast<std::size_t>(p.back()));
                            EXPECT_NE(i, std::string::npos);

@@ -26,7 +26,7 @@ void PrintTo(const CasInsertion& c, std::ostream* os) { *os << c.nom; }
 
 class OrdreDesNoms : public testing::TestWithParam<CasInsertion> {};
 
-TEST_P(OrdreDesNoms, InsertRangeChaqueCandidatApresSesEgaux) {
+TEST_P(OrdreDesNoms, ApresSesEgaux) {
     ListeCandidat l = inserer(GetParam().noms);
     EXPECT_EQ(ordre(l), GetParam().ordre);
     libererCandidats(l);
@@ -109,7 +109,7 @@ void PrintTo(const CasSuppression& c, std::ostream* os) { *os << c.nom; }
 
 class Suppression : public testing::TestWithParam<CasSuppression> {};
 
-TEST_P(Suppression, SeulLePremierMaillonDuDepartementPart) {
+TEST_P(Suppression, SeulLePremierDuDepartementPart) {
     ListeChoix l = nullptr;
     l = InsertC(l, choix("Lille", "Droit", 1));
     l = InsertC(l, choix("Paris", "Droit", 2));

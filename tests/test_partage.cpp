@@ -299,7 +299,7 @@ class NomPlante : public testing::TestWithParam<CasNomPlante> {};
 // lien) dans le dossier collant commun : la sauvegarde du propriétaire se
 // fait quand même, en remplaçant le fichier (jamais sur place), et ce qu'il
 // a posé reste tel quel.
-TEST_P(NomPlante, NEmpechePasLaSauvegardeEtResteTelQuel) {
+TEST_P(NomPlante, ResteTelQuel) {
     if (!root()) GTEST_SKIP() << "il faut être root pour poser des fichiers au nom d'un autre utilisateur";
     const CasNomPlante& c = GetParam();
     const fs::path base = dossierNeuf();
@@ -497,7 +497,7 @@ class LienPartage : public testing::TestWithParam<CasLienPartage> {};
 // Dans un dossier collant ouvert à tous, un lien n'est suivi que s'il est à
 // l'utilisateur ou au propriétaire du dossier (fs.protected_symlinks) ;
 // sinon l'exécution refuse, sans rien toucher.
-TEST_P(LienPartage, SuiviSeulementSIlEstAQuiLeNoyauLePermet) {
+TEST_P(LienPartage, SuiviSiLeNoyauLePermet) {
     if (!root()) GTEST_SKIP() << "il faut être root pour poser des liens au nom d'autres utilisateurs";
     const CasLienPartage& c = GetParam();
     const fs::path base = dossierNeuf();

@@ -105,7 +105,7 @@ void PrintTo(const Cas& c, std::ostream* os) { *os << c.nom; }
 
 class FichierRefuse : public testing::TestWithParam<Cas> {};
 
-TEST_P(FichierRefuse, MessageStatutEtFichierIntact) {
+TEST_P(FichierRefuse, MessageEtStatut) {
     const Cas& c = GetParam();
     const fs::path d = dossierNeuf();
     ecrire(d / "part2.don", c.contenu);

@@ -24,7 +24,7 @@ std::vector<std::string> scenarios() {
 
 class Scenario : public testing::TestWithParam<std::string> {};
 
-TEST_P(Scenario, SortieFichierEtStatut) {
+TEST_P(Scenario, AlOctetPres) {
     const fs::path source = fs::path(SCENARIOS) / GetParam();
     const fs::path d = dossierNeuf();
     const bool avecFichier = fs::exists(source / "part2.don");

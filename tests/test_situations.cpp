@@ -105,7 +105,7 @@ class Arret : public testing::TestWithParam<CasArret> {};
 // Avant la dernière réponse, l'arrêt termine tout sans rien écrire ; après,
 // l'opération est faite : l'affichage s'arrête, le fichier est enregistré,
 // et le statut est celui de l'arrêt par ce signal.
-TEST_P(Arret, AvantLaDerniereReponseRienApresLOperationFaite) {
+TEST_P(Arret, RienApresLOperationFaite) {
     const CasArret& c = GetParam();
     const fs::path d = dossierNeuf();
     const std::string nom = generer(d, 20'000, 5);
@@ -197,7 +197,7 @@ void PrintTo(const CasSauvegardeInterrompue& c, std::ostream* os) { *os << c.nom
 
 class SauvegardeInterrompue : public testing::TestWithParam<CasSauvegardeInterrompue> {};
 
-TEST_P(SauvegardeInterrompue, FaiteEntiereOuPasDuToutEtRienACote) {
+TEST_P(SauvegardeInterrompue, EntiereOuPasDuTout) {
     const int signal = GetParam().signal;
     const fs::path d = dossierNeuf();
     const std::string nom = generer(d, 200'000, 7);
@@ -255,7 +255,7 @@ void PrintTo(const CasAutreProgramme& c, std::ostream* os) { *os << c.nom; }
 
 class AutreProgramme : public testing::TestWithParam<CasAutreProgramme> {};
 
-TEST_P(AutreProgramme, RienNEstEcritEtLeChangementReste) {
+TEST_P(AutreProgramme, RienNEstEcrit) {
     for (const std::string& entree : {std::string("3\n"), ajout}) {
         const fs::path d = dossierNeuf() / (entree.size() == 2 ? "quitter" : "ajout");
         fs::create_directories(d);
@@ -312,26 +312,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CasAutreProgramme>& i) { return std::string(i.param.nom); });
 
 // Un éditeur a remplacé le fichier par renommage pendant qu'une première
-// exécution attend : le verrou tient à l'ancien fichier, une seconde
-// exécution travaille sur le nouveau, et la première, qui le trouve changé,
-// n'écrit rien. Rien n'est perdu.
-TEST(Verrou, UnRemplacementParRenommageMeneLaSuivanteAuNouveauFichier) {
+// exécution attend : le verrou tient à l'ancien fichier, et son exécution
+// tourne toujours ; une seconde exécution ne l'efface pas (elle ne peut
+// savoir si la première n'est pas en train d'enregistrer) et dit que le
+// fichier est tenu. La première, qui le trouve changé, n'écrit rien ; la
+// suivante travaille sur le nouveau. Rien n'est perdu.
+TEST(Verrou, UnFichierRemplaceAttendLaFinDuTenant) {
     const fs::path d = dossierNeuf();
     fs::copy_file(gestion / "part2.don", d / "part2.don");
     Processus premiere = demarrer(d);
     ASSERT_TRUE(lireJusqua(premiere, menu));
     ecrire(d / "copie", lire(d / "part2.don"));
     fs::rename(d / "copie", d / "part2.don");
+    const std::string deLEditeur = lire(d / "part2.don");
 
     const Resultat seconde = executer(d, ajout);
-    EXPECT_EQ(seconde.statut, 0) << seconde.sortie;
-    const std::string apresLaSeconde = lire(d / "part2.don");
-    EXPECT_TRUE(contient(apresLaSeconde, "Brest\nArt\n"));
+    EXPECT_EQ(seconde.statut, 255) << seconde.sortie;
+    EXPECT_TRUE(contient(seconde.sortie, "part2.don est utilisé par une autre exécution du programme"))
+        << seconde.sortie;
+    EXPECT_TRUE(lire(d / "part2.don") == deLEditeur);
 
     const Resultat r = attendre(premiere, "1\n1\nDubois\nNice\nDroit\n");
     EXPECT_EQ(r.statut, 255);
     EXPECT_TRUE(contient(r.sortie, modifieAilleurs));
-    EXPECT_TRUE(lire(d / "part2.don") == apresLaSeconde);
+    EXPECT_TRUE(lire(d / "part2.don") == deLEditeur);
+
+    const Resultat troisieme = executer(d, ajout);
+    EXPECT_EQ(troisieme.statut, 0) << troisieme.sortie;
+    EXPECT_TRUE(contient(lire(d / "part2.don"), "Brest\nArt\n"));
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
 // --- Le fichier reste ce qu'il était ---
@@ -422,7 +431,7 @@ class Utilisateur : public testing::TestWithParam<CasUtilisateur> {};
 // Quand le fichier ne peut être remplacé par un fichier qui soit le même
 // (dossier non modifiable, propriétaire qu'on ne peut garder), il est
 // réécrit sur place : même inœud, mêmes propriétaire et groupe.
-TEST_P(Utilisateur, SurPlaceQuandIlLeFautRefuseQuandIlNeSePeutPas) {
+TEST_P(Utilisateur, SurPlaceOuRefus) {
     if (!root()) GTEST_SKIP() << "il faut être root pour lancer le programme sous un autre utilisateur";
     const CasUtilisateur& c = GetParam();
     const fs::path parent = dossierNeuf();

@@ -223,8 +223,11 @@ namespace {
 // Ce qu'on fait d'un fichier verrou trouvé en place.
 enum class Regard { Repris, Occupe, SansFichier, Erreur };
 
-Regard efface(int dossier, const std::string& nomVerrou, const struct stat& st, int& erreur) {
-    if (!toujoursLeMeme(dossier, nomVerrou.c_str(), st.st_dev, st.st_ino) ||
+// Effacé seulement si le nom mène toujours au fichier regardé, qui dit
+// toujours ce qu'on y a lu.
+Regard efface(int dossier, const std::string& nomVerrou, int fd, const struct stat& st, const std::string& texte,
+              int& erreur) {
+    if (!toujoursLeMeme(dossier, nomVerrou.c_str(), st.st_dev, st.st_ino) || lireTout(fd) != texte ||
         unlinkat(dossier, nomVerrou.c_str(), 0) == 0 || errno == ENOENT)
         return Regard::Repris;
     if (sansFichierPossible(errno)) return Regard::SansFichier;
@@ -235,7 +238,7 @@ Regard efface(int dossier, const std::string& nomVerrou, const struct stat& st, 
 // Un fichier verrou est là : celui d'une exécution qui tourne (Occupe,
 // tenant dit qui), ou un reste, effacé (Repris : on essaie à nouveau de le
 // créer).
-Regard regarder(int dossier, const std::string& nomVerrou, const struct stat& donnees, Tenant& tenant, int& erreur) {
+Regard regarder(int dossier, const std::string& nomVerrou, Tenant& tenant, int& erreur) {
     Descripteur autre(openat(dossier, nomVerrou.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!autre) {
@@ -250,22 +253,21 @@ Regard regarder(int dossier, const std::string& nomVerrou, const struct stat& do
         return Regard::Erreur;
     }
     if (fstat(autre.get(), &st) != 0) return erreur = errno, Regard::Erreur;
-    const Contenu c = lu(lireTout(autre.get()));
+    const std::string texte = lireTout(autre.get());
+    const Contenu c = lu(texte);
     tenant = tenantDe(c, st);
-    // Le fichier qu'il tient a été remplacé depuis (un éditeur qui enregistre
-    // par renommage) : son exécution n'y écrira rien, celle-ci travaille sur
-    // le nouveau. Vu par le même chemin seulement (même appareil) : à travers
-    // FUSE, les numéros peuvent être autres.
-    if (c.complet && c.appareil == donnees.st_dev && c.inoeud != donnees.st_ino)
-        return efface(dossier, nomVerrou, st, erreur);
     // Son exécution tient encore le verrou de ses octets : elle tourne, ici.
     // Sinon, ce verrou pris, toute autre exécution qui le reprendrait d'ici
     // attend qu'on l'ait effacé.
     struct flock l = toutLeFichier(F_WRLCK);
     if (fcntl(autre.get(), F_OFD_SETLK, &l) != 0 && (errno == EAGAIN || errno == EACCES)) return Regard::Occupe;
+    // Seul un verrou dont l'exécution ne peut plus tourner est repris, quel
+    // que soit le fichier de données qu'il dit tenir : une exécution qui a
+    // ouvert l'ancien fichier avant qu'un collègue ne le remplace ne voit
+    // pas, dans le verrou de qui tient le nouveau, un reste à effacer.
     const bool abandonne =
         c.complet ? vie(c) == Vie::Mort : st.st_mtim.tv_sec + AGE_D_UN_VERROU_VIDE < std::time(nullptr);
-    return abandonne ? efface(dossier, nomVerrou, st, erreur) : Regard::Occupe;
+    return abandonne ? efface(dossier, nomVerrou, autre.get(), st, texte, erreur) : Regard::Occupe;
 }
 
 }  // namespace
@@ -329,7 +331,7 @@ PriseDuVerrou FichierVerrou::prendre(int dossier, const std::string& nom, const 
             if (sansFichierPossible(errno)) return PriseDuVerrou::SansFichier;
             return erreur = errno, PriseDuVerrou::Erreur;
         }
-        switch (regarder(dossier, nomVerrou, donnees, tenant, erreur)) {
+        switch (regarder(dossier, nomVerrou, tenant, erreur)) {
             case Regard::Repris: break;
             case Regard::Occupe: return PriseDuVerrou::Occupe;
             case Regard::SansFichier: return PriseDuVerrou::SansFichier;
