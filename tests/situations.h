@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -119,5 +120,19 @@ inline bool atteignablePar(uid_t uid, gid_t gid, const std::vector<fs::path>& ch
     }
     int etat = 0;
     return waitpid(pid, &etat, 0) == pid && WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+}
+// Une ACL POSIX telle que le noyau la range dans l'attribut
+// system.posix_acl_access : propriétaire rw, l'utilisateur uid r, groupe r,
+// masque r, autres rien (qui va avec les droits 0640).
+inline std::string aclLectureDe(std::uint32_t uid) {
+    struct Entree {
+        std::uint16_t etiquette, droits;
+        std::uint32_t id;
+    };
+    const Entree entrees[] = {{0x01, 6, ~0u}, {0x02, 4, uid}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string s(4, '\0');
+    s[0] = 2;  // version
+    s.append(reinterpret_cast<const char*>(entrees), sizeof entrees);
+    return s;
 }
 }  // namespace situations

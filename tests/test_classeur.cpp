@@ -7,10 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -366,23 +374,166 @@ TEST(Classeur, UnArretPendantLEcritureNeLaisseRien) {
     ASSERT_TRUE(genererFichierDuBureau(f, 60'000, 9, CHOIX_NATIONAUX));
     ASSERT_EQ(std::fclose(f), 0);
     ecrire(d / "liste.xlsx", "un classeur d'avant");
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // Les fichiers sans nom que le programme tient ouverts dans le dossier :
+    // le classeur à venir (O_TMPFILE, « #inœud »), et ceux où la bibliothèque
+    // écrit les lignes au fur et à mesure.
+    const auto sansNom = [&](pid_t pid) {
+        std::size_t n = 0;
+        std::error_code e;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
+            const std::string cible = fs::read_symlink(fd.path(), e).string();
+            if (cible.rfind(d.string() + "/", 0) == 0 && cible.find("(deleted)") != std::string::npos) ++n;
+        }
+        return n;
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
         Lancement l;
         l.arguments = {"exporter", "--format", "xlsx", "--sortie", "liste.xlsx"};
         Processus p = demarrer(d, l);
-        // Le nom temporaire apparu : l'écriture est en cours.
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        bool enCours = false;
-        while (!enCours && std::chrono::steady_clock::now() < limite) {
-            for (const auto& e : fs::directory_iterator(d))
-                enCours = enCours || e.path().filename().string().rfind(".liste.xlsx.", 0) == 0;
-            if (!enCours) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(enCours) << "le classeur temporaire n'est pas apparu";
+        // Le classeur et les lignes en cours d'écriture, au milieu de l'export.
+        ASSERT_TRUE(attendreQue([&] { return sansNom(p.pid) >= 2; }, 120)) << "l'écriture n'a pas été vue";
         ASSERT_EQ(kill(p.pid, signal), 0);
         const Resultat r = attendre(p, "");
         EXPECT_EQ(r.statut, 128 + signal) << r.erreurs;
         EXPECT_EQ(lesNoms(d), "liste.xlsx\npart2.don\n") << signal;
         EXPECT_EQ(lire(d / "liste.xlsx"), "un classeur d'avant");
+    }
+}
+
+namespace {
+
+// Ce que --sortie nomme, posé pour de vrai dans le dossier de l'essai.
+struct CasDeSortie {
+    const char* nom;
+    bool root;                                   // mknod : root seul
+    const char* cible;                           // ce que --sortie nomme
+    std::function<void(const fs::path&)> poser;  // pose d/cible (et ce qu'il faut)
+    int statut;
+    const char* message;  // sur la sortie d'erreur, s'il est refusé
+};
+
+struct stat etatDe(const fs::path& p, bool suivre = false) {
+    struct stat st {};
+    EXPECT_EQ(suivre ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+// Une prise Unix qui reste dans le dossier (le processus qui l'a liée s'en va).
+void poserUnePrise(const fs::path& p) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(p.string().size(), sizeof a.sun_path) << p;
+    std::strcpy(a.sun_path, p.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    (void)close(s);
+}
+
+bool estUnClasseur(const fs::path& p) { return lire(p).rfind("PK", 0) == 0; }
+
+}  // namespace
+
+// Ce que --sortie nomme : un tube nommé, un appareil, une prise, un dossier,
+// un lien vers un tube, les noms que le programme pose à côté du fichier de
+// données sont refusés (3) et laissés exactement tels qu'ils étaient ; un
+// lien vers un fichier ordinaire mène à ce fichier, remplacé, le lien gardé.
+TEST(Classeur, CeQueSortieNommeEstRemplaceOuLaisse) {
+    const auto rien = [](const fs::path&) {};
+    const CasDeSortie cas[] = {
+        {"TubeNomme", false, "cible", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "cible").c_str(), 0644), 0); }, 3,
+         "c'est un tube nommé"},
+        {"Appareil", true, "cible",
+         [](const fs::path& d) { ASSERT_EQ(mknod((d / "cible").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0); }, 3,
+         "c'est un périphérique"},
+        {"Prise", false, "cible", [](const fs::path& d) { poserUnePrise(d / "cible"); }, 3, "c'est une prise"},
+        {"Dossier", false, "cible", [](const fs::path& d) { fs::create_directory(d / "cible"); }, 3,
+         "c'est un dossier"},
+        {"LienVersUnTube", false, "cible",
+         [](const fs::path& d) {
+             ASSERT_EQ(mkfifo((d / "tube").c_str(), 0644), 0);
+             fs::create_symlink("tube", d / "cible");
+         },
+         3, "c'est un tube nommé"},
+        {"LienQuiNeMeneNullePart", false, "cible", [](const fs::path& d) { fs::create_symlink("absent", d / "cible"); },
+         3, "lien symbolique qui ne mène à aucun fichier"},
+        {"LeVerrouDuFichier", false, "part2.don.verrou", rien, 3, "un nom que le programme pose à côté de lui"},
+        {"UnNouveauFichierDuFichier", false, "part2.don.nouveau-abcdefghij", rien, 3,
+         "un nom que le programme pose à côté de lui"},
+        {"LienVersUnClasseur", false, "cible",
+         [](const fs::path& d) {
+             fs::create_directory(d / "ailleurs");
+             ecrire(d / "ailleurs" / "vrai.xlsx", "un classeur d'avant");
+             fs::create_symlink("ailleurs/vrai.xlsx", d / "cible");
+         },
+         0, ""},
+    };
+    for (const char* commande : {"exporter", "statistiques"})
+        for (const CasDeSortie& c : cas) {
+            if (c.root && !situations::root()) {
+                std::printf("%s : sauté, il faut être root pour mknod\n", c.nom);
+                continue;
+            }
+            const fs::path d = dossierNeuf() / c.nom;
+            fs::create_directories(d);
+            ecrire(d / "part2.don", PIEGES);
+            c.poser(d);
+            const fs::path cible = d / c.cible;
+            const bool existait = fs::exists(fs::symlink_status(cible));
+            const struct stat avant = existait ? etatDe(cible) : (struct stat){};
+            const std::string noms = lesNoms(d);
+            const Resultat r = lancer(d, {commande, "--format", "xlsx", "--sortie", c.cible});
+            EXPECT_EQ(r.statut, c.statut) << commande << " " << c.nom << " : " << r.erreurs;
+            EXPECT_EQ(fs::exists(fs::symlink_status(cible)), existait) << c.nom;
+            if (existait) {
+                // Le nom lui-même n'a pas changé de fichier : le lien reste un lien.
+                const struct stat apres = etatDe(cible);
+                EXPECT_EQ(apres.st_ino, avant.st_ino) << c.nom;
+                EXPECT_EQ(apres.st_mode, avant.st_mode) << c.nom;
+                EXPECT_EQ(apres.st_rdev, avant.st_rdev) << c.nom;
+            }
+            EXPECT_EQ(lesNoms(d), noms) << commande << " " << c.nom;
+            EXPECT_TRUE(lire(d / "part2.don") == PIEGES);
+            if (c.statut != 0) {
+                EXPECT_TRUE(situations::contient(r.erreurs, c.message)) << c.nom << " : " << r.erreurs;
+            } else {
+                EXPECT_TRUE(estUnClasseur(d / "ailleurs" / "vrai.xlsx")) << commande;
+                EXPECT_EQ(lesNoms(d / "ailleurs"), "vrai.xlsx\n");
+            }
+        }
+}
+
+// Un classeur que son propriétaire a fermé aux autres (les notes des
+// étudiants), d'un autre groupe, avec une ACL : refait, il garde ses droits,
+// son groupe et son ACL.
+TEST(Classeur, RefaitIlGardeSesDroits) {
+    if (!situations::root()) GTEST_SKIP() << "il faut être root pour donner le classeur à un autre groupe";
+    const fs::path d = dossierAvecLeFichier(PIEGES);
+    ASSERT_EQ(lancer(d, {"exporter", "--format", "xlsx", "--sortie", "notes.xlsx"}).statut, 0);
+    const fs::path f = d / "notes.xlsx";
+    ASSERT_EQ(chown(f.c_str(), situations::UTILISATEUR, situations::GROUPE_PARTAGE), 0);
+    ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+    const std::string acl = situations::aclLectureDe(4321);
+    const bool avecAcl = setxattr(f.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    const struct stat avant = etatDe(f);
+    ino_t precedent = avant.st_ino;
+    for (const char* commande : {"exporter", "statistiques"}) {
+        const Resultat r = lancer(d, {commande, "--format", "xlsx", "--sortie", "notes.xlsx"});
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const struct stat apres = etatDe(f);
+        EXPECT_NE(apres.st_ino, precedent) << "le classeur n'a pas été refait";
+        precedent = apres.st_ino;
+        EXPECT_EQ(apres.st_mode & 07777, avant.st_mode & 07777) << commande;
+        EXPECT_EQ(apres.st_uid, situations::UTILISATEUR) << commande;
+        EXPECT_EQ(apres.st_gid, situations::GROUPE_PARTAGE) << commande;
+        if (avecAcl) {
+            std::string lue(acl.size() + 64, '\0');
+            const ssize_t n = getxattr(f.c_str(), "system.posix_acl_access", lue.data(), lue.size());
+            ASSERT_GT(n, 0) << commande << " : l'ACL est perdue";
+            lue.resize(static_cast<std::size_t>(n));
+            EXPECT_TRUE(lue == acl) << commande;
+        } else {
+            std::printf("ACL impossible ici : seuls droits et groupe vérifiés\n");
+        }
+        EXPECT_EQ(lesNoms(d), "notes.xlsx\npart2.don\n");
     }
 }

@@ -345,21 +345,6 @@ TEST(Verrou, UnFichierRemplaceAttendLaFinDuTenant) {
 
 // --- Le fichier reste ce qu'il était ---
 
-// Une ACL POSIX telle que le noyau la range dans l'attribut
-// system.posix_acl_access : propriétaire rw, l'utilisateur 4321 r, groupe r,
-// masque r, autres rien.
-std::string aclAvecUnUtilisateur() {
-    struct Entree {
-        std::uint16_t etiquette, droits;
-        std::uint32_t id;
-    };
-    const Entree entrees[] = {{0x01, 6, ~0u}, {0x02, 4, 4321}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
-    std::string s(4, '\0');
-    s[0] = 2;  // version
-    s.append(reinterpret_cast<const char*>(entrees), sizeof entrees);
-    return s;
-}
-
 TEST(Proprietes, RootGardeProprietaireGroupeDroitsEtAttributs) {
     if (!root()) GTEST_SKIP() << "il faut être root pour donner le fichier à un autre utilisateur";
     const fs::path d = dossierNeuf();
@@ -368,7 +353,7 @@ TEST(Proprietes, RootGardeProprietaireGroupeDroitsEtAttributs) {
     ASSERT_EQ(chown(f.c_str(), 4242, 4343), 0);
     ASSERT_EQ(chmod(f.c_str(), 0640), 0);
     const bool attributs = setxattr(f.c_str(), "user.service", "admissions", 10, 0) == 0;
-    const std::string acl = aclAvecUnUtilisateur();
+    const std::string acl = aclLectureDe(4321);
     const bool avecAcl = setxattr(f.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     struct stat avant;
     ASSERT_EQ(stat(f.c_str(), &avant), 0);
@@ -552,6 +537,51 @@ TEST(Montage, UnFichierMonteAPartEstReecritSurPlace) {
     EXPECT_TRUE(contient(vu, "Brest\nArt\n"));
     EXPECT_TRUE(contient(lire(d / "volume" / "part2.don"), "Brest\nArt\n"));
     EXPECT_EQ(contenuDuDossier(d), "part2.don\nvolume\n");
+}
+
+// Le fichier monté seul ailleurs (comme le volume d'un conteneur), et
+// enregistré sous ses deux noms : réécrit sur place par l'un comme par
+// l'autre, chaque changement se voit sous les deux. Remplacé ensuite par un
+// éditeur sous son nom d'origine, le montage mène à un fichier qui n'a plus
+// de nom : l'enregistrement par le montage est refusé, en le disant, plutôt
+// que perdu au démontage.
+TEST(Montage, UnFichierMonteAilleursSeVoitSousSesDeuxNoms) {
+    if (!root()) GTEST_SKIP() << "il faut être root pour monter un fichier";
+    const fs::path d = dossierNeuf(), origine = d / "origine", monte = d / "monte";
+    fs::create_directories(origine);
+    fs::create_directories(monte);
+    fs::copy_file(gestion / "part2.don", origine / "part2.don");
+    ecrire(monte / "part2.don", "");
+    if (mount((origine / "part2.don").c_str(), (monte / "part2.don").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "montage refusé sur cette machine : " << std::strerror(errno);
+    struct Demontage {
+        fs::path p;
+        ~Demontage() { umount2(p.c_str(), MNT_DETACH); }
+    } demontage{monte / "part2.don"};
+    const ino_t avant = inoeud(origine / "part2.don");
+
+    const Resultat parLOrigine = executer(origine, ajout);
+    EXPECT_EQ(parLOrigine.statut, 0) << parLOrigine.erreurs;
+    EXPECT_EQ(inoeud(origine / "part2.don"), avant);
+    EXPECT_TRUE(contient(lire(monte / "part2.don"), "Brest\nArt\n"));
+
+    const Resultat parLeMontage = executer(monte, "1\n1\nDubois\nNice\nArt\n");
+    EXPECT_EQ(parLeMontage.statut, 0) << parLeMontage.erreurs;
+    EXPECT_TRUE(contient(lire(origine / "part2.don"), "Nice\nArt\n"));
+    EXPECT_EQ(contenuDuDossier(origine), "part2.don\n");
+    EXPECT_EQ(contenuDuDossier(monte), "part2.don\n");
+
+    // Un éditeur remplace le fichier par renommage, sous son nom d'origine.
+    const std::string deLEditeur = lire(origine / "part2.don") + "\n";
+    ecrire(origine / "copie", deLEditeur);
+    fs::rename(origine / "copie", origine / "part2.don");
+    const Resultat sansNom = executer(monte, "1\n1\nDubois\nCaen\nArt\n");
+    EXPECT_EQ(sansNom.statut, 255);
+    EXPECT_TRUE(contient(sansNom.sortie, "pb ouv fichier part2.don\n")) << sansNom.sortie;
+    EXPECT_TRUE(contient(sansNom.erreurs, "part2.don n'a plus de nom : un autre chemin l'a remplacé"))
+        << sansNom.erreurs;
+    EXPECT_TRUE(lire(origine / "part2.don") == deLEditeur);
+    EXPECT_FALSE(contient(lire(monte / "part2.don"), "Caen"));
 }
 
 // Un disque plein : rien d'écrit, la cause dite, l'ancien fichier intact.

@@ -8,17 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <utility>
 
 #include "commun/descripteur.h"
+#include "commun/fichier_nomme.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
-#include "commun/signaux.h"
 #include "disque/fichier.h"
 
 namespace {
@@ -51,40 +49,6 @@ std::string maintenant() {
     return texte;
 }
 
-// Le nom temporaire du classeur en cours, pour le gestionnaire des arrêts :
-// un classeur de tout un fichier prend des minutes, et Ctrl-C (ou un autre
-// arrêt demandé) pendant ce temps ne doit rien laisser à côté du nom
-// demandé. Un tableau fixe : le gestionnaire ne fait qu'unlink, puis le
-// signal reprend son effet.
-char temporaireEnCours[4096] = "";
-struct sigaction avantLesArrets[std::size(SIGNAUX_D_ARRET)];
-
-void effacerPuisSArreter(int signal) {
-    if (temporaireEnCours[0]) (void)::unlink(temporaireEnCours);
-    for (std::size_t i = 0; i < std::size(SIGNAUX_D_ARRET); ++i)
-        if (SIGNAUX_D_ARRET[i] == signal) (void)::sigaction(signal, &avantLesArrets[i], nullptr);
-    (void)::raise(signal);
-}
-
-void effacerAuxArrets(const std::string& chemin) {
-    if (chemin.size() >= sizeof temporaireEnCours) return;
-    std::memcpy(temporaireEnCours, chemin.c_str(), chemin.size() + 1);
-    struct sigaction a {};
-    a.sa_handler = effacerPuisSArreter;
-    sigemptyset(&a.sa_mask);
-    for (std::size_t i = 0; i < std::size(SIGNAUX_D_ARRET); ++i) {
-        (void)::sigaction(SIGNAUX_D_ARRET[i], nullptr, &avantLesArrets[i]);
-        // Un signal ignoré au lancement (nohup, arrière-plan) le reste.
-        if (avantLesArrets[i].sa_handler != SIG_IGN) (void)::sigaction(SIGNAUX_D_ARRET[i], &a, nullptr);
-    }
-}
-
-void neRienEffacerAuxArrets() {
-    for (std::size_t i = 0; i < std::size(SIGNAUX_D_ARRET); ++i)
-        (void)::sigaction(SIGNAUX_D_ARRET[i], &avantLesArrets[i], nullptr);
-    temporaireEnCours[0] = '\0';
-}
-
 // Assez large pour un nom, pas au point qu'une colonne prenne la page.
 constexpr std::size_t LARGEUR_MAX = 50;
 constexpr std::size_t LARGEUR_D_UN_TITRE = 16;
@@ -95,41 +59,29 @@ Classeur::Classeur(std::string chemin, std::string titre) : chemin_(std::move(ch
 
 Classeur::~Classeur() {
     if (classeur_) lxw_workbook_free(classeur_);
-    if (temporaire_.empty()) return;
-    const SignauxRetenus retenus;
-    if (!publie_) (void)::unlink(temporaire_.c_str());
-    neRienEffacerAuxArrets();
 }
 
-int Classeur::ouvrir() {
-    const std::filesystem::path p(chemin_);
-    dossier_ = p.has_parent_path() ? p.parent_path().string() : ".";
-    struct stat st {};
-    if (::stat(chemin_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-    // Un nom que personne ne peut prévoir ni occuper d'avance, à côté du
-    // nom demandé : le renommer ensuite ne change pas de système de fichiers.
-    std::string modele = (std::filesystem::path(dossier_) / ("." + p.filename().string() + ".XXXXXX")).string();
-    // Les arrêts retenus le temps de créer le fichier et de noter son nom :
-    // un Ctrl-C entre les deux le laisserait derrière.
-    Descripteur fd;
-    {
-        SignauxRetenus retenus;
-        fd.reset(::mkstemp(modele.data()));
-        if (!fd) return errno;
-        temporaire_ = modele;
-        effacerAuxArrets(temporaire_);
-    }
-    // Les droits d'un fichier que l'on crée (mkstemp ne donne que 0600).
-    const mode_t masque = ::umask(0);
-    ::umask(masque);
-    if (::fchmod(fd.get(), 0666 & ~masque) != 0) return errno;
+int Classeur::ouvrir(std::string& raison) {
+    if (const int e = viserUneSortie(chemin_, fichierDeDonnees(), sortie_, raison)) return e;
+    remplacement_ = std::make_unique<Remplacement>(sortie_.dossier.get(), sortie_.nom, SorteDeFichier::Sortie);
+    // Les droits d'un fichier que l'on crée (le masque de création s'y
+    // applique) ; ceux de l'ancien classeur, s'il y en a un, à la fin.
+    if (const int e = remplacement_->creer(0666)) return raison = cause(e), e;
+    // La bibliothèque n'écrit le classeur qu'à un nom : celui du nouveau
+    // fichier, encore sans nom dans le dossier, par /proc (rien n'est
+    // recopié). Mesuré : docs/journal-des-mesures.md, « Le classeur écrit par /proc ».
+    cheminParProc_ = remplacement_->cheminParProc();
+    dossierParProc_ = "/proc/self/fd/" + std::to_string(sortie_.dossier.get());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     // Les fichiers de travail de la bibliothèque sur le même système de
     // fichiers que le classeur : un disque plein se voit ici, pas ailleurs.
-    options.tmpdir = dossier_.data();
-    classeur_ = workbook_new_opt(temporaire_.c_str(), &options);
-    if (!classeur_) return errno ? errno : EIO;
+    options.tmpdir = dossierParProc_.data();
+    classeur_ = workbook_new_opt(cheminParProc_.c_str(), &options);
+    if (!classeur_) {
+        const int e = errno ? errno : EIO;
+        return raison = cause(e), e;
+    }
     gras_ = workbook_add_format(classeur_);
     format_set_bold(gras_);
     // Un titre long (la place dans la liste) passe à la ligne plutôt que
@@ -244,32 +196,25 @@ void Classeur::barres(std::size_t categories, std::size_t valeurs, const std::st
     worksheet_insert_chart_opt(f_.feuille, 1, static_cast<lxw_col_t>(f_.colonnes.size() + 1), graphique, &taille);
 }
 
-int Classeur::publier(std::string& cause) {
+int Classeur::publier(std::string& raison) {
     terminer();
     errno = 0;
     const lxw_error e = workbook_close(std::exchange(classeur_, nullptr));
     if (e != LXW_NO_ERROR) {
         const int erreur = errno ? errno : EIO;
-        cause = std::string(lxw_strerror(e)) + " (" + ::cause(erreur) + ")";
+        raison = std::string(lxw_strerror(e)) + " (" + cause(erreur) + ")";
         return erreur;
     }
-    const auto echec = [&](const char* quoi) {
-        const int erreur = errno ? errno : EIO;
-        cause = std::string(quoi) + " : " + ::cause(erreur);
+    const auto echec = [&](const char* quoi, int erreur) {
+        raison = std::string(quoi) + " : " + cause(erreur);
         return erreur;
     };
-    {
-        Descripteur fd(::open(temporaire_.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd || ::fsync(fd.get()) != 0) return echec("synchronisation du classeur");
-    }
-    {
-        // Renommé, le fichier n'est plus à effacer : les deux d'un coup.
-        const SignauxRetenus retenus;
-        if (::rename(temporaire_.c_str(), chemin_.c_str()) != 0) return echec("renommage du classeur");
-        publie_ = true;
-        neRienEffacerAuxArrets();
-    }
-    Descripteur dossier(::open(dossier_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dossier || ::fsync(dossier.get()) != 0) return echec("synchronisation du dossier du classeur");
+    // Un classeur qui en remplace un autre garde ce que son propriétaire
+    // lui avait donné (droits, groupe, ACL), là où cet utilisateur le peut.
+    if (sortie_.existe) (void)remplacement_->prendreLesProprietesDe(sortie_.fd.get(), sortie_.ancien, false);
+    if (const int erreur = remplacement_->synchroniser()) return echec("synchronisation du classeur", erreur);
+    int dossier = 0;
+    if (const int erreur = remplacement_->publier(dossier)) return echec("renommage du classeur", erreur);
+    if (dossier) return echec("synchronisation du dossier du classeur", dossier);
     return 0;
 }

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Un classeur (xlsx) écrit ligne après ligne, en mémoire constante : chaque
 // ligne finie part dans un fichier temporaire de la bibliothèque, et le
-// classeur entier n'est assemblé qu'à la fin, sous un nom temporaire du
-// dossier demandé, renommé par-dessus le nom demandé une fois complet et
-// synchronisé. Tant qu'il n'est pas publié, son destructeur l'abandonne :
-// rien ne reste sous le nom demandé ni à côté.
+// classeur entier n'est assemblé qu'à la fin, dans un nouveau fichier du
+// dossier demandé qui prend la place du nom demandé une fois complet et
+// synchronisé (disque/remplacement.h : ce qu'il remplace, ce qu'il refuse).
+// Tant qu'il n'est pas publié, son destructeur l'abandonne : rien ne reste
+// sous le nom demandé ni à côté.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "disque/remplacement.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -35,9 +39,10 @@ class Classeur {
     Classeur(const Classeur&) = delete;
     Classeur& operator=(const Classeur&) = delete;
 
-    // Le fichier temporaire créé dans le dossier du chemin : 0, ou l'errno
-    // de l'échec (dossier absent, interdit, plein).
-    int ouvrir();
+    // Le nom visé, puis le nouveau fichier créé dans son dossier : 0, ou
+    // l'errno de l'échec, raison dit pourquoi (un tube nommé, un appareil,
+    // un dossier, un nom du programme ; dossier absent, interdit, plein).
+    int ouvrir(std::string& raison);
     // Une feuille de plus, son en-tête écrit, prête pour l'impression ; les
     // lignes suivantes y vont. Pleine, les lignes continuent dans une suite
     // (« nom (2) »…) au même en-tête, et la sortie d'erreur le dit.
@@ -52,9 +57,9 @@ class Classeur {
     // catégories de la colonne categories, les valeurs de la colonne
     // valeurs, de la première ligne de données à la dernière écrite.
     void barres(std::size_t categories, std::size_t valeurs, const std::string& titreDuGraphique);
-    // Assemblé, synchronisé, renommé : 0, ou l'errno de l'échec (cause dit
+    // Assemblé, synchronisé, renommé : 0, ou l'errno de l'échec (raison dit
     // alors ce qui a manqué) ; le classeur est alors abandonné.
-    int publier(std::string& cause);
+    int publier(std::string& raison);
 
    private:
     struct Feuille {
@@ -68,10 +73,11 @@ class Classeur {
     void terminer();
     void largeur(std::size_t colonne, std::size_t l);
 
-    std::string chemin_, titre_, temporaire_, dossier_;
+    std::string chemin_, titre_, cheminParProc_, dossierParProc_;
+    Sortie sortie_;
+    std::unique_ptr<Remplacement> remplacement_;
     lxw_workbook* classeur_ = nullptr;
     lxw_format *gras_ = nullptr, *entier_ = nullptr, *note_ = nullptr;
     Feuille f_;
     std::size_t suites_ = 0;  // de la feuille courante
-    bool publie_ = false;
 };

@@ -49,8 +49,9 @@ int classeurDemande(const LigneDeCommande& ligne, const std::string& commande, s
         return STATUT_SORTIE_INCOMPLETE;
     }
     auto c = std::make_unique<Classeur>(*sortie, titreDeLaLigne(ligne, commande));
-    if (const int erreur = c->ouvrir()) {
-        signaler(message::classeurImpossible(*sortie, cause(erreur)));
+    std::string raison;
+    if (c->ouvrir(raison) != 0) {
+        signaler(message::classeurImpossible(*sortie, raison));
         return STATUT_SORTIE_INCOMPLETE;
     }
     classeur = std::move(c);

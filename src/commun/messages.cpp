@@ -183,6 +183,12 @@ std::string message::modifieAilleurs() {
     return fichierDeDonnees() + " a été modifié par un autre programme pendant l'exécution : rien n'a été écrit\n";
 }
 
+std::string message::sansNom() {
+    return fichierDeDonnees() +
+           " n'a plus de nom : un autre chemin l'a remplacé (le fichier ouvert ne se voit plus "
+           "sous ce nom ; un montage lié du fichier seul mène encore à l'ancien)";
+}
+
 std::string message::verrouPerdu() {
     return fichierDeDonnees() +
            ".verrou a été effacé ou remplacé pendant l'exécution (une autre exécution peut tenir le fichier)";

@@ -204,6 +204,8 @@ std::string nonReecrit(const std::string& cause, bool entame);
 // Le nouveau fichier est en place, mais le dossier n'a pu être synchronisé.
 std::string dossierNonSynchronise(const std::string& cause);
 std::string verrouPerdu();
+// Le fichier ouvert n'a plus de nom : l'écrire ne se verrait nulle part.
+std::string sansNom();
 // Sur la sortie d'erreur : la cause d'un fichier qui n'a pu être ouvert.
 std::string causeDuFichier(const std::string& cause);
 // Un argument que le programme ne connaît pas.

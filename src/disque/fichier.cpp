@@ -5,13 +5,16 @@
 // programme l'a changé entre-temps.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -49,13 +52,14 @@ bool lienPermis(int dossier, const struct stat& lien) {
 // donne, pour que la cause soit dite exactement.
 constexpr int LIEN_REFUSE = -1;
 
+}  // namespace
+
 // Chaque lien est lu et suivi depuis le dossier qui le contient : aucun
 // chemin complet n'est jamais formé, si long soit-il.
-bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& liens) {
+bool suivreLeChemin(const std::string& donne, Descripteur& dossier, std::string& nom, struct stat& st, int& liens) {
     liens = 0;
     // Le dossier du nom donné (le dossier courant pour un nom sans dossier),
     // puis le nom dans ce dossier.
-    const std::string& donne = fichierDeDonnees();
     const std::size_t barre = donne.rfind('/');
     const std::string dossierDonne = barre == std::string::npos ? "." : barre == 0 ? "/" : donne.substr(0, barre);
     dossier.reset(ouvrirDossier(AT_FDCWD, dossierDonne.c_str()));
@@ -97,8 +101,16 @@ bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& l
     }
 }
 
+namespace {
+
+bool resoudreNom(Descripteur& dossier, std::string& nom, struct stat& st, int& liens) {
+    return suivreLeChemin(fichierDeDonnees(), dossier, nom, st, liens);
+}
+
 // Le nom ne mène à aucun fichier : rien n'est là, ce n'est pas une panne.
 bool rienSousCeNom(int erreur) { return erreur == ENOENT || erreur == ENOTDIR || erreur == ELOOP; }
+
+}  // namespace
 
 const char* sorteDeFichier(mode_t mode) {
     if (S_ISDIR(mode)) return "un dossier";
@@ -107,6 +119,8 @@ const char* sorteDeFichier(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "un périphérique";
     return "un fichier spécial";
 }
+
+namespace {
 
 const char* causeEnClair(int erreur) {
     switch (erreur) {
@@ -407,4 +421,42 @@ Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur)
         case Contenu::Illisible: return Verification::Erreur;
     }
     return Verification::Erreur;
+}
+
+namespace {
+
+// Un chemin de /proc/self/mountinfo, ses blancs et barres obliques
+// inverses écrits en octal (\040…).
+std::string sansEchappement(const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto octal = [&](std::size_t j) { return j < s.size() && s[j] >= '0' && s[j] <= '7'; };
+        if (s[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            r += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+bool monteAilleurs(const struct stat& st) {
+    std::ifstream f("/proc/self/mountinfo");
+    const std::string appareil = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    for (std::string ligne; std::getline(f, ligne);) {
+        std::istringstream champs(ligne);
+        std::string id, parent, numeros, racine, point;
+        if (!(champs >> id >> parent >> numeros >> racine >> point) || numeros != appareil) continue;
+        // Seul un montage d'un fichier peut être ce fichier : sa racine n'est
+        // pas celle du système de fichiers.
+        if (racine == "/") continue;
+        struct stat monte;
+        if (::stat(sansEchappement(point).c_str(), &monte) == 0 && S_ISREG(monte.st_mode) &&
+            monte.st_dev == st.st_dev && monte.st_ino == st.st_ino)
+            return true;
+    }
+    return false;
 }

@@ -106,5 +106,22 @@ enum class Verification { Pareil, Change, Erreur };
 // Erreur : la vérification elle-même a échoué, erreur dit pourquoi (errno).
 Verification verifierFichier(const FichierDonnees& f, bool contenu, int& erreur);
 
+// Le chemin suivi jusqu'au fichier qu'il désigne, chaque lien lu et suivi
+// depuis le dossier qui le contient (un lien d'un autre dans un dossier
+// collant ouvert à tous n'est pas suivi, comme le noyau le veut) : dossier
+// et nom disent où il est, st ce qu'il est. false : errno dit pourquoi ;
+// ENOENT, rien sous le dernier nom (dossier et nom disent où il serait),
+// liens dit combien de liens ont été suivis.
+bool suivreLeChemin(const std::string& chemin, Descripteur& dossier, std::string& nom, struct stat& st, int& liens);
+// Ce qu'est un fichier qui n'est pas un fichier ordinaire, en clair (« un
+// tube nommé », « un dossier »…).
+const char* sorteDeFichier(mode_t mode);
+
+// Le fichier est-il monté quelque part, seul (un montage lié d'un fichier,
+// comme le volume d'un conteneur), dans cet espace de montages
+// (/proc/self/mountinfo) ? Un renommage sous l'un de ses noms laisserait
+// l'autre sur l'ancien fichier.
+bool monteAilleurs(const struct stat& st);
+
 // Une cause d'échec du système, en clair.
 std::string cause(int erreur);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commun/messages.h"
-#include "disque/nouveau.h"
+#include "disque/remplacement.h"
 #include "disque/sur_place.h"
 #include "lignes/mise_en_forme.h"
 #include "lignes/tampon.h"
@@ -160,19 +160,26 @@ Voie choisirLaVoie(const FichierDonnees& f, const struct stat& actuel) {
     if (statx(f.dossier.get(), f.nom.c_str(), AT_SYMLINK_NOFOLLOW, 0, &x) == 0 &&
         (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return Voie::SurPlace;
+    // Monté ailleurs sous un autre nom : renommé ici, il resterait l'ancien là.
+    if (monteAilleurs(actuel)) return Voie::SurPlace;
     // Un dossier en ajout seul laisse créer un nom, non l'effacer ni renommer
     // par-dessus : le nouveau fichier y resterait à côté.
     if (dossierSansEffacement(f.dossier.get())) return Voie::SurPlace;
     return Voie::NouveauFichier;
 }
 
-enum class Issue { Fait, SurPlace, ModifieAilleurs, Echec, VerrouPerdu };
+enum class Issue { Fait, SurPlace, ModifieAilleurs, Echec, VerrouPerdu, SansNom };
 
 // Le fichier est-il toujours celui qui a été lu, contenu compris, et le
 // fichier verrou toujours celui de cette exécution, juste avant qu'on ne le
 // remplace ou ne le réécrive ?
 Issue avantDeToucher(const FichierDonnees& f, int& erreur) {
     if (!f.fichierVerrou.toujoursTenu()) return Issue::VerrouPerdu;
+    // Un fichier qui n'a plus de nom (remplacé par un autre chemin, un
+    // montage lié qui mène encore à l'ancien) : l'écrire ne se verrait nulle
+    // part.
+    struct stat st;
+    if (fstat(f.fd.get(), &st) == 0 && st.st_nlink == 0) return Issue::SansNom;
     switch (verifierFichier(f, true, erreur)) {
         case Verification::Pareil: return Issue::Fait;
         case Verification::Change: return Issue::ModifieAilleurs;
@@ -188,13 +195,13 @@ bool refusImprevu(int erreur) { return erreur == EBUSY || erreur == EXDEV || err
 
 Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int& erreur, int& dossier,
                 const std::function<void()>& ecrit, struct stat& etat) {
-    NouveauFichier nouveau(p.fichier);
-    if ((erreur = nouveau.creer()) != 0) return refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
+    Remplacement nouveau(p.fichier.dossier.get(), p.fichier.nom, SorteDeFichier::Donnees);
+    if ((erreur = nouveau.creer(0600)) != 0) return refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
     if (!nouveau.prendreLesProprietesDe(ancien, actuel)) return Issue::SurPlace;
     Tampon t = Tampon::surDescripteur(nouveau.fd());
     if ((erreur = mettreEnForme(t, p)) != 0) return Issue::Echec;
     if (ecrit) ecrit();
-    if (fsync(nouveau.fd()) != 0) return erreur = errno, Issue::Echec;
+    if ((erreur = nouveau.synchroniser()) != 0) return Issue::Echec;
     if (const Issue avant = avantDeToucher(p.fichier, erreur); avant != Issue::Fait) return avant;
     // Un nom que d'autres occupent ne mène jamais à la réécriture sur place.
     if ((erreur = nouveau.publier(dossier)) != 0)
@@ -244,9 +251,13 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     }
     struct stat actuel;
     if (fstat(ecriture.get(), &actuel) != 0 || !memeEtat(actuel, p.fichier.lu)) return Enregistrement::ModifieAilleurs;
+    if (actuel.st_nlink == 0) {
+        pourquoi = message::nonReecrit(message::sansNom(), false);
+        return Enregistrement::Echec;
+    }
     // Rien à changer : le fichier garde son inœud et sa date.
     if (dejaEnregistre(p)) return etat = actuel, Enregistrement::RienAChanger;
-    effacerLesRestes(p.fichier);
+    if (p.fichier.verrouTenu) effacerLesRestes(p.fichier.dossier.get(), p.fichier.nom, p.fichier.lu.st_uid);
     bool entame = false;
     int dossier = 0;
     Issue issue = choisirLaVoie(p.fichier, actuel) == Voie::NouveauFichier
@@ -259,7 +270,10 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
     }
     if (issue == Issue::Fait) return Enregistrement::Fait;
     if (issue == Issue::ModifieAilleurs) return Enregistrement::ModifieAilleurs;
-    pourquoi = message::nonReecrit(issue == Issue::VerrouPerdu ? message::verrouPerdu() : cause(erreur), entame);
+    pourquoi = message::nonReecrit(issue == Issue::VerrouPerdu ? message::verrouPerdu()
+                                   : issue == Issue::SansNom   ? message::sansNom()
+                                                               : cause(erreur),
+                                   entame);
     return Enregistrement::Echec;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // L'écriture de la population dans le fichier de données, et rien d'autre :
 // d'ordinaire le nouveau contenu va dans un nouveau fichier
-// (disque/nouveau.h) qui prend la place de l'ancien ; une panne ou un arrêt à
+// (disque/remplacement.h) qui prend la place de l'ancien ; une panne ou un arrêt à
 // n'importe quel moment laisse l'ancien fichier ou le nouveau, entier, et rien
 // à côté. Quand le nouveau fichier ne pourrait pas être le même que l'ancien,
 // le fichier est réécrit sur place (disque/sur_place.h). Rien n'est écrit si
