@@ -18,7 +18,10 @@ défaut ; /dev/shm : où la synchronisation ne coûte rien). Le fichier est
 généré par build/generer (graine 2026).
 Opérations : quitter (réponse 3), liste (réponse 2), ajout (toute la
 population affichée), premiere (réponse 3 sur le fichier généré, dans le
-désordre), chercher (chercher martin), exporter (exporter, tout).
+désordre), chercher (chercher martin), exporter (exporter, tout), bureau
+(un changement de notes au premier étudiant du fichier, par une session du
+bureau), classeur (le classeur d'un département, exporter --departement
+Droit --format xlsx, par-dessus celui de la paire d'avant).
 """
 import argparse
 import os
@@ -35,6 +38,9 @@ OPERATIONS = {
     "premiere": ([], "3\n"),
     "chercher": (["chercher", "martin"], ""),
     "exporter": (["exporter"], ""),
+    # NUMERO : le premier étudiant du fichier, lu une fois le fichier prêt.
+    "bureau": (["bureau"], "NUMERO\nnotes 10 11 12 13\n"),
+    "classeur": (["exporter", "--departement", "Droit", "--format", "xlsx", "--sortie", "droit.xlsx"], ""),
 }
 
 
@@ -87,8 +93,12 @@ def main():
     print("| opération | paires | médiane après | médiane avant | rapport médian par paire | "
           "rapport médian du temps processeur | mémoire après / avant |")
     print("|---|---:|---:|---:|---:|---:|---:|")
+    with open(ecrit) as f:
+        f.readline()
+        numero = f.readline().strip()
     for op in o.operations.split(","):
         arguments, entree = OPERATIONS[op]
+        entree = entree.replace("NUMERO", numero)
         source = genere if op == "premiere" else ecrit
         temps = {"avant": [], "apres": []}
         memoire = {"avant": [], "apres": []}

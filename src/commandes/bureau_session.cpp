@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr auto ENTRE_DEUX_ESSAIS = std::chrono::milliseconds(100);
-
 IssueDeLaLecture commeUneLecture(Ouverture o) {
     switch (o) {
         case Ouverture::Absent: return IssueDeLaLecture::Absent;
@@ -36,34 +34,23 @@ IssueDeLaLecture commeUneLecture(Ouverture o) {
 }
 
 // Le fichier ouvert et réservé dans f, attendu tant qu'une autre exécution
-// le tient : false sinon, statut et faute disant pourquoi. Réservé, les
-// demandes d'arrêt sont retenues (retenus) jusqu'à ce qu'il soit rendu : un
-// arrêt ne laisse ni le fichier verrou ni un enregistrement à moitié fait ;
-// pendant l'attente, non.
+// le tient (au plus s.attente ; Ctrl-C y met fin) : false sinon, statut et
+// faute disant pourquoi. Réservé, les demandes d'arrêt sont retenues
+// (retenus) jusqu'à ce qu'il soit rendu : un arrêt ne laisse ni le fichier
+// verrou ni un enregistrement à moitié fait ; pendant l'attente, non.
 bool reserver(const Session& s, FichierDonnees& f, std::optional<SignauxRetenus>& retenus, int& statut,
               std::string& faute) {
-    const auto limite = std::chrono::steady_clock::now() + s.attente;
     (void)ctrlCRecu();  // un Ctrl-C d'avant n'abandonne pas ce changement-ci
-    for (bool dit = false;; dit = true) {
-        std::string pourquoi;
-        retenus.emplace();
-        const Ouverture o = ouvrirFichierDonnees(f, pourquoi);
-        if (o == Ouverture::Ouvert) return true;
-        retenus.reset();
-        if (o != Ouverture::Occupe) return statut = signalerLaLecture(commeUneLecture(o), pourquoi), false;
-        if (!dit && s.quandIlAttend) s.quandIlAttend(f.tenant);
-        if (ctrlCRecu()) {
-            faute = "Ctrl-C : rien n'est enregistré";
-            return statut = STATUT_LIGNE_REFUSEE, false;
-        }
-        if (std::chrono::steady_clock::now() >= limite) {
-            faute = message::tenuPar(f.tenant) + ", attendu " + std::to_string(s.attente.count()) +
-                    " s : rien n'est enregistré";
-            return statut = STATUT_LIGNE_REFUSEE, false;
-        }
-        f = FichierDonnees{};
-        std::this_thread::sleep_for(ENTRE_DEUX_ESSAIS);
-    }
+    Attente attente{s.quandIlAttend, s.attente, ctrlCRecu, &retenus, false};
+    std::string pourquoi;
+    const Ouverture o = ouvrirFichierDonnees(f, pourquoi, attente);
+    if (o == Ouverture::Ouvert) return true;
+    retenus.reset();
+    if (o != Ouverture::Occupe) return statut = signalerLaLecture(commeUneLecture(o), pourquoi), false;
+    faute = attente.interrompu ? "Ctrl-C : rien n'est enregistré"
+                               : message::tenuPar(f.tenant) + ", attendu " + std::to_string(s.attente.count()) +
+                                     " s : rien n'est enregistré";
+    return statut = STATUT_LIGNE_REFUSEE, false;
 }
 
 // La vue est-elle le fichier réservé f ? Oui quand il est tel que la session

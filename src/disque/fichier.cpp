@@ -167,8 +167,7 @@ void toutFermer(FichierDonnees& f) {
 
 enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
 
-// Entre deux regards sur un fichier qu'une autre exécution tient : le
-// fichier verrou ne prévient personne quand il est effacé.
+// Entre deux regards sur un fichier qu'une autre exécution tient (Attente).
 constexpr auto ENTRE_DEUX_REGARDS = std::chrono::milliseconds(100);
 
 // Le fichier verrou, puis le verrou d'écriture du fichier lui-même (tout le
@@ -210,9 +209,9 @@ Prise unEssaiDeVerrou(FichierDonnees& f, const struct stat& st, int& erreur) {
 }
 
 // Le fichier ouvert en écriture, s'il le permet, et verrouillé.
-// Tenu par une autre exécution : avec attendre, on le lui dit, puis on
-// attend qu'elle le rende (Ctrl-C y met fin, comme à toute question).
-Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre) {
+// Tenu par une autre exécution : avec une attente, on le lui dit, puis on
+// attend qu'elle le rende (voir Attente).
+Prise verrouiller(FichierDonnees& f, int& erreur, Attente* attente) {
     f.verrou.reset(openat(f.dossier.get(), f.nom.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!f.verrou) {
         // Qui ne peut écrire le fichier ne peut ni le réécrire ni bloquer
@@ -228,11 +227,16 @@ Prise verrouiller(FichierDonnees& f, int& erreur, const AvantDAttendre& attendre
     if (fstat(f.verrou.get(), &st) != 0) return erreur = errno, Prise::Erreur;
     // Le nom a changé de fichier entre les deux ouvertures.
     if (st.st_dev != f.lu.st_dev || st.st_ino != f.lu.st_ino) return erreur = EAGAIN, Prise::Erreur;
+    const auto debut = std::chrono::steady_clock::now();
     for (bool dit = false;; std::this_thread::sleep_for(ENTRE_DEUX_REGARDS)) {
+        if (attente && attente->retenus) attente->retenus->emplace();
         const Prise prise = unEssaiDeVerrou(f, st, erreur);
-        if (prise != Prise::Occupe || !attendre) return prise;
-        if (!dit) attendre(f.tenant);
+        if (prise != Prise::Occupe || !attente) return prise;
+        if (attente->retenus) attente->retenus->reset();
+        if (!dit && attente->avant) attente->avant(f.tenant);
         dit = true;
+        if (attente->interrompue && attente->interrompue()) return attente->interrompu = true, prise;
+        if (attente->delai && std::chrono::steady_clock::now() - debut >= *attente->delai) return prise;
     }
 }
 
@@ -294,7 +298,7 @@ bool sortieSurLeFichier(const struct stat& fichier, std::string& pourquoi) {
 }
 
 // Le fichier ouvert en lecture ; reserver : verrouillé aussi, le nom vérifié.
-Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const AvantDAttendre& attendre) {
+Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* attente) {
     toutFermer(f);
     if (const std::optional<Ouverture> refus = trouver(f, pourquoi)) return {*refus};
     f.fd.reset(openat(f.dossier.get(), f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -309,7 +313,7 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const Ava
     if (sortieSurLeFichier(f.lu, pourquoi)) return {Ouverture::SortieSurLeFichier};
     if (!reserver) return {Ouverture::Ouvert};
     int erreur = 0;
-    const Prise prise = verrouiller(f, erreur, attendre);
+    const Prise prise = verrouiller(f, erreur, attente);
     if (prise == Prise::Occupe) return {Ouverture::Occupe};
     if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
     f.verrouTenu = prise == Prise::Tenu;
@@ -327,18 +331,29 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, const Ava
 
 }  // namespace
 
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, Attente& attente) {
     for (int essai = 0;; ++essai) {
         // Après une attente, le nom mène souvent à un autre fichier : celui
         // que l'autre exécution a mis à la place ; il est ouvert à son tour.
-        const Essai e = essayer(f, pourquoi, true, attendre);
+        const Essai e = essayer(f, pourquoi, true, &attente);
         if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
     }
 }
 
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
+    if (!attendre) {
+        for (int essai = 0;; ++essai) {
+            const Essai e = essayer(f, pourquoi, true, nullptr);
+            if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
+        }
+    }
+    Attente attente{attendre, std::nullopt, {}, nullptr, false};
+    return ouvrirFichierDonnees(f, pourquoi, attente);
+}
+
 Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi) {
     for (int essai = 0;; ++essai) {
-        const Essai e = essayer(f, pourquoi, false, {});
+        const Essai e = essayer(f, pourquoi, false, nullptr);
         if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
     }
 }

@@ -6,12 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
-
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "commun/descripteur.h"
+#include "commun/signaux.h"
 #include "disque/verrou.h"
 #include "lignes/empreinte.h"
 #include "part2.h"
@@ -41,6 +43,21 @@ enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier, SortieSu
 // Ce qui est fait avant d'attendre le verrou qu'une autre exécution tient
 // sur ce fichier : qui le tient.
 using AvantDAttendre = std::function<void(const Tenant& tenant)>;
+
+// L'attente du verrou qu'une autre exécution tient, la seule : un regard
+// toutes les 100 ms (le fichier verrou ne prévient personne quand il est
+// effacé), jusqu'à ce qu'il soit rendu, que le délai soit passé ou que
+// interrompue() le demande (un Ctrl-C). Les arrêts demandés sont retenus
+// pendant chaque essai et, le verrou pris, jusqu'à ce que l'appelant rende
+// retenus ; entre deux essais, non : on peut arrêter qui attend.
+struct Attente {
+    AvantDAttendre avant;  // une fois, avant d'attendre
+    std::optional<std::chrono::steady_clock::duration> delai;
+    std::function<bool()> interrompue;
+    std::optional<SignauxRetenus>* retenus = nullptr;
+    // Rendu : Occupe parce que interrompue() l'a demandé (sinon le délai).
+    bool interrompu = false;
+};
 // Trouve et ouvre le fichier de données (commun/fichier_nomme.h), et le réserve à cette
 // exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
 // dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
@@ -61,6 +78,8 @@ using AvantDAttendre = std::function<void(const Tenant& tenant)>;
 // peut écrire le fichier prend l'un et l'autre ; un verrou de lecture posé
 // par qui ne peut que le lire ne retient personne.
 Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre = {});
+// Le même, l'attente réglée (attente.interrompu dit pourquoi elle a cessé).
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, Attente& attente);
 
 // Le même, ouvert en lecture seulement : ni verrou pris, ni attente.
 Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi);
