@@ -36,20 +36,17 @@ AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher&
     AfficheEtEnregistre fait;
     std::exception_ptr exception;
     std::atomic<bool> ecrit = false;
-    const auto signalerEcrit = [&] {
-        ecrit = true;
-        ecrit.notify_all();
-    };
     std::jthread fil;
     try {
         fil = std::jthread([&] {
             const SignauxRetenus dansCeFil;
             try {
-                fait.sauvegarde = Save(p, signalerEcrit);
+                fait.sauvegarde = Save(p, &ecrit);
             } catch (...) {
                 exception = std::current_exception();
             }
-            signalerEcrit();
+            ecrit = true;
+            ecrit.notify_all();
         });
     } catch (const std::system_error&) {
         // Pas d'autre fil : l'affichage, puis la sauvegarde.

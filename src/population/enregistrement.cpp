@@ -193,14 +193,21 @@ Issue avantDeToucher(const FichierDonnees& f, int& erreur) {
 // réécriture sur place ; le nouveau fichier est abandonné.
 bool refusImprevu(int erreur) { return erreur == EBUSY || erreur == EXDEV || erreur == EPERM || erreur == EACCES; }
 
+// Le contenu écrit, dit à qui l'attend.
+void direEcrit(std::atomic<bool>* ecrit) {
+    if (!ecrit) return;
+    ecrit->store(true);
+    ecrit->notify_all();
+}
+
 Issue remplacer(const Population& p, int ancien, const struct stat& actuel, int& erreur, int& dossier,
-                const std::function<void()>& ecrit, struct stat& etat) {
+                std::atomic<bool>* ecrit, struct stat& etat) {
     Remplacement nouveau(p.fichier.dossier.get(), p.fichier.nom, SorteDeFichier::Donnees);
     if ((erreur = nouveau.creer(0600)) != 0) return refusImprevu(erreur) ? Issue::SurPlace : Issue::Echec;
     if (!nouveau.prendreLesProprietesDe(ancien, actuel)) return Issue::SurPlace;
     Tampon t = Tampon::surDescripteur(nouveau.fd());
     if ((erreur = mettreEnForme(t, p)) != 0) return Issue::Echec;
-    if (ecrit) ecrit();
+    direEcrit(ecrit);
     if ((erreur = nouveau.synchroniser()) != 0) return Issue::Echec;
     if (const Issue avant = avantDeToucher(p.fichier, erreur); avant != Issue::Fait) return avant;
     // Un nom que d'autres occupent ne mène jamais à la réécriture sur place.
@@ -232,8 +239,7 @@ Issue enPlace(const Population& p, int ecriture, const struct stat& actuel, int&
 }
 
 // Réécrit le fichier en entier depuis la population (voir Save).
-Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std::function<void()>& ecrit,
-                           struct stat& etat) {
+Enregistrement enregistrer(const Population& p, std::string& pourquoi, std::atomic<bool>* ecrit, struct stat& etat) {
     int erreur = 0;
     switch (verifierFichier(p.fichier, false, erreur)) {
         case Verification::Pareil: break;
@@ -283,9 +289,12 @@ Enregistrement enregistrer(const Population& p, std::string& pourquoi, const std
 // libère les pages ou les blocs à sa dernière fermeture, ici, pendant que la
 // population s'affiche, plutôt qu'à la fin de l'exécution.
 // Mesuré : docs/journal-des-mesures.md, « L'ancien fichier lâché dès qu'il est remplacé ».
-Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit) {
+Sauvegarde Save(Population& p, std::atomic<bool>* contenuEcrit) {
     Sauvegarde s;
     s.issue = enregistrer(p, s.pourquoi, contenuEcrit, s.ecrit);
+    // Rien d'écrit (rien à changer, refus, échec, réécriture sur place) :
+    // qui attend le contenu écrit n'attend plus.
+    direEcrit(contenuEcrit);
     rendreLeVerrou(p.fichier);
     p.fichier.fd.reset();
     return s;

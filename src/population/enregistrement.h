@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include <functional>
+#include <atomic>
 #include <string>
 
 #include "population/population.h"
@@ -34,7 +34,8 @@ struct Sauvegarde {
 // Réécrit le fichier en entier depuis la population, sauf s'il a changé
 // depuis son chargement (ModifieAilleurs : rien n'est écrit) ou que ses
 // octets seraient les mêmes (RienAChanger), puis rend le verrou et lâche
-// l'ancien fichier : plus rien ne l'attend. contenuEcrit(), s'il est donné,
-// est appelé quand le nouveau contenu est écrit, avant qu'il ne soit
-// synchronisé sur le disque.
-Sauvegarde Save(Population& p, const std::function<void()>& contenuEcrit = {});
+// l'ancien fichier : plus rien ne l'attend. contenuEcrit, s'il est donné,
+// passe à vrai (et qui l'attend est réveillé) quand le nouveau contenu est
+// écrit, avant qu'il ne soit synchronisé sur le disque, ou quand il n'y a
+// rien à écrire.
+Sauvegarde Save(Population& p, std::atomic<bool>* contenuEcrit = nullptr);
