@@ -25,7 +25,7 @@ void remplacer(const fs::path& essai, const fs::path& original) {
 }
 
 // La dernière ligne de l'aide du bureau.
-constexpr const char* FIN_DE_L_AIDE = "sur une ligne de la sortie standard.\n";
+constexpr const char* FIN_DE_L_AIDE = "rien le dit, et rien n'est enregistré.\n";
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -96,10 +97,29 @@ struct Terminal {
         taper("echo \"" + FIN + "$?\"");
         return attendre(FIN + std::to_string(statut) + "\n");
     }
+    // Le serveur arrêté et attendu, puis le dossier de sa prise effacé : un
+    // serveur qui finit encore pendant qu'on efface (il ôte sa prise en
+    // partant) ne laisse pas le dossier derrière.
     ~Terminal() {
+        const std::string pid = sortieDe(tmux + " display-message -p '#{pid}' 2>/dev/null");
         lancer(tmux + " kill-server 2>/dev/null");
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto vivant = [&] {
+            std::FILE* f = std::fopen(("/proc/" + pid.substr(0, pid.find('\n')) + "/stat").c_str(), "r");
+            if (!f) return false;
+            char ligne[512] = "";
+            const bool lu = std::fgets(ligne, sizeof ligne, f) != nullptr;
+            (void)std::fclose(f);
+            const char* fin = lu ? std::strrchr(ligne, ')') : nullptr;
+            return fin && fin[1] == ' ' && fin[2] != 'Z';
+        };
+        while (!pid.empty() && vivant() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::error_code e;
-        fs::remove_all(prise, e);
+        while (fs::exists(prise, e) && std::chrono::steady_clock::now() < limite) {
+            (void)fs::remove_all(prise, e);
+            if (fs::exists(prise, e)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }

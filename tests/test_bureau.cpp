@@ -57,6 +57,7 @@ struct MemeChangement {
     const char* nom;
     std::string dialogue;
     std::string bureau;
+    std::size_t lignes = 1;  // les comptes rendus du bureau
 };
 
 class CommeLeDialogue : public ::testing::TestWithParam<MemeChangement> {};
@@ -71,20 +72,24 @@ TEST_P(CommeLeDialogue, LeMemeFichier) {
     const Resultat r = bureau(parBureau, GetParam().bureau);
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_EQ(r.erreurs, "");
-    EXPECT_EQ(std::count(r.sortie.begin(), r.sortie.end(), '\n'), 1) << r.sortie;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.sortie.begin(), r.sortie.end(), '\n')), GetParam().lignes)
+        << r.sortie;
     const std::string ecritParLeBureau = lire(parBureau / "part2.don");
     EXPECT_EQ(ecritParLeBureau, enOrdre(parBureau)) << "le bureau laisse le fichier dans l'ordre";
     EXPECT_EQ(enOrdre(parDialogue), ecritParLeBureau);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bureau, CommeLeDialogue,
-    ::testing::Values(MemeChangement{"Ajout", "1\n1\nZola\nCaen\nArt\n", "3\najouter Caen Art\n"},
-                      MemeChangement{"AjoutAUnEtudiantSansChoix", "1\n1\nÉluard\nNice\nDroit\n",
-                                     "trouver eluard\najouter Nice Droit\n"},
-                      MemeChangement{"Modification", "1\n2\nZola\nDroit\nCaen\nArt\n", "3\nmodifier 1 Caen Art\n"},
-                      MemeChangement{"Suppression", "1\n3\nZola\nInformatique\n", "trouver zola\nsupprimer 3\n"}),
-    [](const auto& i) { return std::string(i.param.nom); });
+INSTANTIATE_TEST_SUITE_P(Bureau, CommeLeDialogue,
+                         ::testing::Values(MemeChangement{"Ajout", "1\n1\nZola\nCaen\nArt\n", "3\najouter Caen Art\n"},
+                                           MemeChangement{"AjoutAUnEtudiantSansChoix", "1\n1\nÉluard\nNice\nDroit\n",
+                                                          "trouver eluard\najouter Nice Droit\n"},
+                                           // Le dialogue met les codes du choix modifié à 0 0 ; le bureau les
+                                           // garde, et « codes » les y met, sur le choix courant.
+                                           MemeChangement{"Modification", "1\n2\nZola\nDroit\nCaen\nArt\n",
+                                                          "3\nmodifier 1 Caen Art\ncodes 0 0\n", 2},
+                                           MemeChangement{"Suppression", "1\n3\nZola\nInformatique\n",
+                                                          "trouver zola\nsupprimer 3\n"}),
+                         [](const auto& i) { return std::string(i.param.nom); });
 
 TEST(Bureau, ChaqueCommandeEnregistreeEtDite) {
     const fs::path d = dossierAvec();
@@ -106,7 +111,7 @@ TEST(Bureau, ChaqueCommandeEnregistreeEtDite) {
               "3 Zola Émile : notes 10.00 11.50 12.25 20.00\n"
               "3 Zola Émile : devenu Zola-Martin Émile Édouard\n"
               "8 Neuf Nina : ajouté au fichier\n"
-              "8 Neuf Nina : choix 1 ajouté, Caen Art (nouvelle ville : Caen) (nouveau département : Art)\n"
+              "8 Neuf Nina : choix 1 ajouté, Caen Art, codes 0 0 (nouvelle ville : Caen) (nouveau département : Art)\n"
               "8\tNeuf\tNina\n"
               "1 en premier choix (par département) ; 1 à une place ou une autre\n"
               "7 Martin Hugo : retiré du fichier\n");
@@ -213,8 +218,88 @@ INSTANTIATE_TEST_SUITE_P(
         LigneRefusee{"PlusieursTrouves", "trouver martin",
                      "2 étudiants correspondent : un mot de plus, ou leur numéro, les distingue"},
         LigneRefusee{"ValeursManquantes", "modifier 1 Caen",
-                     "modifier : 3 valeurs attendues (aide : la liste des commandes)"}),
+                     "modifier 1 : la ville et le département sont attendus après la place"},
+        LigneRefusee{"ValeursEnTrop", "notes 1 2 3",
+                     "notes M F A S : valeurs manquantes ou en trop (aide : la liste des commandes)"}),
+
     [](const auto& i) { return std::string(i.param.nom); });
+
+// Un changement ne touche que ce qu'il nomme : modifier garde les codes du
+// choix ; le choix ajouté ou changé devient le choix courant, que codes et
+// supprimer sans place atteignent, même quand l'ajout a renuméroté les
+// choix ; chaque compte rendu dit le choix en entier.
+TEST(Bureau, UnChangementNeToucheQueCeQuIlNomme) {
+    const fs::path d = dossierAvec();
+    const Resultat r = bureau(d,
+                              "3\n"
+                              "modifier 2 Caen \"Génie civil\"\n"
+                              "ajouter Nice Art 12 4\n"
+                              "codes 5 6\n"
+                              "supprimer\n"
+                              "ajouter Metz Art\n"
+                              "modifier Metz Droit\n"
+                              "codes 9 9\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie,
+              "3 Zola Émile : choix 2 (Paris Génie civil, codes 3 4) devenu le choix 2, Caen Génie civil, codes 3 4 "
+              "(nouvelle ville : Caen)\n"
+              "3 Zola Émile : choix 1 ajouté, Nice Art, codes 12 4 (nouveau département : Art)\n"
+              "3 Zola Émile : codes du choix 1 (Nice Art) : 5 6\n"
+              "3 Zola Émile : choix 1 supprimé, Nice Art, codes 5 6\n"
+              "3 Zola Émile : choix 1 ajouté, Metz Art, codes 0 0 (nouvelle ville : Metz) (nouveau département : Art)\n"
+              "3 Zola Émile : choix 1 (Metz Art, codes 0 0) devenu le choix 2, Metz Droit, codes 0 0\n"
+              "3 Zola Émile : codes du choix 2 (Metz Droit) : 9 9\n");
+    EXPECT_NE(lire(d / "part2.don")
+                  .find("3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n4\nLyon\nDroit\n7\n7\nMetz\nDroit\n9\n9\n"
+                        "Caen\nGénie civil\n3\n4\nBrest\nInformatique\n1\n2\n"),
+              std::string::npos)
+        << lire(d / "part2.don");
+}
+
+// Un changement qui ne change rien le dit, et rien n'est écrit : le fichier
+// garde son inœud et sa date. Sans choix courant, codes sans place est
+// refusé.
+TEST(Bureau, UnChangementQuiNeChangeRienNEstPasEnregistre) {
+    const fs::path d = dossierAvec();
+    struct stat avant {};
+    ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+    const Resultat r = bureau(d,
+                              "3\n"
+                              "nom Zola Émile\n"
+                              "notes 12.5 13 14 15.25\n"
+                              "codes 2 3 4\n"
+                              "modifier 3 Brest Informatique\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie,
+              "3 Zola Émile : s'appelle déjà ainsi : rien ne change\n"
+              "3 Zola Émile : notes déjà 12.50 13.00 14.00 15.25 : rien ne change\n"
+              "3 Zola Émile : choix 2 déjà Paris Génie civil, codes 3 4 : rien ne change\n"
+              "3 Zola Émile : choix 3 déjà Brest Informatique, codes 1 2 : rien ne change\n");
+    struct stat apres {};
+    ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
+    EXPECT_EQ(apres.st_mtim.tv_sec, avant.st_mtim.tv_sec);
+    EXPECT_EQ(apres.st_mtim.tv_nsec, avant.st_mtim.tv_nsec);
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+    const Resultat sansCourant = bureau(d, "3\ncodes 1 2\n");
+    EXPECT_EQ(sansCourant.statut, 1);
+    EXPECT_EQ(sansCourant.erreurs,
+              "candidatures : ligne 2 : aucun choix courant (celui que la session vient d'ajouter ou de changer) : "
+              "donnez sa place, K\n");
+    EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+}
+
+// Un nouvel étudiant comme un autre (même nom et prénom, sans casse ni
+// accents) : dans un script, il est créé, et la sortie d'erreur le dit.
+TEST(Bureau, UnHomonymeCreeEtDit) {
+    const fs::path d = dossierAvec();
+    const Resultat r = bureau(d, "nouveau zola Emile 1 2 3 4\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie, "8 zola Emile : ajouté au fichier\n");
+    EXPECT_EQ(r.erreurs,
+              "candidatures : ligne 1 : un étudiant s'appelle déjà zola Emile (n° 3) : un autre est créé, n° 8\n");
+    EXPECT_EQ(lire(d / "part2.don").substr(0, 2), "6\n");
+}
 
 TEST(Bureau, SansEtudiantCourantRienNeChange) {
     const fs::path d = dossierAvec();
@@ -337,7 +422,8 @@ TEST(BureauAuTerminal, UnAppel) {
     t.taper("ajouter Caen \"Génie civil\"");
     ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) ")) << t.ecran();
     t.taper("o");
-    ASSERT_TRUE(t.attendre("6 Martin Chloé : choix 2 ajouté, Caen Génie civil (nouvelle ville : Caen)")) << t.ecran();
+    ASSERT_TRUE(t.attendre("6 Martin Chloé : choix 2 ajouté, Caen Génie civil, codes 0 0 (nouvelle ville : Caen)"))
+        << t.ecran();
     t.taper("supprimer 1");
     ASSERT_TRUE(t.attendre("  1  Nice  Droit\nSupprimer ce choix ? (o/N) ")) << t.ecran();
     t.taper("");
@@ -400,7 +486,7 @@ TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
     t.taper("o");
     ASSERT_TRUE(t.attendre("département : Droit")) << t.ecran();
     t.taper("");
-    ASSERT_TRUE(t.attendre("devenu le choix 1, Lyonnais Droit (nouvelle ville : Lyonnais)")) << t.ecran();
+    ASSERT_TRUE(t.attendre("devenu le choix 1, Lyonnais Droit, codes 7 7 (nouvelle ville : Lyonnais)")) << t.ecran();
     t.taper("notes");
     ASSERT_TRUE(t.attendre("maths : 12.50")) << t.ecran();
     t.touches("BSpace BSpace BSpace BSpace BSpace");
@@ -424,7 +510,7 @@ TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();
     const std::string f = lire(d / "part2.don");
-    EXPECT_NE(f.find("3\nZola\nÉmile\n8.00\t 13.00\t 14.00\t 15.25\n4\nLyonnais\nDroit\n0\n0\n"), std::string::npos)
+    EXPECT_NE(f.find("3\nZola\nÉmile\n8.00\t 13.00\t 14.00\t 15.25\n4\nLyonnais\nDroit\n7\n7\n"), std::string::npos)
         << f;
     EXPECT_NE(f.find("Nice\nGénie civil\n0\n0\n"), std::string::npos) << f;
     EXPECT_EQ(f.find("Caen"), std::string::npos) << f;
@@ -547,7 +633,7 @@ TEST(BureauAuTerminal, UneJourneeDeCinqAppels) {
     k.texte("Dr");
     k.touche("Tab");
     k.ligne("");
-    ASSERT_TRUE(t.attendre("ajouté, Albi Droit (nouvelle ville : Albi)")) << t.ecran();
+    ASSERT_TRUE(t.attendre("ajouté, Albi Droit, codes 0 0 (nouvelle ville : Albi)")) << t.ecran();
     EXPECT_NE(ficheDansLeFichier(lire(d / "part2.don"), "8870\nGéy\nÈve\n").find("Albi\nDroit\n0\n0\n"),
               std::string::npos);
 
@@ -571,10 +657,12 @@ TEST(BureauAuTerminal, UneJourneeDeCinqAppels) {
     k.texte("Dr");
     k.touche("Tab");
     k.ligne("");
-    ASSERT_TRUE(t.attendre("27984 Martin Noé : choix 2 (Lorient-Sud Commerce) devenu le choix 2, Lorient-Sud Droit"))
+    ASSERT_TRUE(
+        t.attendre("27984 Martin Noé : choix 2 (Lorient-Sud Commerce, codes 77 2) devenu le choix 2, Lorient-Sud "
+                   "Droit, codes 77 2"))
         << t.ecran();
     const std::string noe = ficheDansLeFichier(lire(d / "part2.don"), "27984\nMartin\nNoé\n");
-    EXPECT_NE(noe.find("Nancy-Sud\nCommerce\n2\n9\nLorient-Sud\nDroit\n0\n0\n"), std::string::npos) << noe;
+    EXPECT_NE(noe.find("Nancy-Sud\nCommerce\n2\n9\nLorient-Sud\nDroit\n77\n2\n"), std::string::npos) << noe;
 
     // 4. Une note corrigée, les autres gardées telles qu'on les propose.
     const std::string mathieu = ficheDansLeFichier(avant, "47381\nAbberand-François\nMathéo\n");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commandes/bureau.h"
@@ -57,6 +58,8 @@ int bureau(const LigneDeCommande& ligne) {
         std::string faute;
         int fait = decouperEnMots(texte, mots, faute) ? 0 : STATUT_LIGNE_REFUSEE;
         if (fait == 0 && !mots.empty()) fait = faireLaLigne(s, mots, faute);
+        if (!s.avertissement.empty())
+            signaler("ligne " + std::to_string(numero) + " : " + std::exchange(s.avertissement, {}));
         // Chaque changement enregistré est dit aussitôt : qui mène la session
         // par un tube le lit avant d'envoyer la ligne suivante, et un arrêt
         // plus tard ne le perd pas.

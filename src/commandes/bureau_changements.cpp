@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "commandes/bureau_valeurs.h"
 #include "commandes/commandes_communes.h"
@@ -98,15 +99,35 @@ bool lireLieux(const Arguments& a, std::size_t i, Choix& c, std::string& faute) 
            lireTexteDeFiche(a[i + 1], c.departement, "le département", faute);
 }
 
-// Le choix K de l'étudiant courant, tel que la session le voit : le
-// changement le retrouvera par son contenu dans la population relue.
-bool lireLeChoix(const Session& s, const std::string& k, Choix& contenu, std::string& faute) {
+// Le choix K de l'étudiant courant, tel que la session le voit, ou, sans K
+// (k nul), le choix courant : le changement le retrouvera par son contenu
+// dans la population relue.
+bool lireLeChoix(const Session& s, const std::string* k, Choix& contenu, std::string& faute) {
     const MaillonCandidat* m = leCourantDansLaVue(s);
     if (!m) return faute = message::bureau::COURANT_DISPARU, false;
+    if (!k) {
+        std::int32_t place = 0;
+        if (!s.choixCourant || !trouverLeChoix(m->candidat, *s.choixCourant, &place))
+            return faute = message::bureau::PAS_DE_CHOIX_COURANT, false;
+        contenu = *s.choixCourant;
+        return true;
+    }
     std::int32_t place = 0;
-    if (!lirePlaceDeChoix(k, m->candidat.nbChoix, place, faute)) return false;
+    if (!lirePlaceDeChoix(*k, m->candidat.nbChoix, place, faute)) return false;
     contenu = choixALaPlace(m->candidat.choix, place)->choix;
     return true;
+}
+
+// Un choix en entier, tel que le disent les comptes rendus : « Lyon
+// Informatique, codes 12 4 ».
+std::string enEntier(const Choix& c) {
+    return std::string(c.ville) + " " + c.departement + ", codes " + std::to_string(c.code1) + " " +
+           std::to_string(c.code2);
+}
+
+// La place donnée (K) quand la commande a un mot de plus que sans elle.
+const std::string* placeDonnee(const Arguments& a, std::size_t sansPlace) {
+    return a.size() > sansPlace ? &a[0] : nullptr;
 }
 
 // --- Les commandes ---
@@ -114,72 +135,106 @@ bool lireLeChoix(const Session& s, const std::string& k, Choix& contenu, std::st
 Commande ajouter(Session&, const Arguments& a, Changement& changement, std::string& faute) {
     Choix c;
     if (!lireLieux(a, 0, c, faute)) return Commande::Refusee;
+    if (a.size() == 4 && (!lireEntierDeFiche(a[2], c.code1, "le premier code", faute) ||
+                          !lireEntierDeFiche(a[3], c.code2, "le second code", faute)))
+        return Commande::Refusee;
     changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
-            if (memesLieux(l->choix, c)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
+            if (memesLieux(l->choix, c)) return faute = message::bureau::CHOIX_EN_DOUBLE, Rendu::Refuse;
         const std::string nouvelles = valeursNouvelles(p, c);
         const MaillonChoix& fait = ajouterChoixALaPlace(p, *m, c);
+        s.choixCourant = c;
         rapport = quiEst(m->candidat) + " : choix " + std::to_string(placeDe(m->candidat, &fait)) + " ajouté, " +
-                  c.ville + " " + c.departement + nouvelles;
-        return true;
+                  enEntier(c) + nouvelles;
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
 
+// modifier [K] VILLE DÉPARTEMENT : la ville et le département du choix, ses
+// codes gardés.
 Commande modifier(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
     Choix avant, apres;
-    if (!lireLeChoix(session, a[0], avant, faute) || !lireLieux(a, 1, apres, faute)) return Commande::Refusee;
+    // « modifier 2 Lyon » : une place et une valeur, non une ville numérotée.
+    if (a.size() == 2 && queDesChiffres(a[0]))
+        return faute = "modifier " + a[0] + " : la ville et le département sont attendus après la place",
+               Commande::Refusee;
+    const std::size_t i = a.size() - 2;
+    if (!lireLeChoix(session, placeDonnee(a, 2), avant, faute) || !lireLieux(a, i, apres, faute))
+        return Commande::Refusee;
+    apres.code1 = avant.code1;
+    apres.code2 = avant.code2;
     changement = [avant, apres](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
-        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
+        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return Rendu::Refuse;
+        if (memesLieux(avant, apres)) {
+            s.choixCourant = avant;
+            rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " déjà " + enEntier(avant) +
+                      " : rien ne change";
+            return Rendu::RienNeChange;
+        }
         for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
-            if (l != choix && memesLieux(l->choix, apres)) return faute = message::bureau::CHOIX_EN_DOUBLE, false;
+            if (l != choix && memesLieux(l->choix, apres))
+                return faute = message::bureau::CHOIX_EN_DOUBLE, Rendu::Refuse;
         const std::string nouvelles = valeursNouvelles(p, apres);
         supprimerCeChoix(p, *m, choix);
         const MaillonChoix& fait = ajouterChoixALaPlace(p, *m, apres);
-        rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " (" + avant.ville + " " +
-                  avant.departement + ") devenu le choix " + std::to_string(placeDe(m->candidat, &fait)) + ", " +
-                  apres.ville + " " + apres.departement + nouvelles;
-        return true;
+        s.choixCourant = apres;
+        rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " (" + enEntier(avant) +
+                  ") devenu le choix " + std::to_string(placeDe(m->candidat, &fait)) + ", " + enEntier(apres) +
+                  nouvelles;
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
 
 Commande supprimer(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
     Choix avant;
-    if (!lireLeChoix(session, a[0], avant, faute)) return Commande::Refusee;
+    if (!lireLeChoix(session, placeDonnee(a, 0), avant, faute)) return Commande::Refusee;
     changement = [avant](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
-        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
+        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return Rendu::Refuse;
         supprimerCeChoix(p, *m, choix);
-        rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " supprimé, " + avant.ville + " " +
-                  avant.departement;
-        return true;
+        s.choixCourant.reset();
+        rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " supprimé, " + enEntier(avant);
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
 
+// codes [K] A B : les deux codes du choix K, ou du choix courant.
 Commande codes(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
     Choix avant;
     std::int32_t code1 = 0, code2 = 0;
-    if (!lireLeChoix(session, a[0], avant, faute) || !lireEntierDeFiche(a[1], code1, "le premier code", faute) ||
-        !lireEntierDeFiche(a[2], code2, "le second code", faute))
+    const std::size_t i = a.size() - 2;
+    if (!lireLeChoix(session, placeDonnee(a, 2), avant, faute) ||
+        !lireEntierDeFiche(a[i], code1, "le premier code", faute) ||
+        !lireEntierDeFiche(a[i + 1], code2, "le second code", faute))
         return Commande::Refusee;
     changement = [avant, code1, code2](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
-        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return false;
+        if (!leCourantEtSonChoix(p, s, avant, m, choix, place, faute)) return Rendu::Refuse;
+        Choix apres = avant;
+        apres.code1 = code1;
+        apres.code2 = code2;
+        s.choixCourant = apres;
+        if (avant.code1 == code1 && avant.code2 == code2) {
+            rapport = quiEst(m->candidat) + " : choix " + std::to_string(place) + " déjà " + enEntier(avant) +
+                      " : rien ne change";
+            return Rendu::RienNeChange;
+        }
         changerCodes(p, *m, *choix, code1, code2);
         rapport = quiEst(m->candidat) + " : codes du choix " + std::to_string(place) + " (" + avant.ville + " " +
                   avant.departement + ") : " + std::to_string(code1) + " " + std::to_string(code2);
-        return true;
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
@@ -195,11 +250,16 @@ Commande changerLesNotes(Session&, const Arguments& a, Changement& changement, s
     if (!lireNotes(a, 0, notes, faute)) return Commande::Refusee;
     changement = [notes](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
+        const Candidat& c = m->candidat;
+        const std::string dites = noteEnTexte(notes[0]) + " " + noteEnTexte(notes[1]) + " " + noteEnTexte(notes[2]) +
+                                  " " + noteEnTexte(notes[3]);
+        if (c.moyMaths == notes[0] && c.moyFrancais == notes[1] && c.moyAnglais == notes[2] &&
+            c.moySpecialite == notes[3])
+            return rapport = quiEst(c) + " : notes déjà " + dites + " : rien ne change", Rendu::RienNeChange;
         changerNotes(p, *m, notes);
-        rapport = quiEst(m->candidat) + " : notes " + noteEnTexte(notes[0]) + " " + noteEnTexte(notes[1]) + " " +
-                  noteEnTexte(notes[2]) + " " + noteEnTexte(notes[3]);
-        return true;
+        rapport = quiEst(m->candidat) + " : notes " + dites;
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
@@ -210,12 +270,14 @@ Commande changerLeNom(Session&, const Arguments& a, Changement& changement, std:
         return Commande::Refusee;
     changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         const std::string avant = quiEst(m->candidat);
+        if (std::strcmp(m->candidat.nom, c.nom) == 0 && std::strcmp(m->candidat.prenom, c.prenom) == 0)
+            return rapport = avant + " : s'appelle déjà ainsi : rien ne change", Rendu::RienNeChange;
         changerNom(p, *m, c.nom, c.prenom);
         s.courant = designe(m->candidat);
         rapport = avant + " : devenu " + c.nom + " " + c.prenom;
-        return true;
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
@@ -232,11 +294,23 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
     c.moySpecialite = notes[3];
     session.creeUnEtudiant = true;
     changement = [c](Population& p, Session& s, std::string& rapport, std::string&) mutable {
+        // Un homonyme (même nom et prénom, sans casse ni accents) : créé quand
+        // même, et dit à côté.
+        const std::string nom = plier(c.nom), prenom = plier(c.prenom);
+        const std::vector<MaillonCandidat*> memes =
+            candidatsQui(p, [&](const Candidat& x) { return plier(x.nom) == nom && plier(x.prenom) == prenom; });
         c.numero = plusGrandNumero(p) + 1;
         const MaillonCandidat& m = nouveauCandidat(p, c);
         s.courant = designe(m.candidat);
+        s.choixCourant.reset();
         rapport = quiEst(m.candidat) + " : ajouté au fichier";
-        return true;
+        if (!memes.empty()) {
+            s.avertissement = std::string("un étudiant s'appelle déjà ") + c.nom + " " + c.prenom + " (n° ";
+            for (std::size_t i = 0; i < memes.size(); ++i)
+                s.avertissement += (i ? ", " : "") + std::to_string(memes[i]->candidat.numero);
+            s.avertissement += ") : un autre est créé, n° " + std::to_string(m.candidat.numero);
+        }
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
@@ -244,11 +318,12 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
 Commande retirer(Session&, const Arguments&, Changement& changement, std::string&) {
     changement = [](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
-        if (!leCourant(p, s, m, faute)) return false;
+        if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         rapport = quiEst(m->candidat) + " : retiré du fichier";
         retirerCandidat(p, *m);
         s.courant.reset();
-        return true;
+        s.choixCourant.reset();
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
@@ -275,9 +350,10 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
         if (fait.apres && (!maintenant || !pareil(*maintenant, *fait.apres)))
             return faute = "l'étudiant n'est plus tel que la session l'a laissé : « " + fait.rapport +
                            " » ne peut être annulé",
-                   false;
+                   Rendu::Refuse;
         if (!fait.apres && instantane(p, designe(fait.avant->fiche)))
-            return faute = "l'étudiant est déjà revenu : « " + fait.rapport + " » ne peut être annulé", false;
+            return faute = "l'étudiant est déjà revenu : « " + fait.rapport + " » ne peut être annulé", Rendu::Refuse;
+        s.choixCourant.reset();
         MaillonCandidat* m = ici ? trouverLeCourant(p, *ici) : nullptr;
         if (!fait.avant) {
             retirerCandidat(p, *m);
@@ -292,7 +368,7 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
             s.courant = designe(m->candidat);
         }
         rapport = "annulé : " + fait.rapport;
-        return true;
+        return Rendu::Change;
     };
     return Commande::AEnregistrer;
 }
@@ -350,27 +426,34 @@ Commande aide(Session&, const Arguments&, Changement&, std::string&) {
 
 struct CommandeDuBureau {
     std::string_view nom;
-    std::size_t arguments;  // combien de mots après le nom (SANS_LIMITE : au moins un)
-    bool surLeCourant;      // il faut un étudiant courant
+    std::string_view parametres;  // ce qui suit le nom, tel que l'aide le dit
+    std::size_t auMoins, auPlus;  // combien de mots après le nom (auPlus SANS_LIMITE : autant qu'on veut)
+    bool surLeCourant;            // il faut un étudiant courant
     bool changeLeFichier;
     Commande (*lire)(Session&, const Arguments&, Changement&, std::string&);
 };
 constexpr std::size_t SANS_LIMITE = static_cast<std::size_t>(-1);
 
+// Les nombres de mots permis entre les deux bornes (ajouter : 2 ou 4).
+bool nombrePermis(const CommandeDuBureau& c, std::size_t n) {
+    if (c.nom == "ajouter") return n == 2 || n == 4;
+    return n >= c.auMoins && n <= c.auPlus;
+}
+
 constexpr CommandeDuBureau COMMANDES[] = {
-    {"trouver", SANS_LIMITE, false, false, trouver},
-    {"ajouter", 2, true, true, ajouter},
-    {"modifier", 3, true, true, modifier},
-    {"supprimer", 1, true, true, supprimer},
-    {"codes", 3, true, true, codes},
-    {"nom", 2, true, true, changerLeNom},
-    {"notes", 4, true, true, changerLesNotes},
-    {"nouveau", 6, false, true, nouveau},
-    {"retirer", 0, true, true, retirer},
-    {"liste", 2, false, false, liste},
-    {"annuler", 0, false, true, annuler},
-    {"quitter", 0, false, false, quitter},
-    {"aide", 0, false, false, aide},
+    {"trouver", "MOTS...", 1, SANS_LIMITE, false, false, trouver},
+    {"ajouter", "VILLE DÉPARTEMENT [A B]", 2, 4, true, true, ajouter},
+    {"modifier", "[K] VILLE DÉPARTEMENT", 2, 3, true, true, modifier},
+    {"supprimer", "[K]", 0, 1, true, true, supprimer},
+    {"codes", "[K] A B", 2, 3, true, true, codes},
+    {"nom", "NOM PRÉNOM", 2, 2, true, true, changerLeNom},
+    {"notes", "M F A S", 4, 4, true, true, changerLesNotes},
+    {"nouveau", "NOM PRÉNOM M F A S", 6, 6, false, true, nouveau},
+    {"retirer", "", 0, 0, true, true, retirer},
+    {"liste", "VILLE DÉPARTEMENT", 2, 2, false, false, liste},
+    {"annuler", "", 0, 0, false, true, annuler},
+    {"quitter", "", 0, 0, false, false, quitter},
+    {"aide", "", 0, 0, false, false, aide},
 };
 
 }  // namespace
@@ -476,6 +559,7 @@ std::vector<MaillonCandidat*> candidatsDeNumero(const Session& s, std::int32_t n
 void choisir(Session& s, MaillonCandidat* m) {
     s.courant = designe(m->candidat);
     s.courantDansLaVue = m;
+    s.choixCourant.reset();
 }
 
 Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Changement& changement, std::string& faute) {
@@ -483,12 +567,9 @@ Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Change
     const Arguments arguments(mots.begin() + 1, mots.end());
     for (const CommandeDuBureau& c : COMMANDES) {
         if (c.nom != mots[0]) continue;
-        const bool compte = c.arguments == SANS_LIMITE ? !arguments.empty() : arguments.size() == c.arguments;
-        if (!compte) {
-            faute = std::string(c.nom) + " : " +
-                    (c.arguments == SANS_LIMITE ? std::string("au moins un mot")
-                                                : std::to_string(c.arguments) + " valeurs attendues") +
-                    " (aide : la liste des commandes)";
+        if (!nombrePermis(c, arguments.size())) {
+            faute = std::string(c.nom) + " " + std::string(c.parametres) +
+                    " : valeurs manquantes ou en trop (aide : la liste des commandes)";
             return Commande::Refusee;
         }
         if (c.surLeCourant && !s.courant) return faute = message::bureau::PAS_DE_COURANT, Commande::Refusee;

@@ -47,6 +47,13 @@ struct Session {
     Population vue;
     struct stat etat {};  // l'état du fichier à ce moment (tout à zéro : à relire)
     std::optional<Designe> courant;
+    // Le choix courant de l'étudiant courant : celui que la session vient
+    // d'ajouter ou de changer, retrouvé par son contenu ; codes, modifier et
+    // supprimer sans place s'y font.
+    std::optional<Choix> choixCourant;
+    // Ce que le dernier changement a à dire à côté de son compte rendu (sur
+    // la sortie d'erreur), lu et vidé par la boucle.
+    std::string avertissement;
     std::chrono::seconds attente{30};
     bool fini = false;  // quitter
     // Le changement à enregistrer crée un étudiant : avant lui, rien.
@@ -85,10 +92,12 @@ std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional
 // L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
 struct stat etatDuFichier();
 
-// Le changement d'une commande, fait sur la population relue sous le verrou :
-// false, en disant pourquoi dans faute, s'il ne peut plus l'être (l'étudiant
-// parti, le choix déjà là) ; sinon rapport dit ce qui est fait, en une ligne.
-using Changement = std::function<bool(Population& p, Session& s, std::string& rapport, std::string& faute)>;
+// Ce que fait un changement : Refuse, faute dit pourquoi (l'étudiant parti,
+// le choix déjà là) ; Change, rapport dit ce qui est fait, en une ligne ;
+// RienNeChange, rapport dit que tout est déjà ainsi, et rien n'est enregistré.
+enum class Rendu { Refuse, Change, RienNeChange };
+// Le changement d'une commande, fait sur la population relue sous le verrou.
+using Changement = std::function<Rendu(Population& p, Session& s, std::string& rapport, std::string& faute)>;
 
 // Les mots sont-ils une commande (un numéro, ou le nom d'une commande) ; une
 // qui change le fichier ?

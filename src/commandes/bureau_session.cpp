@@ -107,12 +107,16 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     std::string rapport;
     Fait fait;
     if (!s.creeUnEtudiant) fait.avant = instantane(s.vue, s.courant);
-    const bool change = changement(s.vue, s, rapport, faute);
+    const Rendu rendu = changement(s.vue, s, rapport, faute);
     s.courantDansLaVue = nullptr;
-    if (!change) {
+    if (rendu != Rendu::Change) {
         rendreLeVerrou(s.vue.fichier);
         s.vue.fichier.fd.reset();
-        return STATUT_LIGNE_REFUSEE;
+        if (rendu == Rendu::Refuse) return STATUT_LIGNE_REFUSEE;
+        // Tout est déjà ainsi : rien n'est écrit, le fichier garde son
+        // inœud et sa date, et la vue reste la sienne.
+        dire(rapport + "\n");
+        return 0;
     }
     // Un étudiant ajouté, retiré ou renommé a défait les parties : notées à
     // nouveau, elles partagent l'écriture et les recherches entre les fils.

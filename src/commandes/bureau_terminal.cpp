@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commandes/bureau.h"
@@ -172,6 +173,8 @@ bool choisiParSonNumero(Session& s, const std::vector<std::string>& mots) {
 bool confirmee(const Session& s, const std::vector<std::string>& mots) {
     if (mots[0] != "supprimer" && mots[0] != "retirer") return true;
     if (mots[0] == "retirer") montrerLeCourant(s);
+    if (mots[0] == "supprimer" && mots.size() == 1 && s.choixCourant)
+        dire(std::string("  ") + s.choixCourant->ville + "  " + s.choixCourant->departement + " (le choix courant)\n");
     if (mots[0] == "supprimer" && mots.size() == 2 && s.courant)
         if (const auto i = leCourantTelQuIlEst(s)) {
             std::int32_t k = 0;
@@ -260,8 +263,15 @@ bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
     const std::string choixK = "quel choix ? (1 à " + std::to_string(i ? i->choix.size() : 0) + ") ";
     const std::size_t tapes = mots.size();
     bool fait = true;
+    // Sans place, sur le choix courant : « modifier VILLE DÉPARTEMENT »,
+    // « codes A B », « supprimer ».
+    const bool surLeChoixCourant =
+        s.choixCourant.has_value() && ((c == "modifier" && tapes == 3 && !queDesChiffres(mots[1])) ||
+                                       (c == "codes" && tapes == 3) || (c == "supprimer" && tapes == 1));
     if (c == "ajouter" || c == "liste") {
         fait = siManquentLesLieux(mots, 1);
+    } else if (surLeChoixCourant) {
+        fait = true;
     } else if (c == "modifier") {
         fait = siManque(mots, 1, choixK) && siManquentLesLieux(mots, 2, choixDesigne(i, mots));
     } else if (c == "supprimer") {
@@ -284,8 +294,8 @@ bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
     }
     if (!fait) return dire("Rien n'est changé.\n"), false;
     // Les lieux tapés sur la ligne même, non demandés.
-    const std::size_t lieux = c == "ajouter" ? 1 : c == "modifier" ? 2 : 0;
-    if (lieux && tapes == lieux + 2 &&
+    const std::size_t lieux = c == "ajouter" ? 1 : c == "modifier" ? (surLeChoixCourant ? 1 : 2) : 0;
+    if (lieux && tapes >= lieux + 2 && (c != "modifier" || tapes == lieux + 2) &&
         !(nouveauteConfirmee(Question::Ville, mots[lieux]) &&
           nouveauteConfirmee(Question::Departement, mots[lieux + 1])))
         return dire("Rien n'est changé.\n"), false;
@@ -360,6 +370,7 @@ int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
     if (!completerLaCommande(s, mots) || !confirmee(s, mots)) return 0;
     s.relu = false;
     const int fait = faireLaLigne(s, mots, faute, false);
+    if (!s.avertissement.empty()) dire(std::exchange(s.avertissement, {}) + "\n");
     if (!faute.empty()) dire(faute + "\n");
     // Refusé sur le fichier relu : l'étudiant tel qu'il est maintenant.
     if (fait != 0 && s.relu && changeLeFichier(mots)) {

@@ -22,10 +22,14 @@ constexpr const char* AIDE =
     "  trouver MOTS...              l'étudiant dont le nom ou le prénom contient\n"
     "                               chacun des mots (sans casse ni accents) ;\n"
     "                               un seul doit les contenir\n"
-    "  ajouter VILLE DÉPARTEMENT    un choix de plus (codes 0 0)\n"
-    "  modifier K VILLE DÉPARTEMENT le choix K devient celui-là (codes 0 0)\n"
-    "  supprimer K                  le choix K est retiré\n"
-    "  codes K A B                  les deux codes du choix K\n"
+    "  ajouter VILLE DÉPARTEMENT [A B]\n"
+    "                               un choix de plus (codes A B, sinon 0 0),\n"
+    "                               qui devient le choix courant\n"
+    "  modifier [K] VILLE DÉPARTEMENT\n"
+    "                               la ville et le département du choix K (sans\n"
+    "                               K : du choix courant), ses codes gardés\n"
+    "  supprimer [K]                le choix K (ou le courant) est retiré\n"
+    "  codes [K] A B                les deux codes du choix K (ou du courant)\n"
     "  nom NOM PRÉNOM               le nom et le prénom de l'étudiant\n"
     "  notes M F A S                ses quatre notes (de 0 à 20)\n"
     "  nouveau NOM PRÉNOM M F A S   un étudiant de plus (au numéro suivant),\n"
@@ -36,8 +40,11 @@ constexpr const char* AIDE =
     "                               puis celui d'avant, et ainsi de suite\n"
     "  quitter                      la fin (comme la fin de l'entrée)\n"
     "\n"
-    "Les choix sont numérotés dans l'ordre du fichier (par département), 1, 2…\n"
-    "Chaque changement fait est dit sur une ligne de la sortie standard.\n"
+    "Les choix sont numérotés dans l'ordre du fichier (par département), 1, 2… ;\n"
+    "le choix courant est celui que la session vient d'ajouter ou de changer.\n"
+    "Chaque changement fait est dit sur une ligne de la sortie standard, le\n"
+    "choix en entier (ville, département, codes) ; un changement qui ne change\n"
+    "rien le dit, et rien n'est enregistré.\n"
     "\n"
     "Au terminal, un nom tapé seul est cherché ; ce qui manque à une commande\n"
     "est demandé, la valeur actuelle proposée ; Tab complète les noms, villes,\n"
@@ -57,6 +64,8 @@ constexpr const char* CODES =
 constexpr const char* PAS_DE_COURANT = "aucun étudiant choisi (un numéro ou « trouver » d'abord)";
 constexpr const char* COURANT_DISPARU = "l'étudiant n'est plus dans le fichier tel qu'il était";
 constexpr const char* CHOIX_EN_DOUBLE = "l'étudiant a déjà ce choix";
+constexpr const char* PAS_DE_CHOIX_COURANT =
+    "aucun choix courant (celui que la session vient d'ajouter ou de changer) : donnez sa place, K";
 constexpr const char* GUILLEMET_OUVERT = "guillemet sans fin";
 inline std::string relu() { return fichierDeDonnees() + " a été changé par un autre : relu.\n"; }
 
