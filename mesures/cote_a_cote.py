@@ -21,7 +21,7 @@ population affichée), premiere (réponse 3 sur le fichier généré, dans le
 désordre), chercher (chercher martin), exporter (exporter, tout), bureau
 (un changement de notes au premier étudiant du fichier, par une session du
 bureau), classeur (le classeur d'un département, exporter --departement
-Droit --format xlsx, par-dessus celui de la paire d'avant).
+Droit --seulement --format xlsx, par-dessus celui de la paire d'avant).
 """
 import argparse
 import os
@@ -40,7 +40,7 @@ OPERATIONS = {
     "exporter": (["exporter"], ""),
     # NUMERO : le premier étudiant du fichier, lu une fois le fichier prêt.
     "bureau": (["bureau"], "NUMERO\nnotes 10 11 12 13\n"),
-    "classeur": (["exporter", "--departement", "Droit", "--format", "xlsx", "--sortie", "droit.xlsx"], ""),
+    "classeur": (["exporter", "--seulement", "--departement", "Droit", "--format", "xlsx", "--sortie", "droit.xlsx"], ""),
 }
 
 
