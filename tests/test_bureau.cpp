@@ -502,10 +502,13 @@ TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
     t.touches("C-u");
     t.taper("");
     ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
-    // Tapée sur la ligne, une ville nouvelle se confirme aussi.
+    // Tapée sur la ligne, une ville nouvelle se confirme aussi : non, elle
+    // est demandée à nouveau ; rien de répondu, rien de changé.
     t.taper("ajouter Caen Droit");
     ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) ")) << t.ecran();
     t.taper("n");
+    ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) n\nville : ")) << t.ecran();
+    t.taper("");
     ASSERT_TRUE(t.attendre("Rien n'est changé.\nZola Émile> ")) << t.ecran();
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();
@@ -594,6 +597,96 @@ struct ToucheParTouche {
 };
 
 }  // namespace
+
+// Au terminal, sur le fichier de « generer --bureau 100000 » : modifier
+// garde les codes ; un ajout avec ses codes devient le choix courant, que
+// « codes A B » atteint ; non à « Garder » redemande la valeur ; 14,5 se
+// lit 14.5 et le programme le dit ; une note fausse est refusée à sa
+// question ; un homonyme se confirme ; un nom inchangé n'est pas écrit. Le
+// fichier est celui que donnent les mêmes changements dans un script.
+TEST(BureauAuTerminal, UnChangementNeToucheQueCeQuIlNomme) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const fs::path d = dossierDuBureau();
+    const fs::path parScript = d / "script";
+    fs::create_directories(parScript);
+    fs::copy_file(d / "part2.don", parScript / "part2.don");
+    {
+        Terminal t(d, "bureau");
+        ASSERT_TRUE(t.attendre("bureau> ")) << t.ecran();
+        t.taper("35326");
+        ASSERT_TRUE(t.attendre("Abac Yanis> ")) << t.ecran();
+        t.taper("modifier 1 Limoges-Nord \"Arts plastiques\"");
+        // (La ligne passe à la suivante au bout de 120 colonnes : son début,
+        // puis la fiche.)
+        ASSERT_TRUE(t.attendre("35326 Abac Yanis : choix 1 (Paris Arts plastiques, codes 15 8) devenu le choix 1"))
+            << t.ecran();
+        ASSERT_TRUE(t.attendre("    1  Limoges-Nord   Arts plastiques  15 8\n")) << t.ecran();
+        t.taper("ajouter Paris Droit 12 4");
+        ASSERT_TRUE(t.attendre(", Paris Droit, codes 12 4")) << t.ecran();
+        t.taper("codes 3 5");
+        ASSERT_TRUE(t.attendre("(Paris Droit) : 3 5")) << t.ecran();
+        // Non à « Garder » : la ville est demandée à nouveau.
+        t.taper("ajouter Zzville Droit");
+        ASSERT_TRUE(t.attendre("Garder « Zzville » (o/N) ")) << t.ecran();
+        t.taper("n");
+        ASSERT_TRUE(t.attendre("Garder « Zzville » (o/N) n\nville : ")) << t.ecran();
+        t.taper("Limoges-Nord");
+        ASSERT_TRUE(t.attendre(", Limoges-Nord Droit, codes 0 0")) << t.ecran();
+        // Une note fausse refusée à sa question ; la virgule lue comme le point.
+        t.taper("notes 14,5 12 11");
+        ASSERT_TRUE(t.attendre("14,5 lu 14.5\n")) << t.ecran();
+        ASSERT_TRUE(t.attendre("spécialité : ")) << t.ecran();
+        t.touches("C-u");
+        t.taper("21");
+        ASSERT_TRUE(t.attendre("note « 21 » : de 0 à 20")) << t.ecran();
+        ASSERT_TRUE(attendreQue([&] { return fois(t.ecran(), "spécialité : ") == 2; }, 120)) << t.ecran();
+        t.touches("C-u");
+        t.taper("10");
+        ASSERT_TRUE(t.attendre("35326 Abac Yanis : notes 14.50 12.00 11.00 10.00")) << t.ecran();
+        // Un homonyme : montré, non d'abord, puis oui.
+        t.taper("nouveau abac yanis 1 2 3 4");
+        ASSERT_TRUE(t.attendre("Déjà dans le fichier :\n  n° 35326  Abac Yanis\nCréer quand même ? (o/N) "))
+            << t.ecran();
+        t.taper("");
+        ASSERT_TRUE(t.attendre("Rien n'est changé.")) << t.ecran();
+        t.taper("nouveau abac yanis 1 2 3 4");
+        ASSERT_TRUE(attendreQue([&] { return fois(t.ecran(), "Créer quand même ? (o/N) ") == 2; }, 120)) << t.ecran();
+        t.taper("o");
+        ASSERT_TRUE(t.attendre("100001 abac yanis : ajouté au fichier")) << t.ecran();
+        // Un nom inchangé : dit, et rien n'est écrit.
+        t.taper("35326");
+        ASSERT_TRUE(t.attendre("Abac Yanis> ")) << t.ecran();
+        struct stat avant {};
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
+        t.taper("nom Abac Yanis");
+        ASSERT_TRUE(t.attendre("35326 Abac Yanis : s'appelle déjà ainsi : rien ne change")) << t.ecran();
+        struct stat apres {};
+        ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);
+        EXPECT_EQ(apres.st_ino, avant.st_ino);
+        EXPECT_EQ(apres.st_mtim.tv_nsec, avant.st_mtim.tv_nsec);
+        t.taper("quitter");
+        ASSERT_TRUE(t.termine(0)) << t.ecran();
+    }
+    const Resultat r = bureau(parScript,
+                              "35326\n"
+                              "modifier 1 Limoges-Nord \"Arts plastiques\"\n"
+                              "ajouter Paris Droit 12 4\n"
+                              "codes 3 5\n"
+                              "ajouter Limoges-Nord Droit\n"
+                              "notes 14.5 12 11 10\n"
+                              "nouveau abac yanis 1 2 3 4\n"
+                              "35326\n"
+                              "nom Abac Yanis\n");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string f = lire(d / "part2.don");
+    EXPECT_TRUE(f == lire(parScript / "part2.don")) << "le terminal et le script ne laissent pas le même fichier";
+    const std::string abac = ficheDansLeFichier(f, "35326\nAbac\nYanis\n");
+    EXPECT_NE(abac.find("14.50\t 12.00\t 11.00\t 10.00\n"), std::string::npos) << abac;
+    EXPECT_NE(abac.find("Limoges-Nord\nArts plastiques\n15\n8\n"), std::string::npos) << abac;
+    EXPECT_NE(abac.find("Paris\nDroit\n3\n5\n"), std::string::npos) << abac;
+    EXPECT_NE(abac.find("Limoges-Nord\nDroit\n0\n0\n"), std::string::npos) << abac;
+    EXPECT_NE(f.find("\n100001\nabac\nyanis\n"), std::string::npos);
+}
 
 // Cinq appels, comme une journée de bureau : trouver par numéro, par deux
 // mots sans accents, parmi des homonymes ; ajouter avec une ville nouvelle

@@ -188,6 +188,23 @@ bool confirmee(const Session& s, const std::vector<std::string>& mots) {
     return false;
 }
 
+// Un nouvel étudiant au nom et au prénom d'un autre (sans casse ni
+// accents) : ceux-là montrés, et la création confirmée.
+bool homonymeConfirme(const Session& s, const std::vector<std::string>& mots) {
+    if (mots[0] != "nouveau" || mots.size() < 3) return true;
+    const std::string nom = plier(mots[1]), prenom = plier(mots[2]);
+    std::string memes;
+    for (ListeCandidat l = s.vue.candidats; l; l = l->suivant)
+        if (plier(l->candidat.nom) == nom && plier(l->candidat.prenom) == prenom)
+            memes +=
+                "  n° " + std::to_string(l->candidat.numero) + "  " + l->candidat.nom + " " + l->candidat.prenom + "\n";
+    if (memes.empty()) return true;
+    dire("Déjà dans le fichier :\n" + memes + "Créer quand même ? (o/N) ");
+    if (lireOuiNon(clavier())) return true;
+    dire("Rien n'est changé.\n");
+    return false;
+}
+
 // Avant chaque invite, le fichier changé par un collègue est relu, et la
 // session le dit ; la fiche de l'étudiant courant revient s'il a changé.
 bool suivreAvantLInvite(Session& s) {
@@ -207,26 +224,79 @@ bool suivreAvantLInvite(Session& s) {
     return true;
 }
 
-// mots[i], s'il manque à la ligne, demandé : la valeur actuelle proposée,
-// la complétion de la question q, une ville ou un département nouveaux
-// confirmés. false : la personne n'a rien répondu (Entrée, Ctrl-C, Ctrl-D).
-bool siManque(std::vector<std::string>& mots, std::size_t i, const std::string& question, Question q = Question::Autre,
-              const std::string& actuelle = {}) {
-    if (mots.size() > i) return true;
+// Ce qu'une réponse doit être, vérifié dès qu'elle est tapée : false, la
+// raison dite, et la question revient. La réponse peut en être récrite.
+using Controle = bool (*)(std::string& reponse, std::string& raison);
+
+// Une note : au terminal, la virgule décimale se lit comme le point, et le
+// programme le dit (« 14,5 lu 14.5 ») ; de 0 à 20, deux décimales au plus.
+bool uneNote(std::string& reponse, std::string& raison) {
+    if (const std::size_t virgule = reponse.find(','); virgule != std::string::npos) {
+        const std::string lue = std::string(reponse).replace(virgule, 1, ".");
+        dire(reponse + " lu " + lue + "\n");
+        reponse = lue;
+    }
+    float note = 0;
+    return lireNoteDeFiche(reponse, note, raison);
+}
+
+bool unCode(std::string& reponse, std::string& raison) {
+    std::int32_t code = 0;
+    return lireEntierDeFiche(reponse, code, "le code", raison);
+}
+
+// La réponse à une question, posée jusqu'à ce qu'elle vaille : la valeur
+// actuelle proposée, la complétion de la question q, une ville ou un
+// département nouveaux confirmés (non : la question revient), la
+// vérification faite. false : la personne n'a rien répondu (Entrée, Ctrl-C,
+// Ctrl-D).
+bool demander(std::string& reponse, const std::string& question, Question q, const std::string& actuelle,
+              Controle verifier) {
     for (;;) {
         dire(question);
         poserLaQuestion(q);
         proposerALaProchaineLigne(actuelle);
-        std::string reponse;
-        const bool lue = lireUneLigneTapee(reponse);
+        std::string tapee;
+        const bool lue = lireUneLigneTapee(tapee);
         poserLaQuestion(Question::Nom);
-        std::string_view r = sansBlancs(reponse);
+        std::string_view r = sansBlancs(tapee);
         if (r.size() >= 2 && r.front() == '"' && r.back() == '"') r = r.substr(1, r.size() - 2);
         if (!lue || r.empty()) return false;
-        if ((q == Question::Ville || q == Question::Departement) && !nouveauteConfirmee(q, std::string(r))) continue;
-        mots.emplace_back(r);
+        std::string valeur(r), raison;
+        if (verifier && !verifier(valeur, raison)) {
+            dire(raison + "\n");
+            continue;
+        }
+        if ((q == Question::Ville || q == Question::Departement) && !nouveauteConfirmee(q, valeur)) continue;
+        reponse = std::move(valeur);
         return true;
     }
+}
+
+// mots[i], s'il manque à la ligne, demandé (voir demander).
+bool siManque(std::vector<std::string>& mots, std::size_t i, const std::string& question, Question q = Question::Autre,
+              const std::string& actuelle = {}, Controle verifier = nullptr) {
+    if (mots.size() > i) return true;
+    std::string reponse;
+    if (!demander(reponse, question, q, actuelle, verifier)) return false;
+    mots.push_back(std::move(reponse));
+    return true;
+}
+
+// mots[i], tapé sur la ligne : vérifié ; refusé, la raison dite, il est
+// demandé à nouveau (la valeur tapée proposée).
+bool siFaux(std::vector<std::string>& mots, std::size_t i, const std::string& question, Controle verifier) {
+    std::string raison;
+    if (i >= mots.size() || verifier(mots[i], raison)) return true;
+    dire(raison + "\n");
+    return demander(mots[i], question, Question::Autre, mots[i], verifier);
+}
+
+// Une ville ou un département tapés sur la ligne que le fichier n'a pas
+// encore : confirmés ; non, la question revient.
+bool lieuConfirme(std::vector<std::string>& mots, std::size_t i, Question q) {
+    if (nouveauteConfirmee(q, mots[i])) return true;
+    return demander(mots[i], q == Question::Ville ? "ville : " : "département : ", q, {}, nullptr);
 }
 
 // La ville, puis le département, de mots[i] et mots[i + 1].
@@ -240,7 +310,9 @@ bool siManquentLesNotes(std::vector<std::string>& mots, std::size_t i, const Can
     const float notes[] = {actuel ? actuel->moyMaths : 0, actuel ? actuel->moyFrancais : 0,
                            actuel ? actuel->moyAnglais : 0, actuel ? actuel->moySpecialite : 0};
     for (std::size_t k = 0; k < 4; ++k)
-        if (!siManque(mots, i + k, matieres[k], Question::Autre, actuel ? noteEnTexte(notes[k]) : "")) return false;
+        if (!siFaux(mots, i + k, matieres[k], uneNote) ||
+            !siManque(mots, i + k, matieres[k], Question::Autre, actuel ? noteEnTexte(notes[k]) : "", uneNote))
+            return false;
     return true;
 }
 
@@ -279,8 +351,9 @@ bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
     } else if (c == "codes") {
         const Choix* k = nullptr;
         fait = siManque(mots, 1, choixK) && ((k = choixDesigne(i, mots)), true) &&
-               siManque(mots, 2, "premier code : ", Question::Autre, k ? std::to_string(k->code1) : "") &&
-               siManque(mots, 3, "second code : ", Question::Autre, k ? std::to_string(k->code2) : "");
+               siFaux(mots, 2, "premier code : ", unCode) && siFaux(mots, 3, "second code : ", unCode) &&
+               siManque(mots, 2, "premier code : ", Question::Autre, k ? std::to_string(k->code1) : "", unCode) &&
+               siManque(mots, 3, "second code : ", Question::Autre, k ? std::to_string(k->code2) : "", unCode);
     } else if (c == "nom") {
         fait = siManque(mots, 1, "nom : ", Question::Nom, i ? i->fiche.nom : "") &&
                siManque(mots, 2, "prénom : ", Question::Autre, i ? i->fiche.prenom : "");
@@ -296,8 +369,7 @@ bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
     // Les lieux tapés sur la ligne même, non demandés.
     const std::size_t lieux = c == "ajouter" ? 1 : c == "modifier" ? (surLeChoixCourant ? 1 : 2) : 0;
     if (lieux && tapes >= lieux + 2 && (c != "modifier" || tapes == lieux + 2) &&
-        !(nouveauteConfirmee(Question::Ville, mots[lieux]) &&
-          nouveauteConfirmee(Question::Departement, mots[lieux + 1])))
+        !(lieuConfirme(mots, lieux, Question::Ville) && lieuConfirme(mots, lieux + 1, Question::Departement)))
         return dire("Rien n'est changé.\n"), false;
     return true;
 }
@@ -367,7 +439,7 @@ int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
     if (choisiParSonNumero(s, mots)) return 0;
     if (lectureSeule && changeLeFichier(mots))
         return dire("La session est en lecture seule : rien ne peut être changé.\n"), 0;
-    if (!completerLaCommande(s, mots) || !confirmee(s, mots)) return 0;
+    if (!completerLaCommande(s, mots) || !confirmee(s, mots) || !homonymeConfirme(s, mots)) return 0;
     s.relu = false;
     const int fait = faireLaLigne(s, mots, faute, false);
     if (!s.avertissement.empty()) dire(std::exchange(s.avertissement, {}) + "\n");
