@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,11 +117,15 @@ struct Terminal {
         };
         while (!pid.empty() && vivant() && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!pid.empty() && vivant()) ADD_FAILURE() << "le serveur tmux " << pid << " ne s'est pas arrêté";
         std::error_code e;
-        while (fs::exists(prise, e) && std::chrono::steady_clock::now() < limite) {
+        const auto effacement = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (fs::exists(prise, e) && std::chrono::steady_clock::now() < effacement) {
             (void)fs::remove_all(prise, e);
             if (fs::exists(prise, e)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (fs::exists(prise, e))
+            ADD_FAILURE() << "le dossier de la prise tmux " << prise << " reste : " << e.message();
     }
 
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
