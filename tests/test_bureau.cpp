@@ -658,7 +658,19 @@ TEST(BureauAuTerminal, UnChangementNeToucheQueCeQuIlNomme) {
         ASSERT_TRUE(t.attendre("Abac Yanis> ")) << t.ecran();
         struct stat avant {};
         ASSERT_EQ(stat((d / "part2.don").c_str(), &avant), 0);
-        t.taper("nom Abac Yanis");
+        // Un nom de 21 caractères refusé aussitôt, sa question reposée, la
+        // limite dite ; puis le même nom qu'avant : rien n'est écrit.
+        t.taper("nom Abcdefghijklmnopqrstu");
+        // (La raison passe à la ligne au bout de 120 colonnes.)
+        ASSERT_TRUE(t.attendre("le nom « Abcdefghijklmnopqrstu » dépasse 19 octets : un mot de 19 caractères"))
+            << t.ecran();
+        ASSERT_TRUE(t.attendre("\nnom : Abcdefghijklmnopqrstu")) << t.ecran();
+        t.touches("C-u");
+        t.taper("Abac");
+        ASSERT_TRUE(
+            t.attendre("Le prénom : 19 caractères au plus (une lettre accentuée en compte deux).\nprénom : Yanis"))
+            << t.ecran();
+        t.taper("");
         ASSERT_TRUE(t.attendre("35326 Abac Yanis : s'appelle déjà ainsi : rien ne change")) << t.ecran();
         struct stat apres {};
         ASSERT_EQ(stat((d / "part2.don").c_str(), &apres), 0);

@@ -240,6 +240,31 @@ bool uneNote(std::string& reponse, std::string& raison) {
     return lireNoteDeFiche(reponse, note, raison);
 }
 
+// Un nom (un seul mot) ou un prénom : la limite du fichier, dite dans la
+// question, vérifiée dès qu'il est tapé.
+constexpr const char* LIMITE_DU_NOM = "un mot de 19 caractères au plus (une lettre accentuée en compte deux)";
+constexpr const char* LIMITE_DU_PRENOM = "19 caractères au plus (une lettre accentuée en compte deux)";
+
+bool unNom(std::string& reponse, std::string& raison) {
+    char champ[TAILLE_TEXTE];
+    if (lireMotDeFiche(reponse, champ, "le nom", raison)) return true;
+    raison += std::string(" : ") + LIMITE_DU_NOM;
+    return false;
+}
+
+bool unPrenom(std::string& reponse, std::string& raison) {
+    char champ[TAILLE_TEXTE];
+    if (lireTexteDeFiche(reponse, champ, "le prénom", raison)) return true;
+    raison += std::string(" : ") + LIMITE_DU_PRENOM;
+    return false;
+}
+
+// La limite d'un nom dite avant sa question, quand il manque à la ligne.
+bool direLaLimite(const std::vector<std::string>& mots, std::size_t i, const char* quoi, const char* limite) {
+    if (mots.size() <= i) dire(std::string(quoi) + " : " + limite + ".\n");
+    return true;
+}
+
 bool unCode(std::string& reponse, std::string& raison) {
     std::int32_t code = 0;
     return lireEntierDeFiche(reponse, code, "le code", raison);
@@ -355,13 +380,17 @@ bool completerLaCommande(const Session& s, std::vector<std::string>& mots) {
                siManque(mots, 2, "premier code : ", Question::Autre, k ? std::to_string(k->code1) : "", unCode) &&
                siManque(mots, 3, "second code : ", Question::Autre, k ? std::to_string(k->code2) : "", unCode);
     } else if (c == "nom") {
-        fait = siManque(mots, 1, "nom : ", Question::Nom, i ? i->fiche.nom : "") &&
-               siManque(mots, 2, "prénom : ", Question::Autre, i ? i->fiche.prenom : "");
+        fait = siFaux(mots, 1, "nom : ", unNom) && direLaLimite(mots, 1, "Le nom", LIMITE_DU_NOM) &&
+               siManque(mots, 1, "nom : ", Question::Nom, i ? i->fiche.nom : "", unNom) &&
+               siFaux(mots, 2, "prénom : ", unPrenom) && direLaLimite(mots, 2, "Le prénom", LIMITE_DU_PRENOM) &&
+               siManque(mots, 2, "prénom : ", Question::Autre, i ? i->fiche.prenom : "", unPrenom);
     } else if (c == "notes") {
         fait = siManquentLesNotes(mots, 1, i ? &i->fiche : nullptr);
     } else if (c == "nouveau") {
-        fait = siManque(mots, 1, "nom : ", Question::Nom) && siManque(mots, 2, "prénom : ") &&
-               siManquentLesNotes(mots, 3, nullptr);
+        fait = siFaux(mots, 1, "nom : ", unNom) && direLaLimite(mots, 1, "Le nom", LIMITE_DU_NOM) &&
+               siManque(mots, 1, "nom : ", Question::Nom, {}, unNom) && siFaux(mots, 2, "prénom : ", unPrenom) &&
+               direLaLimite(mots, 2, "Le prénom", LIMITE_DU_PRENOM) &&
+               siManque(mots, 2, "prénom : ", Question::Autre, {}, unPrenom) && siManquentLesNotes(mots, 3, nullptr);
     } else if (c == "trouver") {
         fait = siManque(mots, 1, "nom : ", Question::Nom);
     }
