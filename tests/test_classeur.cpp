@@ -6,6 +6,7 @@
 // abîmer, et coupé en feuilles de 1 048 576 lignes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -536,4 +538,59 @@ TEST(Classeur, RefaitIlGardeSesDroits) {
         }
         EXPECT_EQ(lesNoms(d), "notes.xlsx\npart2.don\n");
     }
+}
+
+// Là où le système ne sait pas créer de fichier sans nom (bindfs, FUSE) :
+// le classeur s'écrit sous un nom caché qui porte le démarrage de la
+// machine et le processus. Le nom qu'a laissé un processus fini (ou d'un
+// autre démarrage) est effacé par le classeur suivant du même nom ; celui
+// d'un processus qui tourne encore reste, comme tout autre nom.
+TEST(Classeur, SansFichierSansNomLesRestesDesFinisEffaces) {
+    if (!situations::root()) GTEST_SKIP() << "il faut être root pour monter un système de fichiers FUSE";
+    const fs::path base = dossierNeuf(), source = base / "source";
+    fs::create_directories(source);
+    montages::Monte m(base / "fuse");
+    montages::monterBindfs(m, source);
+    if (!m.pourquoi.empty()) GTEST_SKIP() << "FUSE impossible ici : " << m.pourquoi;
+    const fs::path d = m.point;
+    const int essai = open(d.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (essai >= 0) {
+        (void)close(essai);
+        GTEST_SKIP() << "bindfs sait ici créer des fichiers sans nom : le cas n'est pas celui voulu";
+    }
+    // Assez d'étudiants pour que le classeur prenne le temps d'être vu.
+    std::FILE* f = std::fopen((d / "part2.don").c_str(), "w");
+    ASSERT_TRUE(genererFichierDuBureau(f, 60'000, 9, CHOIX_NATIONAUX));
+    ASSERT_EQ(std::fclose(f), 0);
+    const std::string demarrage = lire("/proc/sys/kernel/random/boot_id").substr(0, 8);
+    // Un processus fini (un numéro qu'aucun processus ne porte), un autre
+    // démarrage, et ce processus-ci, qui tourne.
+    pid_t fini = 0;
+    for (pid_t p = 4'000'000; p > 1000 && !fini; --p)
+        if (kill(p, 0) != 0 && errno == ESRCH) fini = p;
+    const std::string duFini = ".liste.xlsx.candidatures-" + demarrage + "-" + std::to_string(fini) + "-abcdefgh";
+    const std::string dAvant = ".liste.xlsx.candidatures-00000000-" + std::to_string(getpid()) + "-abcdefgh";
+    const std::string duVivant = ".liste.xlsx.candidatures-" + demarrage + "-" + std::to_string(getpid()) + "-abcdefgh";
+    for (const std::string& n : {duFini, dAvant, duVivant}) ecrire(d / n, "un classeur à moitié écrit");
+    const Resultat r = lancer(d, {"exporter", "--format", "xlsx", "--sortie", "liste.xlsx"});
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(estUnClasseur(d / "liste.xlsx"));
+    EXPECT_EQ(lesNoms(d), duVivant + "\nliste.xlsx\npart2.don\n");
+    // Un arrêt pendant l'écriture efface son propre nom caché.
+    Lancement l;
+    l.arguments = {"exporter", "--format", "xlsx", "--sortie", "autre.xlsx"};
+    (void)fs::remove(d / duVivant);
+    Processus p = demarrer(d, l);
+    ASSERT_TRUE(attendreQue(
+        [&] {
+            for (const auto& e : fs::directory_iterator(d))
+                if (e.path().filename().string().rfind(".autre.xlsx.candidatures-", 0) == 0) return true;
+            return false;
+        },
+        120))
+        << "le nom caché n'est pas apparu";
+    ASSERT_EQ(kill(p.pid, SIGTERM), 0);
+    const Resultat arrete = attendre(p, "");
+    EXPECT_EQ(arrete.statut, 128 + SIGTERM) << arrete.erreurs;
+    EXPECT_EQ(lesNoms(d), "liste.xlsx\npart2.don\n");
 }
