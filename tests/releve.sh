@@ -7,8 +7,10 @@
 # du système pendant ce temps sans que cela compte.
 #   - le dossier temporaire des essais (TMPDIR, à eux seuls) : tout ;
 #   - le dossier temporaire du système : ce qui est aux utilisateurs d'essai
-#     (4242, 4343), et les « candidatures-* » (prises tmux quand TMPDIR est
-#     trop long pour une prise) ;
+#     (4242, 4343), et les « candidatures-* » de l'utilisateur qui lance les
+#     essais (prises tmux quand TMPDIR est trop long pour une prise) : ceux
+#     d'un autre utilisateur qui fait tourner ses essais en même temps ne
+#     comptent pas ;
 #   - les montages, les périphériques de boucle, les prises tmux de
 #     l'utilisateur ;
 #   - les processus des utilisateurs d'essai, et ceux dont la ligne de
@@ -62,7 +64,7 @@ releve() {
     echo "# dossier temporaire du système $systeme"
     # (Sans les dossiers privés que systemd fait aux services qui démarrent
     # pendant ce temps, PrivateTmp=.)
-    { find "$systeme" -mindepth 1 -maxdepth 1 \( -uid 4242 -o -uid 4343 -o -name 'candidatures-*' \) \
+    { find "$systeme" -mindepth 1 -maxdepth 1 \( -uid 4242 -o -uid 4343 -o \( -name 'candidatures-*' -uid "$(id -u)" \) \) \
         ! -name 'systemd-private-*' -printf '%f\n' 2>/dev/null || true; } | sort
     echo "# montages"
     awk '{print $5}' /proc/self/mountinfo | sort

@@ -54,6 +54,13 @@ inline fs::path dossierDePrise() {
     const char* t = std::getenv("TMPDIR");
     std::string modele = std::string(t && *t && std::string(t).size() < 60 ? t : "/tmp") + "/candidatures-tmux-XXXXXX";
     if (!mkdtemp(modele.data())) std::fprintf(stderr, "mkdtemp %s impossible\n", modele.c_str());
+    // Qui l'a fait (l'essai, le processus) : un dossier resté le dit.
+    if (std::FILE* qui = std::fopen((modele + "/qui").c_str(), "w")) {
+        const testing::TestInfo* essai = testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(qui, "%s.%s %d\n", essai ? essai->test_suite_name() : "?", essai ? essai->name() : "?",
+                     static_cast<int>(getpid()));
+        (void)std::fclose(qui);
+    }
     return modele;
 }
 
