@@ -135,6 +135,11 @@ const std::string* placeDonnee(const Arguments& a, std::size_t sansPlace) {
 Commande ajouter(Session&, const Arguments& a, Changement& changement, std::string& faute) {
     Choix c;
     if (!lireLieux(a, 0, c, faute)) return Commande::Refusee;
+    // Les deux codes, ou aucun.
+    if (a.size() == 3)
+        return faute =
+                   "ajouter VILLE DÉPARTEMENT [A B] : valeurs manquantes ou en trop (aide : la liste des commandes)",
+               Commande::Refusee;
     if (a.size() == 4 && (!lireEntierDeFiche(a[2], c.code1, "le premier code", faute) ||
                           !lireEntierDeFiche(a[3], c.code2, "le second code", faute)))
         return Commande::Refusee;
@@ -434,12 +439,6 @@ struct CommandeDuBureau {
 };
 constexpr std::size_t SANS_LIMITE = static_cast<std::size_t>(-1);
 
-// Les nombres de mots permis entre les deux bornes (ajouter : 2 ou 4).
-bool nombrePermis(const CommandeDuBureau& c, std::size_t n) {
-    if (c.nom == "ajouter") return n == 2 || n == 4;
-    return n >= c.auMoins && n <= c.auPlus;
-}
-
 constexpr CommandeDuBureau COMMANDES[] = {
     {"trouver", "MOTS...", 1, SANS_LIMITE, false, false, trouver},
     {"ajouter", "VILLE DÉPARTEMENT [A B]", 2, 4, true, true, ajouter},
@@ -567,7 +566,7 @@ Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Change
     const Arguments arguments(mots.begin() + 1, mots.end());
     for (const CommandeDuBureau& c : COMMANDES) {
         if (c.nom != mots[0]) continue;
-        if (!nombrePermis(c, arguments.size())) {
+        if (arguments.size() < c.auMoins || arguments.size() > c.auPlus) {
             faute = std::string(c.nom) + " " + std::string(c.parametres) +
                     " : valeurs manquantes ou en trop (aide : la liste des commandes)";
             return Commande::Refusee;

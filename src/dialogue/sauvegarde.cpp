@@ -41,12 +41,13 @@ AfficheEtEnregistre enregistrerPendantLAffichage(Population& p, const AAfficher&
         fil = std::jthread([&] {
             const SignauxRetenus dansCeFil;
             try {
+                // Save pose ecrit, quoi qu'il advienne de l'enregistrement.
                 fait.sauvegarde = Save(p, &ecrit);
             } catch (...) {
                 exception = std::current_exception();
+                ecrit = true;
+                ecrit.notify_all();
             }
-            ecrit = true;
-            ecrit.notify_all();
         });
     } catch (const std::system_error&) {
         // Pas d'autre fil : l'affichage, puis la sauvegarde.

@@ -331,32 +331,31 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* 
 
 }  // namespace
 
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, Attente& attente) {
+namespace {
+
+// Les essais, tant que le nom change de fichier en cours de route : après
+// une attente, il mène souvent à un autre fichier, celui que l'autre
+// exécution a mis à la place ; il est ouvert à son tour.
+Ouverture ouvrir(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* attente) {
     for (int essai = 0;; ++essai) {
-        // Après une attente, le nom mène souvent à un autre fichier : celui
-        // que l'autre exécution a mis à la place ; il est ouvert à son tour.
-        const Essai e = essayer(f, pourquoi, true, &attente);
+        const Essai e = essayer(f, pourquoi, reserver, attente);
         if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
     }
+}
+
+}  // namespace
+
+Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, Attente& attente) {
+    return ouvrir(f, pourquoi, true, &attente);
 }
 
 Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
-    if (!attendre) {
-        for (int essai = 0;; ++essai) {
-            const Essai e = essayer(f, pourquoi, true, nullptr);
-            if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
-        }
-    }
+    if (!attendre) return ouvrir(f, pourquoi, true, nullptr);
     Attente attente{attendre, std::nullopt, {}, nullptr, false};
-    return ouvrirFichierDonnees(f, pourquoi, attente);
+    return ouvrir(f, pourquoi, true, &attente);
 }
 
-Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi) {
-    for (int essai = 0;; ++essai) {
-        const Essai e = essayer(f, pourquoi, false, nullptr);
-        if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
-    }
-}
+Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi) { return ouvrir(f, pourquoi, false, nullptr); }
 
 namespace {
 
