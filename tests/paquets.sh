@@ -9,7 +9,10 @@
 #   paquets.sh SOURCES
 set -euo pipefail
 sources=$1
-tmp=$(mktemp -d)
+# Dans le dossier temporaire du système, non dans celui des essais (sous
+# build/, que l'autre utilisateur ne peut atteindre quand la copie est dans
+# un dossier à soi seul) : le script y est copié pour lui.
+tmp=$(mktemp -d /tmp/candidatures-paquets-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 # Le journal d'une installation manquée reste là où outils/paquets le
 # pose (TMPDIR) : dans le dossier de l'essai, effacé avec lui, où l'autre
