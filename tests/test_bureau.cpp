@@ -509,7 +509,7 @@ TEST(BureauAuTerminal, LesValeursManquantesDemandeesLesNouvellesConfirmees) {
     t.taper("n");
     ASSERT_TRUE(t.attendre("Garder « Caen » (o/N) n\nville : ")) << t.ecran();
     t.taper("");
-    ASSERT_TRUE(t.attendre("Rien n'est changé.\nZola Émile> ")) << t.ecran();
+    ASSERT_TRUE(t.attendre("Rien n'est changé.\nZola Émile (choix 1)> ")) << t.ecran();
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();
     const std::string f = lire(d / "part2.don");
@@ -620,9 +620,13 @@ TEST(BureauAuTerminal, UnChangementNeToucheQueCeQuIlNomme) {
         // puis la fiche.)
         ASSERT_TRUE(t.attendre("35326 Abac Yanis : choix 1 (Paris Arts plastiques, codes 15 8) devenu le choix 1"))
             << t.ecran();
-        ASSERT_TRUE(t.attendre("    1  Limoges-Nord   Arts plastiques  15 8\n")) << t.ecran();
+        // La fiche remontrée, le choix changé marqué, et dit à l'invite.
+        ASSERT_TRUE(t.attendre(" *  1  Limoges-Nord   Arts plastiques  15 8\n")) << t.ecran();
+        ASSERT_TRUE(t.attendre("Abac Yanis (choix 1)> ")) << t.ecran();
         t.taper("ajouter Paris Droit 12 4");
         ASSERT_TRUE(t.attendre(", Paris Droit, codes 12 4")) << t.ecran();
+        ASSERT_TRUE(t.attendre(" *  2  Paris          Droit            12 4\n")) << t.ecran();
+        ASSERT_TRUE(t.attendre("Abac Yanis (choix 2)> ")) << t.ecran();
         t.taper("codes 3 5");
         ASSERT_TRUE(t.attendre("(Paris Droit) : 3 5")) << t.ecran();
         // Non à « Garder » : la ville est demandée à nouveau.

@@ -555,6 +555,13 @@ std::vector<MaillonCandidat*> candidatsDeNumero(const Session& s, std::int32_t n
     return candidatsQui(s.vue, [&](const Candidat& c) { return c.numero == numero; });
 }
 
+std::optional<std::int32_t> placeDuChoixCourant(const Session& s) {
+    const MaillonCandidat* m = leCourantDansLaVue(s);
+    std::int32_t place = 0;
+    if (!m || !s.choixCourant || !trouverLeChoix(m->candidat, *s.choixCourant, &place)) return std::nullopt;
+    return place;
+}
+
 void choisir(Session& s, MaillonCandidat* m) {
     s.courant = designe(m->candidat);
     s.courantDansLaVue = m;

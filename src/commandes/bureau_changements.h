@@ -80,6 +80,10 @@ MaillonCandidat* leCourantDansLaVue(const Session& s);
 // montrer ou le comparer) ; rien s'il n'y est pas.
 std::optional<Instantane> leCourantTelQuIlEst(const Session& s);
 
+// La place (à partir de 1) du choix courant sur la fiche de l'étudiant
+// courant dans la vue ; rien s'il n'y en a pas, ou s'il n'y est plus.
+std::optional<std::int32_t> placeDuChoixCourant(const Session& s);
+
 // L'étudiant d dans la chaîne c, ou nullptr s'il n'y est plus tel quel.
 MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d);
 

@@ -45,8 +45,9 @@ std::string aLargeur(const std::string& t, std::size_t largeur) {
 }
 
 // La fiche d'un étudiant : son numéro, son nom, ses notes, puis ses choix
-// numérotés dans l'ordre du fichier, les colonnes alignées.
-std::string carte(const Candidat& c) {
+// numérotés dans l'ordre du fichier, les colonnes alignées, le choix
+// courant (à la place marquee) marqué d'une étoile.
+std::string carte(const Candidat& c, std::optional<std::int32_t> marquee) {
     std::string t = "\n  n° " + std::to_string(c.numero) + "   " + c.nom + " " + c.prenom + "\n";
     t += "  maths " + noteEnTexte(c.moyMaths) + "   français " + noteEnTexte(c.moyFrancais) + "   anglais " +
          noteEnTexte(c.moyAnglais) + "   spécialité " + noteEnTexte(c.moySpecialite) + "\n";
@@ -60,9 +61,9 @@ std::string carte(const Candidat& c) {
     int k = 1;
     for (ListeChoix l = c.choix; l; l = l->suivant, ++k) {
         const std::string place = std::to_string(k);
-        t += "  " + std::string(place.size() < 3 ? 3 - place.size() : 0, ' ') + place + "  " +
-             aLargeur(l->choix.ville, villes) + "  " + aLargeur(l->choix.departement, departements) + "  " +
-             std::to_string(l->choix.code1) + " " + std::to_string(l->choix.code2) + "\n";
+        t += std::string(marquee == k ? " *" : "  ") + std::string(place.size() < 3 ? 3 - place.size() : 0, ' ') +
+             place + "  " + aLargeur(l->choix.ville, villes) + "  " + aLargeur(l->choix.departement, departements) +
+             "  " + std::to_string(l->choix.code1) + " " + std::to_string(l->choix.code2) + "\n";
     }
     return t + "\n";
 }
@@ -76,7 +77,7 @@ void montrerPagine(const std::string& texte) {
 }
 
 void montrerLeCourant(const Session& s) {
-    if (const MaillonCandidat* m = leCourantDansLaVue(s)) dire(carte(m->candidat));
+    if (const MaillonCandidat* m = leCourantDansLaVue(s)) dire(carte(m->candidat, placeDuChoixCourant(s)));
 }
 
 // Les tables de la complétion refaites sur la vue relue ou réécrite (elle
@@ -101,9 +102,12 @@ bool lireUneLigneTapee(std::string& ligne) {
     return true;
 }
 
+// L'invite dit l'étudiant courant, et son choix courant s'il en a un : ce
+// que codes, modifier et supprimer sans place toucheront.
 std::string invite(const Session& s) {
     if (!s.courant) return "bureau> ";
-    return s.courant->nom + " " + s.courant->prenom + "> ";
+    const std::optional<std::int32_t> place = placeDuChoixCourant(s);
+    return s.courant->nom + " " + s.courant->prenom + (place ? " (choix " + std::to_string(*place) + ")" : "") + "> ";
 }
 
 // Plusieurs étudiants trouvés par leur nom : une liste numérotée, d'où la
