@@ -54,6 +54,16 @@ inline bool bloqueSurSaSortie(pid_t pid) {
     }
 }
 
+// Le premier enfant du processus pid (le programme que lance strace), ou 0.
+inline pid_t enfantDe(pid_t pid) {
+    try {
+        const std::string p = std::to_string(pid);
+        return static_cast<pid_t>(std::atol(lire("/proc/" + p + "/task/" + p + "/children").c_str()));
+    } catch (...) {
+        return 0;
+    }
+}
+
 // Root, et permis de s'en servir : la construction d'un paquet ne monte rien
 // et ne prend pas d'autre utilisateur, même lancée en root
 // (CANDIDATURES_ESSAIS_SANS_ROOT).

@@ -136,6 +136,8 @@ struct Terminal {
     }
 
     std::string ecran() { return sortieDe(tmux + " capture-pane -p -N -t essai"); }
+    // Le titre du terminal, tel qu'une séquence OSC 2 le changerait.
+    std::string titre() { return sortieDe(tmux + " display-message -p -t essai '#{pane_title}'"); }
 
     // Attend que l'écran montre texte ; le programme ne reçoit rien d'ici là.
     // Le délai est large et compté en temps, non en regards : sur une machine

@@ -30,6 +30,25 @@ int finirLaSession(int statut) {
     return statut == 0 ? STATUT_SORTIE_INCOMPLETE : statut;
 }
 
+// Une ligne de commande tient en 64 Kio : au-delà, ce n'en est pas une, et
+// elle n'est pas lue plus loin (une ligne sans fin ne remplit pas la
+// mémoire).
+constexpr std::size_t LIGNE_MAX = 64 * 1024;
+
+enum class Lue { Ligne, TropLongue, Fin };
+
+Lue lireUneLigne(std::istream& entree, std::string& ligne) {
+    ligne.clear();
+    std::streambuf* octets = entree.rdbuf();
+    for (;;) {
+        const int c = octets->sbumpc();
+        if (c == std::char_traits<char>::eof()) return ligne.empty() ? Lue::Fin : Lue::Ligne;
+        if (c == '\n') return Lue::Ligne;
+        if (ligne.size() == LIGNE_MAX) return Lue::TropLongue;
+        ligne.push_back(static_cast<char>(c));
+    }
+}
+
 }  // namespace
 
 int bureau(const LigneDeCommande& ligne) {
@@ -54,7 +73,14 @@ int bureau(const LigneDeCommande& ligne) {
     int statut = 0;
     std::string texte;
     std::vector<std::string> mots;
-    for (long numero = 1; std::getline(std::cin, texte) && !s.fini; ++numero) {
+    for (long numero = 1; !s.fini; ++numero) {
+        const Lue lue = lireUneLigne(std::cin, texte);
+        if (lue == Lue::Fin) break;
+        if (lue == Lue::TropLongue) {
+            signaler("ligne " + std::to_string(numero) + " : plus de " + std::to_string(LIGNE_MAX) +
+                     " octets, ce n'est pas une commande : rien n'en est fait");
+            return finirLaSession(STATUT_LIGNE_REFUSEE);
+        }
         std::string faute;
         int fait = decouperEnMots(texte, mots, faute) ? 0 : STATUT_LIGNE_REFUSEE;
         if (fait == 0 && !mots.empty()) fait = faireLaLigne(s, mots, faute);

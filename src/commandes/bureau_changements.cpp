@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandes/bureau_changements.h"
+#include "commun/affichable.h"
 #include "commun/fichier_nomme.h"
 
 #include <fcntl.h>
 
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -298,13 +300,20 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
     c.moyAnglais = notes[2];
     c.moySpecialite = notes[3];
     session.creeUnEtudiant = true;
-    changement = [c](Population& p, Session& s, std::string& rapport, std::string&) mutable {
+    changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) mutable {
+        // Le numéro suit le plus grand du fichier ; au bout des numéros, il
+        // n'y en a plus (il ne repart pas des négatifs).
+        const std::int32_t plusGrand = plusGrandNumero(p);
+        if (plusGrand == std::numeric_limits<std::int32_t>::max())
+            return faute = "plus aucun numéro après " + std::to_string(plusGrand) +
+                           ", le plus grand du fichier : l'étudiant n'est pas créé",
+                   Rendu::Refuse;
         // Un homonyme (même nom et prénom, sans casse ni accents) : créé quand
         // même, et dit à côté.
         const std::string nom = plier(c.nom), prenom = plier(c.prenom);
         const std::vector<MaillonCandidat*> memes =
             candidatsQui(p, [&](const Candidat& x) { return plier(x.nom) == nom && plier(x.prenom) == prenom; });
-        c.numero = plusGrandNumero(p) + 1;
+        c.numero = plusGrand + 1;
         const MaillonCandidat& m = nouveauCandidat(p, c);
         s.courant = designe(m.candidat);
         s.choixCourant.reset();
@@ -389,7 +398,7 @@ Commande trouver(Session& s, const Arguments& a, Changement&, std::string& faute
 
 Commande parNumero(Session& s, const std::string& texte, std::string& faute) {
     std::int32_t numero = 0;
-    if (!texteVersEntier(texte, numero)) return faute = "numéro « " + texte + " » trop grand", Commande::Refusee;
+    if (!texteVersEntier(texte, numero)) return faute = "numéro « " + citee(texte) + " » trop grand", Commande::Refusee;
     const std::vector<MaillonCandidat*> trouves = candidatsDeNumero(s, numero);
     if (trouves.size() == 1) return choisir(s, trouves.front()), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant n'a le numéro " + texte
@@ -581,6 +590,6 @@ Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Change
         if (c.surLeCourant && !s.courant) return faute = message::bureau::PAS_DE_COURANT, Commande::Refusee;
         return c.lire(s, arguments, changement, faute);
     }
-    faute = "commande inconnue « " + mots[0] + " » (aide : la liste des commandes)";
+    faute = "commande inconnue « " + citee(mots[0]) + " » (aide : la liste des commandes)";
     return Commande::Refusee;
 }

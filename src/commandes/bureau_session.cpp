@@ -3,6 +3,7 @@
 // faite, chaque changement fait sous le verrou (sur la vue, ou sur le
 // fichier relu si un autre l'a changé) puis enregistré.
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -90,6 +91,15 @@ void apresLaSauvegarde(Session& s, const Sauvegarde& sauvegarde) {
     s.etat = sauvegarde.ecrit;
 }
 
+// Le compte rendu d'un changement, écrit jusqu'au bout pendant que les
+// demandes d'arrêt sont encore retenues : un arrêt qui attendait la fin de
+// l'enregistrement ne le perd pas, et qui relance la session sait que le
+// changement est fait. Une sortie qu'on ne lit pas fait attendre ici.
+void direLeCompteRendu(const std::string& rapport) {
+    dire(rapport + "\n");
+    (void)std::fflush(stdout);
+}
+
 // Réserve le fichier, refait le changement sur la vue (relue si le fichier a
 // changé), enregistre, rend le verrou ; le compte rendu sur la sortie
 // standard. 0, ou le statut de sortie.
@@ -115,7 +125,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
         if (rendu == Rendu::Refuse) return STATUT_LIGNE_REFUSEE;
         // Tout est déjà ainsi : rien n'est écrit, le fichier garde son
         // inœud et sa date, et la vue reste la sienne.
-        dire(rapport + "\n");
+        direLeCompteRendu(rapport);
         return 0;
     }
     // Un étudiant ajouté, retiré ou renommé a défait les parties : notées à
@@ -147,7 +157,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
         s.faits.pop_back();
     else
         s.faits.push_back(std::move(fait));
-    dire(rapport + "\n");
+    direLeCompteRendu(rapport);
     return statut;
 }
 

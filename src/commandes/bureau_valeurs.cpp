@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandes/bureau_valeurs.h"
 
+#include "commun/affichable.h"
 #include "commun/messages_du_bureau.h"
 #include "commun/textes.h"
 #include "lignes/nombres.h"
@@ -26,27 +27,29 @@ bool decouperEnMots(std::string_view ligne, std::vector<std::string>& mots, std:
 
 namespace {
 
-bool tropLong(const std::string& v, const char* quoi, std::string& faute) {
-    if (v.size() <= LONGUEUR_MAX_TEXTE) return false;
-    faute = std::string(quoi) + " « " + v + " » dépasse 19 octets";
+// Un texte pour le fichier : de l'UTF-8 valide, sans caractère de contrôle,
+// 19 octets au plus.
+bool texteRecevable(const std::string& v, const char* quoi, std::string& faute) {
+    if (const char* defaut = defautDuTexte(v))
+        return faute = std::string(quoi) + " « " + citee(v) + " » " + defaut, false;
+    if (v.size() > LONGUEUR_MAX_TEXTE)
+        return faute = std::string(quoi) + " « " + citee(v) + " » dépasse 19 octets", false;
     return true;
 }
 
 }  // namespace
 
 bool lireMotDeFiche(const std::string& v, char (&champ)[TAILLE_TEXTE], const char* quoi, std::string& faute) {
-    if (tropLong(v, quoi, faute)) return false;
+    if (!texteRecevable(v, quoi, faute)) return false;
     bool mot = !v.empty();
     for (char c : v) mot = mot && !separeLesMots(static_cast<unsigned char>(c));
-    if (!mot) return faute = std::string(quoi) + " « " + v + " » doit être un seul mot", false;
+    if (!mot) return faute = std::string(quoi) + " « " + citee(v) + " » doit être un seul mot", false;
     return copierTexte(champ, v);
 }
 
 bool lireTexteDeFiche(const std::string& v, char (&champ)[TAILLE_TEXTE], const char* quoi, std::string& faute) {
-    if (tropLong(v, quoi, faute)) return false;
+    if (!texteRecevable(v, quoi, faute)) return false;
     if (sansBlancs(v).empty()) return faute = std::string(quoi) + " est vide", false;
-    if (v.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
-        return faute = std::string(quoi) + " ne peut tenir de fin de ligne", false;
     return copierTexte(champ, v);
 }
 
@@ -55,18 +58,18 @@ bool lireNoteDeFiche(const std::string& v, float& note, std::string& faute) {
     const bool deuxDecimalesAuPlus = point == std::string::npos || v.size() - point - 1 <= 2;
     if (!texteVersNote(v, note) || !deuxDecimalesAuPlus || v.find_first_of("+- ") != std::string::npos || note < 0 ||
         note > 20)
-        return faute = "note « " + v + " » : de 0 à 20, deux décimales au plus, le point décimal", false;
+        return faute = "note « " + citee(v) + " » : de 0 à 20, deux décimales au plus, le point décimal", false;
     return true;
 }
 
 bool lireEntierDeFiche(const std::string& v, std::int32_t& entier, const char* quoi, std::string& faute) {
     if (texteVersEntier(v, entier) && sansBlancs(v).size() == v.size()) return true;
-    return faute = std::string(quoi) + " « " + v + " » n'est pas un entier", false;
+    return faute = std::string(quoi) + " « " + citee(v) + " » n'est pas un entier", false;
 }
 
 bool lirePlaceDeChoix(const std::string& v, std::int32_t nbChoix, std::int32_t& place, std::string& faute) {
     if (texteVersEntier(v, place) && place >= 1 && place <= nbChoix && sansBlancs(v).size() == v.size()) return true;
     faute = nbChoix == 0 ? "l'étudiant n'a aucun choix"
-                         : "choix « " + v + " » : de 1 à " + std::to_string(nbChoix) + " pour cet étudiant";
+                         : "choix « " + citee(v) + " » : de 1 à " + std::to_string(nbChoix) + " pour cet étudiant";
     return false;
 }

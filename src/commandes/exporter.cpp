@@ -26,23 +26,18 @@
 
 namespace {
 
-// Un texte venu des données. Au tableur, un texte qui commence comme une
-// formule (= + - @, ou une tabulation ou un retour chariot, que certains
-// tableurs sautent) reçoit une apostrophe devant : il reste un texte, et la
-// formule ne s'exécute jamais.
+// Un texte venu des données, gardé des formules au tableur
+// (ajouterTexteAuFormat).
 // Le cas rare, à part pour que le cas courant reste court et se mette en
 // ligne : un champ entre guillemets, ou gardé d'une formule.
-[[gnu::noinline]] void ajouterTexteProtege(Tampon& t, std::string_view v, bool formule, const Format& f) {
-    if (formule) return ajouterChamp(t, "'" + std::string(v), f);
-    ajouterChamp(t, v, f);
+[[gnu::noinline]] void ajouterTexteProtege(Tampon& t, std::string_view v, const Format& f) {
+    ajouterTexteAuFormat(t, v, f);
 }
 
 inline void ajouterTexteDesDonnees(Tampon& t, const char (&texte)[TAILLE_TEXTE], const Format& f) {
     const Regard r = regarder(texte, f.separateur);
-    constexpr std::string_view DEBUTS_DE_FORMULE = "=+-@\t\r";
-    const bool formule = f.gardeDesFormules && r.longueur > 0 &&
-                         std::ranges::find(DEBUTS_DE_FORMULE, texte[0]) != DEBUTS_DE_FORMULE.end();
-    if (r.aProteger || formule) return ajouterTexteProtege(t, std::string_view(texte, r.longueur), formule, f);
+    const bool formule = f.gardeDesFormules && commenceCommeUneFormule(std::string_view(texte, r.longueur));
+    if (r.aProteger || formule) return ajouterTexteProtege(t, std::string_view(texte, r.longueur), f);
     // Copié d'un bloc de taille fixe, comme ajouterTexte, sans mesurer sa
     // longueur une seconde fois.
     reserver(t, TAILLE_TEXTE);

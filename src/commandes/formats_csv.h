@@ -37,3 +37,18 @@ inline void ajouterChamp(Tampon& t, std::string_view v, const Format& f) {
     }
     ajouter(t, '"');
 }
+
+// Un texte qui commence comme une formule (= + - @, ou une tabulation ou un
+// retour chariot, que certains tableurs sautent) : au tableur, il reçoit une
+// apostrophe devant, reste un texte, et la formule ne s'exécute jamais.
+constexpr std::string_view DEBUTS_DE_FORMULE = "=+-@\t\r";
+inline bool commenceCommeUneFormule(std::string_view v) {
+    return !v.empty() && DEBUTS_DE_FORMULE.find(v.front()) != std::string_view::npos;
+}
+
+// Un texte venu des données (un nom, une ville, un en-tête qui en vient),
+// gardé des formules au tableur.
+inline void ajouterTexteAuFormat(Tampon& t, std::string_view v, const Format& f) {
+    if (f.gardeDesFormules && commenceCommeUneFormule(v)) return ajouterChamp(t, "'" + std::string(v), f);
+    ajouterChamp(t, v, f);
+}

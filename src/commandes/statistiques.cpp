@@ -21,6 +21,7 @@
 #include "commandes/statistiques_comptes.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
+#include "commun/textes.h"
 #include "ecran/pagination.h"
 #include "ecran/terminal.h"
 
@@ -92,13 +93,29 @@ Lignes tableCroisee(const Statistiques& s) {
 
 // --- En CSV ---
 
+// Un nombre tel que les tables l'écrivent (un compte, une note avec sa
+// virgule), qu'un tableur doit lire comme un nombre.
+bool estUnNombreEcrit(std::string_view v, char virgule) {
+    if (!v.empty() && v.front() == '-') v.remove_prefix(1);
+    const std::size_t separateur = v.find(virgule);
+    const std::string_view entier = v.substr(0, separateur);
+    const std::string_view decimales = separateur == std::string_view::npos ? "0" : v.substr(separateur + 1);
+    return queDesChiffres(entier) && queDesChiffres(decimales);
+}
+
+// Chaque cellule qui n'est pas un nombre écrit par les tables (un nom de
+// ville ou de département, un en-tête qui en est fait) est gardée des
+// formules, comme dans exporter.
 int ecrireEnCsv(const Lignes& table, const Format& f) {
     Tampon t(stdout);
     ajouter(t, f.debut);
     for (const auto& ligne : table) {
         for (std::size_t k = 0; k < ligne.size(); ++k) {
             if (k) ajouter(t, f.separateur);
-            ajouterChamp(t, ligne[k], f);
+            if (estUnNombreEcrit(ligne[k], f.virgule))
+                ajouterChamp(t, ligne[k], f);
+            else
+                ajouterTexteAuFormat(t, ligne[k], f);
         }
         ajouter(t, f.finDeLigne);
     }

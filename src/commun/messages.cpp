@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commun/messages.h"
 
+#include "commun/affichable.h"
 #include "commun/fichier_nomme.h"
 
 #include <cstdio>
@@ -199,6 +200,7 @@ namespace {
 std::string derniereLigne;
 std::string question;
 bool questionsRetenues = false;
+bool aUnePersonne = false;
 
 void retenir(std::string_view texte) {
     // Seul le terminal remontre la question ; ailleurs, rien ne l'oublierait.
@@ -213,14 +215,23 @@ void retenir(std::string_view texte) {
 }  // namespace
 
 void dire(const char* texte) {
+    if (aUnePersonne) return dire(std::string(texte));
     retenir(texte);
     (void)std::fputs(texte, stdout);
 }
 
 void dire(const std::string& texte) {
+    if (aUnePersonne) {
+        const std::string ecrit = affichable(texte);
+        retenir(ecrit);
+        (void)std::fwrite(ecrit.data(), 1, ecrit.size(), stdout);
+        return;
+    }
     retenir(texte);
     (void)std::fwrite(texte.data(), 1, texte.size(), stdout);
 }
+
+void direAUnePersonne() { aUnePersonne = true; }
 
 const std::string& derniereLigneDite() { return derniereLigne; }
 const std::string& texteDeLaQuestion() { return question; }

@@ -228,5 +228,8 @@ const std::string& texteDeLaQuestion();
 void oublierLaQuestion();
 // Au terminal seulement : texteDeLaQuestion() est tenu à partir d'ici.
 void retenirLesQuestions();
+// Au terminal seulement : à partir d'ici, dire() écrit ce qu'il dit
+// affichable (commun/affichable.h), les textes tirés du fichier compris.
+void direAUnePersonne();
 // Une ligne sur la sortie d'erreur, au nom du programme : « candidatures : texte ».
 void signaler(const std::string& texte);

@@ -28,11 +28,15 @@ void ecrireListChoix(Tampon& t, ListeChoix l) {
     for (; l; l = l->suivant) ecrireCh(t, l->choix);
 }
 
-// Le repère d'un candidat sans choix n'a pas de fin de ligne : ce qui suit
-// s'affiche sur la même ligne.
-void ecrireCandidatEtChoix(Tampon& t, const Candidat& c) {
+// Ce qui suit un candidat sans choix. Le repère des scripts n'a pas de fin
+// de ligne : ce qui suit s'affiche sur la même ligne. À une personne, au
+// terminal, la fiche le dit en clair.
+constexpr const char* REPERE_SANS_CHOIX = "whybitch";
+constexpr const char* SANS_CHOIX_EN_CLAIR = "(aucun choix)\n";
+
+void ecrireCandidatEtChoix(Tampon& t, const Candidat& c, const char* sansChoix = REPERE_SANS_CHOIX) {
     ecrireC(t, c);
-    if (!c.choix) ajouter(t, "whybitch");
+    if (!c.choix) ajouter(t, sansChoix);
     ecrireListChoix(t, c.choix);
 }
 
@@ -71,12 +75,23 @@ void AffCandidatEtChoix(const Candidat& c, std::FILE* sortie) {
 // Toute une population : mise en forme par plusieurs fils, affichée dans l'ordre.
 void AffListeCandidat(MaillonCandidat* m, std::FILE* sortie) { AffListeCandidat(m, Parties{}, sortie); }
 
-void AffListeCandidat(MaillonCandidat* m, Parties connues, std::FILE* sortie) {
+namespace {
+
+void afficherLaPopulation(MaillonCandidat* m, Parties connues, std::FILE* sortie, const char* sansChoix) {
     afficher(sortie, [&](Tampon& t) {
         ecrireChaine(
             t, m, filsDisponibles(),
-            [](Tampon& local, const MaillonCandidat* c) { ecrireCandidatEtChoix(local, c->candidat); }, connues);
+            [sansChoix](Tampon& local, const MaillonCandidat* c) {
+                ecrireCandidatEtChoix(local, c->candidat, sansChoix);
+            },
+            connues);
     });
+}
+
+}  // namespace
+
+void AffListeCandidat(MaillonCandidat* m, Parties connues, std::FILE* sortie) {
+    afficherLaPopulation(m, connues, sortie, REPERE_SANS_CHOIX);
 }
 
 // Chaque recherche repart du candidat qui suit le dernier affiché : un seul
@@ -109,7 +124,9 @@ void afficherCandidatsParParties(std::FILE* sortie, const AAfficher& a, Parties 
     });
 }
 
-bool afficherDans(std::FILE* sortie, const AAfficher& a, Parties connues) {
+// aUnePersonne : au terminal, un candidat sans choix dit en clair.
+bool afficherDans(std::FILE* sortie, const AAfficher& a, Parties connues, bool aUnePersonne) {
+    const char* sansChoix = aUnePersonne ? SANS_CHOIX_EN_CLAIR : REPERE_SANS_CHOIX;
     switch (a.quoi) {
         case AAfficher::Quoi::Rien: break;
         case AAfficher::Quoi::NouvelleListe:
@@ -117,7 +134,7 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, Parties connues) {
                 dire(message::NOUVELLE_LISTE);
             else
                 (void)std::fputs(message::NOUVELLE_LISTE, sortie);
-            AffCandidatEtChoix(a.candidat->candidat, sortie);
+            afficher(sortie, [&](Tampon& t) { ecrireCandidatEtChoix(t, a.candidat->candidat, sansChoix); });
             break;
         case AAfficher::Quoi::Candidats:
             if (!connues.empty() && a.candidat == connues.front())
@@ -128,7 +145,7 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, Parties connues) {
             break;
         // Affichée pendant que le fichier s'enregistre : la mémoire qui manque
         // ne doit pas coûter l'enregistrement.
-        case AAfficher::Quoi::Population: try { AffListeCandidat(a.candidat, connues, sortie);
+        case AAfficher::Quoi::Population: try { afficherLaPopulation(a.candidat, connues, sortie, sansChoix);
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -140,10 +157,10 @@ bool afficherDans(std::FILE* sortie, const AAfficher& a, Parties connues) {
 }  // namespace
 
 Affiche afficher(const AAfficher& a, Parties connues, bool auPager) {
-    if (!auPager) return {afficherDans(stdout, a, connues), false};
+    if (!auPager) return {afficherDans(stdout, a, connues, false), false};
     SortiePaginee sortie;
     Affiche fait;
-    fait.entier = afficherDans(sortie.flux(), a, connues);
+    fait.entier = afficherDans(sortie.flux(), a, connues, true);
     fait.pagine = sortie.fermer();
     return fait;
 }

@@ -40,5 +40,7 @@ struct Affiche {
     bool pagine = false;  // l'affichage est passé par le pager
 };
 // L'affichage a, connues étant les parties de la chaîne ; auPager (au
-// terminal), il passe par le pager s'il dépasse l'écran.
+// terminal), il passe par le pager s'il dépasse l'écran, les textes du
+// fichier rendus affichables, et un candidat sans choix dit « (aucun
+// choix) » en clair.
 Affiche afficher(const AAfficher& a, Parties connues, bool auPager);

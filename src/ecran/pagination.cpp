@@ -111,27 +111,30 @@ void LignesALEcran::avancer(int colonnes) {
 
 ssize_t SortiePaginee::ecrire(void* moi, const char* octets, std::size_t taille) {
     SortiePaginee& s = *static_cast<SortiePaginee*>(moi);
-    const auto tout = static_cast<ssize_t>(taille);
-    if (s.direct) return std::fwrite(octets, 1, taille, stdout) == taille ? tout : -1;
+    return s.montrer(s.affichable_.passer(std::string_view(octets, taille))) ? static_cast<ssize_t>(taille) : -1;
+}
+
+bool SortiePaginee::montrer(std::string_view texte) {
+    if (direct) return std::fwrite(texte.data(), 1, texte.size(), stdout) == texte.size();
     int e = 0;
-    if (s.tube >= 0) {
-        e = ecrireDansDescripteur(s.tube, octets, taille);
+    if (tube >= 0) {
+        e = ecrireDansDescripteur(tube, texte.data(), texte.size());
     } else {
-        s.garde.append(octets, taille);
-        s.ecran.compter(octets, taille);
+        garde.append(texte);
+        ecran.compter(texte.data(), texte.size());
         // Une ligne reste pour ce qui suit l'affichage.
-        if (s.ecran.lignes < s.hauteur) return tout;
-        if (!s.lancerLePager()) {
-            s.direct = true;
-            const bool ecrit = std::fwrite(s.garde.data(), 1, s.garde.size(), stdout) == s.garde.size();
-            s.garde.clear();
-            return ecrit ? tout : -1;
+        if (ecran.lignes < hauteur) return true;
+        if (!lancerLePager()) {
+            direct = true;
+            const bool ecrit = std::fwrite(garde.data(), 1, garde.size(), stdout) == garde.size();
+            garde.clear();
+            return ecrit;
         }
-        e = ecrireDansDescripteur(s.tube, s.garde.data(), s.garde.size());
-        std::string().swap(s.garde);
+        e = ecrireDansDescripteur(tube, garde.data(), garde.size());
+        std::string().swap(garde);
     }
     if (e) errno = e;
-    return e ? -1 : tout;
+    return e == 0;
 }
 
 bool SortiePaginee::lancerLePager() {
@@ -184,6 +187,7 @@ bool SortiePaginee::fermer(void (*court)(const std::string&)) {
     if (!flux_) return false;
     (void)std::fclose(flux_);  // ce qui reste passe par ecrire
     flux_ = nullptr;
+    (void)montrer(affichable_.finir());  // un caractère coupé à la fin
     if (pager < 0) {
         if (court)
             court(garde);

@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "commun/affichable.h"
 
 // Combien de lignes de l'écran prend ce qui y est écrit, écrit en plusieurs
 // fois : une par fin de ligne, et une de plus chaque fois qu'une ligne
@@ -49,10 +52,14 @@ class SortiePaginee {
 
    private:
     static ssize_t ecrire(void* moi, const char* octets, std::size_t taille);
+    // Ce qui est écrit, une fois rendu affichable : false si l'écran ou le
+    // pager ne le prend plus (errno dit pourquoi).
+    bool montrer(std::string_view texte);
     bool lancerLePager();
 
     std::FILE* flux_ = nullptr;
-    std::string garde;  // ce qui tient encore dans l'écran
+    Neutralisation affichable_;  // ce qui est écrit, sans les contrôles du fichier
+    std::string garde;           // ce qui tient encore dans l'écran
     LignesALEcran ecran;
     int hauteur = 24;
     int tube = -1;  // vers le pager, une fois lancé

@@ -360,6 +360,7 @@ bool passerAuTerminal() {
     // pour l'UTF-8) : les notes s'écrivent et se lisent toujours avec un point.
     (void)std::setlocale(LC_CTYPE, "");
     retenirLesQuestions();
+    direAUnePersonne();
     rl_readline_name = "candidatures";
     rl_instream = stdin;
     rl_outstream = stdout;
