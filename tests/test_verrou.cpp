@@ -242,10 +242,25 @@ TEST(Verrou, LeVerrouDeLectureDUnLecteurNeRetientPersonne) {
 
 // Un fichier verrou au contenu de cette forme, d'une exécution de cette
 // machine (processus et lancement donnés) ou d'une autre.
-std::string contenuDeVerrou(const std::string& machine, const std::string& demarrage, long processus) {
+std::string contenuDeVerrou(const std::string& machine, const std::string& demarrage, long processus,
+                            std::time_t depuis = 0) {
     return "candidatures\nmachine " + machine + "\ndemarrage " + demarrage +
            "\nespace pid:[1]\nfichier 0 0\nprocessus " + std::to_string(processus) +
-           "\nlancement 1\nutilisateur 0 alice\ndepuis 0\nfin\n";
+           "\nlancement 1\nutilisateur 0 alice\ndepuis " + std::to_string(depuis) + "\nfin\n";
+}
+
+std::string cetteMachine() {
+    char nom[256] = {};
+    (void)gethostname(nom, sizeof nom - 1);
+    return nom;
+}
+
+// L'heure du démarrage de la machine (btime de /proc/stat).
+std::time_t demarrageDeLaMachine() {
+    std::istringstream stat(lire("/proc/stat"));
+    for (std::string ligne; std::getline(stat, ligne);)
+        if (ligne.rfind("btime ", 0) == 0) return static_cast<std::time_t>(std::stoll(ligne.substr(6)));
+    return 0;
 }
 
 // Laissé par une exécution tuée, ou vide depuis longtemps : repris, l'ajout
@@ -279,6 +294,22 @@ TEST(Verrou, UnVerrouAbandonneEstReprisUnVerrouDAilleursEstDit) {
         {"autre machine", [&] { ecrire(d / "part2.don.verrou", contenuDeVerrou("ailleurs", "0000", 4242)); }, false,
          "(alice sur ailleurs, processus 4242"},
         {"vide à l'instant", [&] { ecrire(d / "part2.don.verrou", ""); }, false, "effacez part2.don.verrou"},
+        // Ce qu'une coupure de courant laisse : cette machine, un autre
+        // démarrage, pris avant celui-ci.
+        {"d'avant ce démarrage",
+         [&] {
+             ecrire(d / "part2.don.verrou", contenuDeVerrou(cetteMachine(), "00000000-0000-0000-0000-000000000000",
+                                                            4242, demarrageDeLaMachine() - 60));
+         },
+         true, ""},
+        // Le même nom, un autre démarrage, pris depuis : une autre machine
+        // du même nom (un clone), peut-être vivante.
+        {"d'un clone",
+         [&] {
+             ecrire(d / "part2.don.verrou", contenuDeVerrou(cetteMachine(), "00000000-0000-0000-0000-000000000000",
+                                                            4242, std::time(nullptr) - 5));
+         },
+         false, "processus 4242"},
     };
     for (const auto& c : cas) {
         fs::remove_all(d);
@@ -302,6 +333,122 @@ TEST(Verrou, UnVerrouAbandonneEstReprisUnVerrouDAilleursEstDit) {
         fs::remove(d / "part2.don.verrou");
         EXPECT_EQ(executer(d, ajout).statut, 0) << c.nom;
     }
+}
+
+// Le nom du fichier verrou pris par un lien symbolique, un dossier ou un
+// tube : rien n'est écrit, le message nomme ce qui est là, où, et comment
+// l'ôter ; il n'y est pas touché.
+TEST(Verrou, UnNomDeVerrouPrisParAutreChoseEstNomme) {
+    const struct {
+        const char* nom;
+        std::function<void(const fs::path&)> poser;
+        const char* sorte;
+    } cas[] = {
+        {"lien", [](const fs::path& v) { fs::create_symlink("/etc/passwd", v); }, "un lien symbolique"},
+        {"dossier", [](const fs::path& v) { fs::create_directory(v); }, "un dossier"},
+        {"tube", [](const fs::path& v) { ASSERT_EQ(mkfifo(v.c_str(), 0600), 0); }, "un tube nommé"},
+    };
+    for (const auto& c : cas) {
+        const fs::path d = dossierNeuf();
+        fs::copy_file(gestion / "part2.don", d / "part2.don");
+        const std::string avant = lire(d / "part2.don");
+        const fs::path verrou = fs::canonical(d) / "part2.don.verrou";
+        c.poser(verrou);
+        const Resultat r = executer(d, ajout);
+        EXPECT_EQ(r.statut, 255) << c.nom;
+        EXPECT_TRUE(contient(r.erreurs, "son fichier verrou " + verrou.string() + " est " + c.sorte))
+            << c.nom << " : " << r.erreurs;
+        EXPECT_TRUE(contient(r.erreurs, "(rm -r -- '" + verrou.string() + "')")) << c.nom << " : " << r.erreurs;
+        Lancement l;
+        l.arguments = {"bureau"};
+        const Resultat auBureau = executer(d, "5\nnotes 1 2 3 4\n", l);
+        EXPECT_EQ(auBureau.statut, 255) << c.nom;
+        EXPECT_TRUE(contient(auBureau.erreurs, "son fichier verrou " + verrou.string())) << auBureau.erreurs;
+        EXPECT_TRUE(lire(d / "part2.don") == avant) << c.nom;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(verrou))) << c.nom;
+        EXPECT_EQ(shell(d, "rm -r -- '" + verrou.string() + "'"), 0);
+        EXPECT_EQ(executer(d, ajout).statut, 0) << c.nom;
+    }
+}
+
+// Le premier nombre de /proc/PID/syscall : l'appel système où le processus
+// est arrêté (257 openat, 230 clock_nanosleep sur x86-64), ou -1.
+long appelEnCours(pid_t pid) {
+    try {
+        const std::string t = lire("/proc/" + std::to_string(pid) + "/syscall");
+        return t.empty() || t[0] < '0' || t[0] > '9' ? -1 : std::stol(t);
+    } catch (...) {
+        return -1;
+    }
+}
+
+// Le processus pid tient le fichier de données ouvert en écriture.
+bool ouvertEnEcriture(pid_t pid, const fs::path& donnees) {
+    std::error_code e;
+    const std::string dossier = "/proc/" + std::to_string(pid);
+    for (const auto& fd : fs::directory_iterator(dossier + "/fd", e)) {
+        if (fs::read_symlink(fd.path(), e) != fs::canonical(donnees)) continue;
+        const std::string info = lire(dossier + "/fdinfo/" + fd.path().filename().string());
+        const std::size_t drapeaux = info.find("flags:");
+        if (drapeaux != std::string::npos &&
+            (std::stoul(info.substr(drapeaux + 6), nullptr, 8) & O_ACCMODE) == O_WRONLY)
+            return true;
+    }
+    return false;
+}
+
+// Une session du bureau a ouvert le fichier avant qu'un éditeur ne le
+// remplace ; strace la tient dix secondes à la création du fichier verrou.
+// Entre-temps, une exécution du dialogue prend le nouveau fichier et son
+// verrou. La session, qui trouve ce verrou d'un autre fichier que le sien,
+// ne l'efface pas : elle attend. Le dialogue enregistre (son verrou
+// intact), puis la session fait son changement sur le fichier relu. Rien
+// n'est perdu, rien n'est laissé à côté.
+TEST(Verrou, UnVerrouDUnAutreFichierNEstPasEfface) {
+    if (!present("strace")) GTEST_SKIP() << "strace absent";
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "les numéros d'appels système lus ici sont ceux de x86-64";
+#endif
+    const fs::path d = dossierNeuf();
+    fs::copy_file(gestion / "part2.don", d / "part2.don");
+    Lancement l;
+    l.arguments = {"bureau", "--attente", "120"};
+    l.devant = sousStrace("openat", "");
+    l.devant.insert(l.devant.end() - 2, {"-P", "part2.don.verrou"});
+    l.devant.insert(l.devant.end(), {"-e", "inject=openat:delay_enter=10000000:when=1"});
+    Processus session = demarrer(d, l);
+    const std::string lignes = "5\nnotes 1 2 3 4\n";
+    ASSERT_EQ(write(session.entree, lignes.data(), lignes.size()), static_cast<ssize_t>(lignes.size()));
+    pid_t programme = 0;
+    const bool retenue = attendreQue(
+        [&] {
+            programme = enfantDe(session.pid);
+            return programme > 0 && ouvertEnEcriture(programme, d / "part2.don") && appelEnCours(programme) == 257;
+        },
+        60);
+    if (!retenue) {
+        (void)kill(session.pid, SIGKILL);
+        (void)attendre(session, "");
+        GTEST_SKIP() << "strace n'a pas pu retenir la session à la création du fichier verrou";
+    }
+    // L'éditeur remplace le fichier ; le dialogue prend le nouveau.
+    ecrire(d / "copie", lire(d / "part2.don"));
+    fs::rename(d / "copie", d / "part2.don");
+    Processus dialogue = demarrer(d);
+    ASSERT_TRUE(lireJusqua(dialogue, menu));
+    const std::string verrouDuDialogue = lire(d / "part2.don.verrou");
+    // La session a regardé ce verrou et attend entre deux regards.
+    ASSERT_TRUE(attendreQue([&] { return appelEnCours(programme) == 230; }, 60)) << appelEnCours(programme);
+    EXPECT_EQ(lire(d / "part2.don.verrou"), verrouDuDialogue);
+    const Resultat r = attendre(dialogue, "1\n1\nDubois\nNice\nDroit\n");
+    EXPECT_EQ(r.statut, 0) << r.sortie << r.erreurs;
+    const Resultat s = attendre(session, "");
+    EXPECT_EQ(s.statut, 0) << s.erreurs;
+    EXPECT_EQ(s.sortie, "5 Petit Hugo : notes 1.00 2.00 3.00 4.00\n");
+    const std::string f = lire(d / "part2.don");
+    EXPECT_TRUE(contient(f, "Nice\nDroit\n")) << f;
+    EXPECT_TRUE(contient(f, "Petit\nHugo\n1.00\t 2.00\t 3.00\t 4.00\n")) << f;
+    EXPECT_EQ(contenuDuDossier(d), "part2.don\n");
 }
 
 // --- Un lecteur et une réécriture lente ---

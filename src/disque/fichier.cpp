@@ -165,7 +165,7 @@ void toutFermer(FichierDonnees& f) {
     f.ecrivable = true;
 }
 
-enum class Prise { Tenu, SansVerrou, Occupe, Erreur };
+enum class Prise { Tenu, SansVerrou, Occupe, VerrouEtranger, Erreur };
 
 // Entre deux regards sur un fichier qu'une autre exécution tient (Attente).
 constexpr auto ENTRE_DEUX_REGARDS = std::chrono::milliseconds(100);
@@ -177,8 +177,9 @@ constexpr auto ENTRE_DEUX_REGARDS = std::chrono::milliseconds(100);
 // le même fichier. Un verrou de lecture d'un autre programme n'y fait pas
 // obstacle quand le fichier verrou est tenu.
 Prise unEssaiDeVerrou(FichierDonnees& f, const struct stat& st, int& erreur) {
-    const PriseDuVerrou fichier = f.fichierVerrou.prendre(f.dossier.get(), f.nom, st, f.tenant, erreur);
+    const PriseDuVerrou fichier = f.fichierVerrou.prendre(f.dossier.get(), f.nom, st, f.verrou.get(), f.tenant, erreur);
     if (fichier == PriseDuVerrou::Occupe) return Prise::Occupe;
+    if (fichier == PriseDuVerrou::PasUnFichier) return Prise::VerrouEtranger;
     if (fichier == PriseDuVerrou::Erreur) return Prise::Erreur;
     const bool fichierTenu = fichier == PriseDuVerrou::Tenu;
     struct flock verrou {};
@@ -297,6 +298,29 @@ bool sortieSurLeFichier(const struct stat& fichier, std::string& pourquoi) {
     return ouvertSur(STDOUT_FILENO, fichier);
 }
 
+// Entre apostrophes pour le shell.
+std::string pourLeShell(const std::string& t) {
+    std::string r = "'";
+    for (char c : t) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+// Le nom du fichier verrou est pris par autre chose qu'un fichier : ce que
+// c'est, où, et comment l'ôter. Rien ne peut être écrit tant qu'il est là.
+std::string verrouEtranger(const FichierDonnees& f) {
+    std::string dossier(PATH_MAX, '\0');
+    const std::string parProc = "/proc/self/fd/" + std::to_string(f.dossier.get());
+    const ssize_t n = readlink(parProc.c_str(), dossier.data(), dossier.size());
+    dossier.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::string chemin = (dossier.empty() ? std::string(".") : dossier) + "/" + nomDuVerrou(f.nom);
+    const mode_t sorte = f.fichierVerrou.sorteTrouvee();
+    return "son fichier verrou " + chemin + " est " +
+           (S_ISLNK(sorte) ? std::string("un lien symbolique") : std::string(sorteDeFichier(sorte))) +
+           ", non un fichier : rien ne peut être enregistré tant qu'il est là ; s'il ne sert à rien, ôtez-le (rm -r "
+           "-- " +
+           pourLeShell(chemin) + ")";
+}
+
 // Le fichier ouvert en lecture ; reserver : verrouillé aussi, le nom vérifié.
 Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* attente) {
     toutFermer(f);
@@ -315,6 +339,7 @@ Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* 
     int erreur = 0;
     const Prise prise = verrouiller(f, erreur, attente);
     if (prise == Prise::Occupe) return {Ouverture::Occupe};
+    if (prise == Prise::VerrouEtranger) return pourquoi = verrouEtranger(f), Essai{Ouverture::Illisible};
     if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
     f.verrouTenu = prise == Prise::Tenu;
     if (!toujoursLeMemeNom(f.lu, erreur)) {

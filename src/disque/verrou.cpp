@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -128,11 +129,42 @@ Contenu celuiDeCetteExecution(const struct stat& donnees) {
     return c;
 }
 
+// L'heure du démarrage de cette machine (btime, /proc/stat), ou 0.
+std::time_t demarrageDeCetteMachine() {
+    std::ifstream f("/proc/stat");
+    for (std::string cle; f >> cle;) {
+        if (cle == "btime") {
+            long long secondes = 0;
+            return f >> secondes ? static_cast<std::time_t>(secondes) : 0;
+        }
+        f.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+// Personne ne tient le verrou d'écriture du fichier de données ouvert en fd.
+bool donneesLibres(int fd) {
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return fd >= 0 && fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type == F_UNLCK;
+}
+
 // Le processus qui a écrit c tourne-t-il toujours ? Sur une autre machine
-// (ou dans un autre espace de processus), on ne peut le savoir.
+// (ou dans un autre espace de processus), on ne peut le savoir. Au nom de
+// cette machine, d'un autre démarrage : il ne tourne plus s'il a pris le
+// verrou avant que la machine ne démarre, et que le fichier de données
+// (fdDonnees) n'est tenu par personne ; pris après, c'est une autre machine
+// du même nom (un clone), peut-être vivante.
 enum class Vie { Vivant, Mort, Inconnue };
-Vie vie(const Contenu& c) {
-    if (!(c.machine == cetteMachine()) || c.machine.demarrage.empty()) return Vie::Inconnue;
+Vie vie(const Contenu& c, int fdDonnees) {
+    const Machine ici = cetteMachine();
+    if (c.machine.demarrage.empty()) return Vie::Inconnue;
+    if (c.machine.nom == ici.nom && c.machine.demarrage != ici.demarrage) {
+        const std::time_t demarrage = demarrageDeCetteMachine();
+        return demarrage > 0 && c.depuis < demarrage && donneesLibres(fdDonnees) ? Vie::Mort : Vie::Inconnue;
+    }
+    if (!(c.machine == ici)) return Vie::Inconnue;
     const std::optional<unsigned long long> lancement = lancementDe(c.processus);
     return lancement && *lancement == c.lancement ? Vie::Vivant : Vie::Mort;
 }
@@ -238,7 +270,7 @@ Regard efface(int dossier, const std::string& nomVerrou, int fd, const struct st
 // Un fichier verrou est là : celui d'une exécution qui tourne (Occupe,
 // tenant dit qui), ou un reste, effacé (Repris : on essaie à nouveau de le
 // créer).
-Regard regarder(int dossier, const std::string& nomVerrou, Tenant& tenant, int& erreur) {
+Regard regarder(int dossier, const std::string& nomVerrou, int fdDonnees, Tenant& tenant, int& erreur) {
     Descripteur autre(openat(dossier, nomVerrou.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!autre) {
@@ -266,7 +298,7 @@ Regard regarder(int dossier, const std::string& nomVerrou, Tenant& tenant, int& 
     // ouvert l'ancien fichier avant qu'un collègue ne le remplace ne voit
     // pas, dans le verrou de qui tient le nouveau, un reste à effacer.
     const bool abandonne =
-        c.complet ? vie(c) == Vie::Mort : st.st_mtim.tv_sec + AGE_D_UN_VERROU_VIDE < std::time(nullptr);
+        c.complet ? vie(c, fdDonnees) == Vie::Mort : st.st_mtim.tv_sec + AGE_D_UN_VERROU_VIDE < std::time(nullptr);
     return abandonne ? efface(dossier, nomVerrou, autre.get(), st, texte, erreur) : Regard::Occupe;
 }
 
@@ -313,8 +345,8 @@ PriseDuVerrou FichierVerrou::tenirLeNouveau(Descripteur fd, int dossier, const s
     return PriseDuVerrou::Tenu;
 }
 
-PriseDuVerrou FichierVerrou::prendre(int dossier, const std::string& nom, const struct stat& donnees, Tenant& tenant,
-                                     int& erreur) {
+PriseDuVerrou FichierVerrou::prendre(int dossier, const std::string& nom, const struct stat& donnees, int fdDonnees,
+                                     Tenant& tenant, int& erreur) {
     rendre();
     if (dossierSansEffacement(dossier)) return PriseDuVerrou::SansFichier;
     const std::string nomVerrou = nomDuVerrou(nom);
@@ -331,7 +363,14 @@ PriseDuVerrou FichierVerrou::prendre(int dossier, const std::string& nom, const 
             if (sansFichierPossible(errno)) return PriseDuVerrou::SansFichier;
             return erreur = errno, PriseDuVerrou::Erreur;
         }
-        switch (regarder(dossier, nomVerrou, tenant, erreur)) {
+        // Un lien symbolique, un dossier, un tube sous ce nom : ce n'est pas
+        // un verrou qu'une exécution aurait laissé, on n'y touche pas.
+        struct stat trouve;
+        if (fstatat(dossier, nomVerrou.c_str(), &trouve, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(trouve.st_mode)) {
+            sorteTrouvee_ = trouve.st_mode;
+            return PriseDuVerrou::PasUnFichier;
+        }
+        switch (regarder(dossier, nomVerrou, fdDonnees, tenant, erreur)) {
             case Regard::Repris: break;
             case Regard::Occupe: return PriseDuVerrou::Occupe;
             case Regard::SansFichier: return PriseDuVerrou::SansFichier;

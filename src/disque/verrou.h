@@ -9,10 +9,13 @@
 //
 // Il dit qui le tient : la machine (son nom et son démarrage), l'espace des
 // processus, le processus et l'instant de son lancement, l'utilisateur,
-// l'heure de la prise. Sur la même machine, un verrou dont le processus ne
-// tourne plus est repris, sous le verrou des octets du fichier verrou
-// lui-même ; celui d'une autre machine est dit, et seul un humain peut
-// l'effacer.
+// l'heure de la prise. Un verrou n'est repris que si son exécution ne peut
+// plus tourner, sous le verrou des octets du fichier verrou lui-même, qui
+// est regardé d'abord : sur la même machine, quand son processus ne tourne
+// plus ; au nom de cette machine mais d'un autre démarrage (une coupure de
+// courant), quand il a été pris avant ce démarrage et que personne ne tient
+// le fichier de données. Celui d'une autre machine est dit, et seul un
+// humain peut l'effacer.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,8 +34,10 @@ using Tenant = message::Qui;
 // SansFichier, le dossier ne permet pas d'en poser un qu'on pourrait
 // effacer (pas de droit d'y créer, dossier en ajout seul ou immuable) : on
 // fait sans ; Occupe, une autre exécution le tient (tenant dit qui) ;
-// Erreur, erreur dit pourquoi (errno).
-enum class PriseDuVerrou { Tenu, SansFichier, Occupe, Erreur };
+// PasUnFichier, son nom est pris par autre chose qu'un fichier (un lien
+// symbolique, un dossier, un tube : sorteTrouvee() dit quoi), qu'un
+// humain doit ôter ; Erreur, erreur dit pourquoi (errno).
+enum class PriseDuVerrou { Tenu, SansFichier, Occupe, PasUnFichier, Erreur };
 
 class FichierVerrou {
    public:
@@ -45,8 +50,12 @@ class FichierVerrou {
     // Rendu à la destruction, s'il est encore tenu.
     ~FichierVerrou();
 
-    // Le fichier verrou de nom (le fichier de données donnees) dans dossier.
-    PriseDuVerrou prendre(int dossier, const std::string& nom, const struct stat& donnees, Tenant& tenant, int& erreur);
+    // Le fichier verrou de nom (le fichier de données donnees, ouvert en
+    // fdDonnees) dans dossier.
+    PriseDuVerrou prendre(int dossier, const std::string& nom, const struct stat& donnees, int fdDonnees,
+                          Tenant& tenant, int& erreur);
+    // PasUnFichier : le type de ce qui porte le nom du fichier verrou.
+    mode_t sorteTrouvee() const { return sorteTrouvee_; }
     // Le nom mène-t-il toujours au fichier verrou de cette exécution ? Un
     // humain a pu l'effacer, le croyant abandonné, et une autre exécution
     // prendre sa place.
@@ -63,6 +72,7 @@ class FichierVerrou {
     std::string nom_;
     dev_t appareil_ = 0;
     ino_t inoeud_ = 0;
+    mode_t sorteTrouvee_ = 0;
 };
 
 // Un dossier en ajout seul ou immuable (chattr +a, +i) : un nom posé ne
