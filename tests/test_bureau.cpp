@@ -179,6 +179,32 @@ TEST(Bureau, UnCollegueEntreDeuxLignes) {
     EXPECT_NE(f.find("1.00\t 2.00\t 3.00\t 4.00"), std::string::npos);
 }
 
+// Un collègue met dans le fichier un second étudiant pareil à celui de la
+// session (même numéro, même nom, même prénom) : rien ne dit plus lequel
+// est le sien ; le changement est refusé, la raison dite, le fichier tel
+// que le collègue l'a laissé.
+TEST(Bureau, UnJumeauArriveLeChangementEstRefuse) {
+    const fs::path d = dossierAvec();
+    Lancement l;
+    l.arguments = {"bureau"};
+    Processus session = demarrer(d, l);
+    const std::string premiere = "3\nnotes 1 2 3 4\n";
+    ASSERT_EQ(write(session.entree, premiere.data(), premiere.size()), static_cast<ssize_t>(premiere.size()));
+    ASSERT_TRUE(lireJusqua(session, "3 Zola Émile : notes 1.00 2.00 3.00 4.00\n"));
+    std::string f = lire(d / "part2.don");
+    f.replace(0, 1, "6");
+    f += "3\nZola\nÉmile\n1.00\t 2.00\t 3.00\t 4.00\n0\n";
+    ecrire(d / "copie", f);
+    fs::rename(d / "copie", d / "part2.don");
+    const Resultat r = attendre(session, "notes 5 6 7 8\n");
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs,
+              std::string("candidatures : ligne 3 : ") +
+                  "d'autres étudiants ont maintenant ce numéro, ce nom et "
+                  "ce prénom, ou n'y sont plus : rien ne dit lequel est le vôtre ; choisissez-le à nouveau\n");
+    EXPECT_EQ(lire(d / "part2.don"), f);
+}
+
 // Une ligne qui ne peut être faite : son numéro et pourquoi, statut 1, rien
 // de lu après elle, ce qui est fait avant reste enregistré.
 struct LigneRefusee {
@@ -998,4 +1024,49 @@ TEST(BureauAuTerminal, UnNumeroPorteParDeuxSeListe) {
     ASSERT_TRUE(t.attendre("Éluard Paul> ")) << t.ecran();
     t.taper("quitter");
     ASSERT_TRUE(t.termine(0)) << t.ecran();
+}
+
+// Deux étudiants pareils en tout (numéro, nom, prénom, notes, choix) : celui
+// que la position choisit est celui que notes, ajouter, annuler et retirer
+// changent, l'autre reste tel qu'il était.
+TEST(BureauAuTerminal, DeJumeauxLeChoisiEstLeChange) {
+    if (sansTmux()) GTEST_SKIP() << "tmux absent";
+    const std::string jumeau = "4\nDupont\nLéa\n9.00\t 10.00\t 11.00\t 12.00\n1\nLyon\nLettres modernes\n5\n6\n";
+    const std::string donnees = "3\n" + jumeau + jumeau + "3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n0\n";
+    const fs::path d = dossierAvec(donnees);
+    // Les deux fiches de Dupont, dans l'ordre du fichier.
+    const auto jumeaux = [&] {
+        const std::string f = lire(d / "part2.don");
+        const std::size_t premier = f.find("4\nDupont\n"), second = f.find("4\nDupont\n", premier + 1),
+                          fin = f.find("3\nZola\n");
+        return std::pair(f.substr(premier, second - premier), f.substr(second, fin - second));
+    };
+    Terminal t(d, "bureau");
+    ASSERT_TRUE(t.attendre("Tapez un nom, un numéro, ou aide")) << t.ecran();
+    t.taper("4");
+    ASSERT_TRUE(t.attendre("Lequel ? (sa position, ou n° et son numéro) ")) << t.ecran();
+    t.taper("2");
+    ASSERT_TRUE(t.attendre("Dupont Léa> ")) << t.ecran();
+    t.taper("notes 1 2 3 4");
+    ASSERT_TRUE(t.attendre("4 Dupont Léa : notes 1.00 2.00 3.00 4.00")) << t.ecran();
+    EXPECT_EQ(jumeaux().first, jumeau);
+    EXPECT_EQ(jumeaux().second.substr(0, jumeaux().second.find("1\nLyon")),
+              "4\nDupont\nLéa\n1.00\t 2.00\t 3.00\t 4.00\n");
+    t.taper("ajouter Lyon Droit");
+    ASSERT_TRUE(t.attendre("Garder « Droit » (o/N) ")) << t.ecran();
+    t.taper("o");
+    ASSERT_TRUE(t.attendre("4 Dupont Léa : choix 1 ajouté, Lyon Droit")) << t.ecran();
+    EXPECT_EQ(jumeaux().first, jumeau);
+    EXPECT_TRUE(situations::contient(jumeaux().second, "Lyon\nDroit\n")) << jumeaux().second;
+    t.taper("annuler");
+    ASSERT_TRUE(t.attendre("annulé : 4 Dupont Léa : choix 1 ajouté")) << t.ecran();
+    EXPECT_EQ(jumeaux().first, jumeau);
+    EXPECT_FALSE(situations::contient(jumeaux().second, "Droit")) << jumeaux().second;
+    t.taper("retirer");
+    ASSERT_TRUE(t.attendre("Retirer cet étudiant du fichier ? (o/N) ")) << t.ecran();
+    t.taper("o");
+    ASSERT_TRUE(t.attendre("4 Dupont Léa : retiré du fichier")) << t.ecran();
+    t.taper("quitter");
+    ASSERT_TRUE(t.termine(0)) << t.ecran();
+    EXPECT_EQ(lire(d / "part2.don"), "2\n" + jumeau + "3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n0\n");
 }

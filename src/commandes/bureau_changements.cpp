@@ -28,8 +28,6 @@ using Arguments = std::vector<std::string>;
 
 std::string quiEst(const Candidat& c) { return std::to_string(c.numero) + " " + c.nom + " " + c.prenom; }
 
-Designe designe(const Candidat& c) { return {c.numero, c.nom, c.prenom}; }
-
 bool estLeMeme(const Candidat& c, const Designe& d) {
     return c.numero == d.numero && d.nom == c.nom && d.prenom == c.prenom;
 }
@@ -80,8 +78,9 @@ std::string valeursNouvelles(const ChaineChargee& l, const Choix& c) {
 // L'étudiant courant dans la population relue : false, avec la faute, s'il
 // n'y est plus tel qu'il était.
 bool leCourant(Population& p, const Session& s, MaillonCandidat*& m, std::string& faute) {
-    m = s.courant ? trouverLeCourant(p, *s.courant) : nullptr;
-    if (!m) faute = message::bureau::COURANT_DISPARU;
+    bool ambigu = false;
+    m = s.courant ? trouverLeCourant(p, *s.courant, &ambigu) : nullptr;
+    if (!m) faute = ambigu ? message::bureau::COURANT_AMBIGU : message::bureau::COURANT_DISPARU;
     return m != nullptr;
 }
 
@@ -282,7 +281,7 @@ Commande changerLeNom(Session&, const Arguments& a, Changement& changement, std:
         if (std::strcmp(m->candidat.nom, c.nom) == 0 && std::strcmp(m->candidat.prenom, c.prenom) == 0)
             return rapport = avant + " : s'appelle déjà ainsi : rien ne change", Rendu::RienNeChange;
         changerNom(p, *m, c.nom, c.prenom);
-        s.courant = designe(m->candidat);
+        s.courant = designe(p, *m);
         rapport = avant + " : devenu " + c.nom + " " + c.prenom;
         return Rendu::Change;
     };
@@ -315,7 +314,7 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
             candidatsQui(p, [&](const Candidat& x) { return plier(x.nom) == nom && plier(x.prenom) == prenom; });
         c.numero = plusGrand + 1;
         const MaillonCandidat& m = nouveauCandidat(p, c);
-        s.courant = designe(m.candidat);
+        s.courant = designe(p, m);
         s.choixCourant.reset();
         rapport = quiEst(m.candidat) + " : ajouté au fichier";
         if (!memes.empty()) {
@@ -359,13 +358,13 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
     if (session.faits.empty()) return faute = "rien à annuler", Commande::Refusee;
     session.annule = true;
     changement = [fait = session.faits.back()](Population& p, Session& s, std::string& rapport, std::string& faute) {
-        const std::optional<Designe> ici = fait.apres ? std::optional(designe(fait.apres->fiche)) : std::nullopt;
+        const std::optional<Designe> ici = fait.apres ? fait.designeApres : std::nullopt;
         const std::optional<Instantane> maintenant = instantane(p, ici);
         if (fait.apres && (!maintenant || !pareil(*maintenant, *fait.apres)))
             return faute = "l'étudiant n'est plus tel que la session l'a laissé : « " + fait.rapport +
                            " » ne peut être annulé",
                    Rendu::Refuse;
-        if (!fait.apres && instantane(p, designe(fait.avant->fiche)))
+        if (!fait.apres && instantane(p, fait.designeAvant))
             return faute = "l'étudiant est déjà revenu : « " + fait.rapport + " » ne peut être annulé", Rendu::Refuse;
         s.choixCourant.reset();
         MaillonCandidat* m = ici ? trouverLeCourant(p, *ici) : nullptr;
@@ -379,7 +378,7 @@ Commande annuler(Session& session, const Arguments&, Changement& changement, std
                 m = &nouveauCandidat(p, sansChoix, fait.avant->rang);
             }
             remettre(p, *m, *fait.avant);
-            s.courant = designe(m->candidat);
+            s.courant = designe(p, *m);
         }
         rapport = "annulé : " + fait.rapport;
         return Rendu::Change;
@@ -466,9 +465,22 @@ constexpr CommandeDuBureau COMMANDES[] = {
 
 }  // namespace
 
-MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d) {
+MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d, bool* ambigu) {
     const std::vector<MaillonCandidat*> trouves = candidatsQui(c, [&](const Candidat& x) { return estLeMeme(x, d); });
-    return trouves.empty() ? nullptr : trouves.front();
+    if (trouves.empty()) return nullptr;
+    if (trouves.size() != d.pareils) {
+        if (ambigu) *ambigu = true;
+        return nullptr;
+    }
+    return trouves[d.rang];
+}
+
+Designe designe(const ChaineChargee& c, const MaillonCandidat& m) {
+    Designe d{m.candidat.numero, m.candidat.nom, m.candidat.prenom};
+    const std::vector<MaillonCandidat*> pareils = candidatsQui(c, [&](const Candidat& x) { return estLeMeme(x, d); });
+    d.pareils = pareils.size();
+    d.rang = static_cast<std::size_t>(std::find(pareils.begin(), pareils.end(), &m) - pareils.begin());
+    return d;
 }
 
 bool pareil(const Instantane& a, const Instantane& b) {
@@ -508,10 +520,10 @@ std::optional<Instantane> leCourantTelQuIlEst(const Session& s) {
 std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional<Designe>& d) {
     if (!d) return std::nullopt;
     // Ceux de son nom, dans l'ordre de la chaîne : lui, et son rang parmi eux.
+    const MaillonCandidat* lui = trouverLeCourant(c, *d);
+    if (!lui) return std::nullopt;
     const std::vector<MaillonCandidat*> memeNom = candidatsQui(c, [&](const Candidat& x) { return d->nom == x.nom; });
-    const auto m = std::find_if(memeNom.begin(), memeNom.end(),
-                                [&](const MaillonCandidat* x) { return estLeMeme(x->candidat, *d); });
-    if (m == memeNom.end()) return std::nullopt;
+    const auto m = std::find(memeNom.begin(), memeNom.end(), lui);
     Instantane i = instantaneDe(**m);
     i.rang = static_cast<std::size_t>(m - memeNom.begin());
     return i;
@@ -572,7 +584,7 @@ std::optional<std::int32_t> placeDuChoixCourant(const Session& s) {
 }
 
 void choisir(Session& s, MaillonCandidat* m) {
-    s.courant = designe(m->candidat);
+    s.courant = designe(s.vue, *m);
     s.courantDansLaVue = m;
     s.choixCourant.reset();
 }

@@ -19,10 +19,15 @@
 
 // Ce qui désigne un candidat d'un enregistrement à l'autre : le fichier a pu
 // changer entre deux, et seul un candidat qui a toujours ce numéro, ce nom et
-// ce prénom est encore le même.
+// ce prénom est encore le même. Plusieurs qui les partagent (des jumeaux
+// dans le fichier) se distinguent par leur rang parmi eux, dans l'ordre du
+// fichier : tant qu'ils sont autant, le même rang est le même étudiant ;
+// s'ils ne sont plus autant, personne n'est plus désigné sûrement.
 struct Designe {
     std::int32_t numero = 0;
     std::string nom, prenom;
+    std::size_t rang = 0;     // parmi ceux qui ont ce numéro, ce nom et ce prénom
+    std::size_t pareils = 1;  // combien ils sont
 };
 
 // Un étudiant tel qu'il est à un moment : sa fiche et ses choix, dans
@@ -38,6 +43,7 @@ struct Instantane {
 // dit.
 struct Fait {
     std::optional<Instantane> avant, apres;
+    std::optional<Designe> designeAvant, designeApres;  // qui il était, qui il est
     std::string rapport;
 };
 
@@ -84,8 +90,12 @@ std::optional<Instantane> leCourantTelQuIlEst(const Session& s);
 // courant dans la vue ; rien s'il n'y en a pas, ou s'il n'y est plus.
 std::optional<std::int32_t> placeDuChoixCourant(const Session& s);
 
-// L'étudiant d dans la chaîne c, ou nullptr s'il n'y est plus tel quel.
-MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d);
+// L'étudiant d dans la chaîne c, ou nullptr s'il n'y est plus tel quel
+// (ambigu : ceux qui partagent son numéro, son nom et son prénom ne sont
+// plus autant, et rien ne dit lequel il est).
+MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d, bool* ambigu = nullptr);
+// Ce qui désigne l'étudiant m de la chaîne c.
+Designe designe(const ChaineChargee& c, const MaillonCandidat& m);
 
 // Deux instantanés du même étudiant, pareils (fiche et choix).
 bool pareil(const Instantane& a, const Instantane& b);

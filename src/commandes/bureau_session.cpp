@@ -116,7 +116,10 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
     std::string rapport;
     Fait fait;
-    if (!s.creeUnEtudiant) fait.avant = instantane(s.vue, s.courant);
+    if (!s.creeUnEtudiant) {
+        fait.avant = instantane(s.vue, s.courant);
+        fait.designeAvant = s.courant;
+    }
     const Rendu rendu = changement(s.vue, s, rapport, faute);
     s.courantDansLaVue = nullptr;
     if (rendu != Rendu::Change) {
@@ -132,6 +135,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     // nouveau, elles partagent l'écriture et les recherches entre les fils.
     if (s.vue.candidats && s.vue.decoupe.debuts.empty()) redecouper(s.vue);
     fait.apres = instantane(s.vue, s.courant);
+    fait.designeApres = s.courant;
     fait.rapport = rapport;
     const Sauvegarde sauvegarde = Save(s.vue);
     switch (sauvegarde.issue) {

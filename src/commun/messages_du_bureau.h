@@ -63,6 +63,9 @@ constexpr const char* CODES =
 
 constexpr const char* PAS_DE_COURANT = "aucun étudiant choisi (un numéro ou « trouver » d'abord)";
 constexpr const char* COURANT_DISPARU = "l'étudiant n'est plus dans le fichier tel qu'il était";
+constexpr const char* COURANT_AMBIGU =
+    "d'autres étudiants ont maintenant ce numéro, ce nom et ce prénom, ou n'y sont plus : rien ne dit lequel est "
+    "le vôtre ; choisissez-le à nouveau";
 constexpr const char* CHOIX_EN_DOUBLE = "l'étudiant a déjà ce choix";
 constexpr const char* PAS_DE_CHOIX_COURANT =
     "aucun choix courant (celui que la session vient d'ajouter ou de changer) : donnez sa place, K";
