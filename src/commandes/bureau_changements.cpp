@@ -519,11 +519,14 @@ std::optional<Instantane> leCourantTelQuIlEst(const Session& s) {
 
 std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional<Designe>& d) {
     if (!d) return std::nullopt;
-    // Ceux de son nom, dans l'ordre de la chaîne : lui, et son rang parmi eux.
-    const MaillonCandidat* lui = trouverLeCourant(c, *d);
-    if (!lui) return std::nullopt;
+    // Ceux de son nom, dans l'ordre de la chaîne, d'un seul parcours : parmi
+    // eux ceux qui le désignent aussi, lui, et son rang parmi ceux du nom.
     const std::vector<MaillonCandidat*> memeNom = candidatsQui(c, [&](const Candidat& x) { return d->nom == x.nom; });
-    const auto m = std::find(memeNom.begin(), memeNom.end(), lui);
+    std::vector<std::vector<MaillonCandidat*>::const_iterator> pareils;
+    for (auto x = memeNom.begin(); x != memeNom.end(); ++x)
+        if (estLeMeme((*x)->candidat, *d)) pareils.push_back(x);
+    if (pareils.size() != d->pareils) return std::nullopt;
+    const auto m = pareils[d->rang];
     Instantane i = instantaneDe(**m);
     i.rang = static_cast<std::size_t>(m - memeNom.begin());
     return i;
