@@ -18,6 +18,7 @@
 
 #include "commandes/arguments.h"
 #include "commun/messages.h"
+#include "commun/statuts.h"
 #include "commun/textes.h"
 #include "dialogue/arrets.h"
 #include "dialogue/au_terminal.h"
@@ -30,12 +31,6 @@
 #include "population/population.h"
 
 namespace {
-
-constexpr int STATUT_ECHEC = 255;
-// Le fichier est enregistré, mais l'affichage n'a pas pu être écrit en entier.
-constexpr int STATUT_AFFICHAGE_INCOMPLET = 1;
-// Le fichier est enregistré, mais son dossier n'a pas pu être synchronisé.
-constexpr int STATUT_DOSSIER_NON_SYNCHRONISE = 4;
 
 struct Operation;
 

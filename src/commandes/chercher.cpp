@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "commandes/commandes.h"
-#include "commandes/commandes_communes.h"
 #include "commandes/filtres.h"
 #include "commun/messages.h"
 #include "commun/pliage.h"
@@ -21,30 +20,11 @@
 #include "ecran/terminal.h"
 #include "lignes/mise_en_forme.h"
 #include "lignes/nombres.h"
+#include "population/parcours.h"
+#include "sortie/sortie.h"
 #include "vitesse/fils.h"
 
 namespace {
-
-// Les mêmes noms et prénoms reviennent d'un candidat à l'autre (le fichier
-// est dans l'ordre des noms, et les prénoms sont peu nombreux) : chaque fil
-// garde le pli des derniers textes vus, un par case, la case choisie par le
-// texte lui-même ; les noms et les prénoms ont chacun leurs cases.
-// Mesuré : docs/journal-des-mesures.md, « chercher : le pli des textes déjà vus gardé ».
-struct Pli {
-    std::string brut;
-    std::string plie;
-};
-constexpr std::size_t CASES = 1024;
-
-const std::string& plie(const char (&texte)[TAILLE_TEXTE], std::vector<Pli>& connus) {
-    const std::string_view brut(texte, strnlen(texte, TAILLE_TEXTE));
-    Pli& p = connus[std::hash<std::string_view>{}(brut) % CASES];
-    if (p.brut != brut || p.plie.empty()) {
-        p.brut = brut;
-        p.plie = plier(brut);
-    }
-    return p.plie;
-}
 
 // Une ligne, des tabulations entre les champs : les colonnes du candidat
 // (lignes/champs.h), puis la ville et le département de chaque choix.
@@ -66,14 +46,6 @@ void ecrireLigne(Tampon& t, const Candidat& c) {
 }
 
 }  // namespace
-
-bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
-    thread_local std::vector<Pli> noms(CASES), prenoms(CASES);
-    const std::string &nom = plie(c.nom, noms), &prenom = plie(c.prenom, prenoms);
-    for (const std::string& m : mots)
-        if (nom.find(m) == std::string::npos && prenom.find(m) == std::string::npos) return false;
-    return true;
-}
 
 namespace {
 

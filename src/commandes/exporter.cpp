@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "commandes/commandes.h"
-#include "commandes/commandes_communes.h"
 #include "commandes/export.h"
 #include "commandes/exporter_classeur.h"
 #include "commandes/filtres.h"
@@ -21,6 +20,7 @@
 #include "lignes/mise_en_forme.h"
 #include "lignes/nombres.h"
 #include "lignes/regard_csv.h"
+#include "sortie/sortie.h"
 #include "vitesse/fils.h"
 #include "vitesse/tableau_trie.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "commandes/commandes_communes.h"
 #include "commun/messages.h"
 #include "disque/fichier.h"
+#include "sortie/sortie.h"
 
 namespace {
 

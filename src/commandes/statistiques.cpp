@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "commandes/commandes.h"
-#include "commandes/commandes_communes.h"
 #include "commandes/filtres.h"
 #include "commandes/formats_csv.h"
 #include "commandes/sortie_en_classeur.h"
@@ -24,6 +23,7 @@
 #include "commun/textes.h"
 #include "ecran/pagination.h"
 #include "ecran/terminal.h"
+#include "sortie/sortie.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "bureau/messages.h"
 #include "commandes/commandes.h"
 #include "commun/messages.h"
-#include "commun/messages_du_bureau.h"
 #include "disque/fichier.h"
 
 const std::vector<DefinitionDeCommande>& tableDesCommandes() {

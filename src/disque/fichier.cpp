@@ -499,3 +499,10 @@ bool monteAilleurs(const struct stat& st) {
     }
     return false;
 }
+
+struct stat etatDuFichier() {
+    struct stat st {};
+    rafraichirLeNom(AT_FDCWD, fichierDeDonnees().c_str());
+    if (stat(fichierDeDonnees().c_str(), &st) != 0) st = {};
+    return st;
+}

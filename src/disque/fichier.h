@@ -107,6 +107,9 @@ bool reecritureEnCours(int fd);
 void rafraichir(int fd);
 void rafraichirLeNom(int dossier, const char* nom);
 
+// L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
+struct stat etatDuFichier();
+
 // Même fichier (appareil, inœud), même taille, même date de modification à
 // la nanoseconde.
 bool memeEtat(const struct stat& a, const struct stat& b);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "part2.h"
@@ -26,3 +27,7 @@ std::int32_t plusGrandNumero(const ChaineChargee& c);
 // ajouté, retiré ou déplacé (un parcours de la chaîne) ; la découpe ne dit
 // rien de plus (ni où chacune est dans le fichier, ni qu'il les tient).
 void redecouper(ChaineChargee& c);
+
+// Le nom ou le prénom de c contient-il chacun des mots, pliés (commun/pliage.h)
+// comme ils le sont ? Chaque fil garde le pli des derniers noms vus.
+bool contientChacun(const Candidat& c, const std::vector<std::string>& motsPlies);

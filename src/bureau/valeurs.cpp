@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandes/bureau_valeurs.h"
+#include "bureau/valeurs.h"
 
+#include "bureau/messages.h"
 #include "commun/affichable.h"
-#include "commun/messages_du_bureau.h"
 #include "commun/textes.h"
 #include "lignes/nombres.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "commandes/bureau.h"
-#include "commandes/commandes_communes.h"
+#include "bureau/bureau.h"
+#include "bureau/commandes_du_bureau.h"
 #include "commun/fichier_nomme.h"
 #include "commun/messages.h"
 #include "commun/signaux.h"
@@ -19,6 +19,7 @@
 #include "population/enregistrement.h"
 #include "population/parcours.h"
 #include "population/population.h"
+#include "sortie/sortie.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (!reserver(s, f, retenus, statut, faute)) return statut;
     if (!f.ecrivable) {
         signaler(fichierDeDonnees() + " ne peut être écrit par cet utilisateur : rien n'est enregistré");
-        return STATUT_FICHIER_REFUSE;
+        return STATUT_ECHEC;
     }
     if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
     std::string rapport;
@@ -154,7 +155,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
         case Enregistrement::Echec:
             s.etat = {};
             signaler(sauvegarde.pourquoi);
-            return STATUT_FICHIER_REFUSE;
+            return STATUT_ECHEC;
     }
     apresLaSauvegarde(s, sauvegarde);
     if (s.annule)

@@ -20,14 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "commandes/bureau.h"
-#include "commandes/bureau_changements.h"
-#include "commandes/bureau_valeurs.h"
-#include "commandes/commandes_communes.h"
+#include "bureau/bureau.h"
+#include "bureau/commandes_du_bureau.h"
+#include "bureau/messages.h"
+#include "bureau/valeurs.h"
 #include "commun/descripteur.h"
 #include "commun/fichier_nomme.h"
 #include "commun/messages.h"
-#include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
 #include "commun/textes.h"
 #include "ecran/clavier.h"
@@ -35,6 +34,7 @@
 #include "ecran/terminal.h"
 #include "lignes/nombres.h"
 #include "population/lecture_seule.h"
+#include "sortie/sortie.h"
 
 namespace {
 
@@ -482,7 +482,7 @@ int faireLaLigneTapee(Session& s, const std::string& ligne, bool lectureSeule) {
         dire(message::bureau::relu());
         montrerLeCourant(s);
     }
-    if (fait == STATUT_FICHIER_REFUSE_PAR_LE_BUREAU) return fait;
+    if (fait == STATUT_ECHEC) return fait;
     const bool choisit = mots[0] == "trouver" || changeLeFichier(mots) || queDesChiffres(mots[0]);
     if (fait == 0 && choisit) montrerLeCourant(s);
     if (changeLeFichier(mots)) completerAvecLaVue(s);
@@ -522,7 +522,7 @@ int bureauAuTerminal(Session& s) {
     } oubli;
     std::string ligne;
     while (!s.fini) {
-        if (chargement.prete() && !suivreAvantLInvite(s)) return STATUT_FICHIER_REFUSE_PAR_LE_BUREAU;
+        if (chargement.prete() && !suivreAvantLInvite(s)) return STATUT_ECHEC;
         dire(invite(s));
         const bool lue = lireUneLigneTapee(ligne);
         if (const int refus = chargement.attendre()) return refus;

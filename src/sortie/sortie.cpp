@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ce que les deux commandes partagent : la lecture et la fin de la sortie.
-#include "commandes/commandes_communes.h"
+// Ce que les commandes partagent : la lecture et la fin de la sortie.
+#include "sortie/sortie.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,24 +24,22 @@ int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {
         case IssueDeLaLecture::Lue: return 0;
         case IssueDeLaLecture::Absent:
             signaler(message::causeDuFichier(pourquoi.empty() ? message::aucunFichier() : pourquoi));
-            return STATUT_FICHIER_REFUSE;
-        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return STATUT_FICHIER_REFUSE;
+            return STATUT_ECHEC;
+        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return STATUT_ECHEC;
         case IssueDeLaLecture::PasUnFichier: {
             std::string m = message::pasUnFichier(pourquoi);
             m.pop_back();
             signaler(m);
-            return STATUT_FICHIER_REFUSE;
+            return STATUT_ECHEC;
         }
-        case IssueDeLaLecture::Refusee: signaler(pourquoi); return STATUT_FICHIER_REFUSE;
-        case IssueDeLaLecture::Instable:
-            signaler(message::causeDuFichier(message::INSTABLE));
-            return STATUT_FICHIER_REFUSE;
-        case IssueDeLaLecture::ReecritureSansFin: signaler(message::reecritureSansFin()); return STATUT_FICHIER_REFUSE;
+        case IssueDeLaLecture::Refusee: signaler(pourquoi); return STATUT_ECHEC;
+        case IssueDeLaLecture::Instable: signaler(message::causeDuFichier(message::INSTABLE)); return STATUT_ECHEC;
+        case IssueDeLaLecture::ReecritureSansFin: signaler(message::reecritureSansFin()); return STATUT_ECHEC;
         case IssueDeLaLecture::SortieSurLeFichier:
             if (pourquoi.empty()) signaler(message::sortieSurLeFichier());
             return STATUT_SORTIE_INCOMPLETE;
     }
-    return STATUT_FICHIER_REFUSE;
+    return STATUT_ECHEC;
 }
 
 int finirLaSortie(Tampon& t, int statut) {

@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ce que chercher et exporter partagent.
+// Ce que les commandes partagent pour lire et pour finir : la population
+// lue sans rien réserver, le refus d'une lecture dit, la sortie standard
+// vidée, et le statut de sortie qui en vient (commun/statuts.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "commun/statuts.h"
 #include "lignes/tampon.h"
 #include "population/lecture_seule.h"
-
-constexpr int STATUT_PERSONNE = 1;
-constexpr int STATUT_SORTIE_INCOMPLETE = 3;
-constexpr int STATUT_FICHIER_REFUSE = 255;
 
 // La chaîne qu'une commande lit vit jusqu'à la fin du processus, qui rend
 // sa mémoire d'un coup, plutôt que maillon par maillon.
 // Mesuré : docs/journal-des-mesures.md, « La population rendue à la fin ».
 ChaineChargee& chaineDeLaCommande();
-
-// Le nom ou le prénom de c contient-il chacun des mots, pliés (commun/pliage.h)
-// comme ils le sont ? Chaque fil garde le pli des derniers noms vus.
-bool contientChacun(const Candidat& c, const std::vector<std::string>& motsPlies);
 
 // Ce que dit une lecture qui n'a pas donné la population, sur la sortie
 // d'erreur : le statut de sortie (0 pour une lecture faite).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "commandes/bureau_changements.h"
+#include "bureau/commandes_du_bureau.h"
 #include "commun/affichable.h"
 #include "commun/fichier_nomme.h"
 
@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commandes/bureau_valeurs.h"
-#include "commandes/commandes_communes.h"
+#include "bureau/messages.h"
+#include "bureau/valeurs.h"
 #include "commun/messages.h"
-#include "commun/messages_du_bureau.h"
 #include "commun/pliage.h"
 #include "commun/textes.h"
 #include "disque/fichier.h"
@@ -21,6 +20,7 @@
 #include "lignes/nombres.h"
 #include "population/changements.h"
 #include "population/parcours.h"
+#include "sortie/sortie.h"
 
 namespace {
 
@@ -530,13 +530,6 @@ std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional
     Instantane i = instantaneDe(**m);
     i.rang = static_cast<std::size_t>(m - memeNom.begin());
     return i;
-}
-
-struct stat etatDuFichier() {
-    struct stat st {};
-    rafraichirLeNom(AT_FDCWD, fichierDeDonnees().c_str());
-    if (stat(fichierDeDonnees().c_str(), &st) != 0) st = {};
-    return st;
 }
 
 namespace {

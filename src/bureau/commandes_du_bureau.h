@@ -17,68 +17,7 @@
 #include "population/chargement.h"
 #include "population/population.h"
 
-// Ce qui désigne un candidat d'un enregistrement à l'autre : le fichier a pu
-// changer entre deux, et seul un candidat qui a toujours ce numéro, ce nom et
-// ce prénom est encore le même. Plusieurs qui les partagent (des jumeaux
-// dans le fichier) se distinguent par leur rang parmi eux, dans l'ordre du
-// fichier : tant qu'ils sont autant, le même rang est le même étudiant ;
-// s'ils ne sont plus autant, personne n'est plus désigné sûrement.
-struct Designe {
-    std::int32_t numero = 0;
-    std::string nom, prenom;
-    std::size_t rang = 0;     // parmi ceux qui ont ce numéro, ce nom et ce prénom
-    std::size_t pareils = 1;  // combien ils sont
-};
-
-// Un étudiant tel qu'il est à un moment : sa fiche et ses choix, dans
-// l'ordre.
-struct Instantane {
-    Candidat fiche{};  // sans sa chaîne de choix
-    std::vector<Choix> choix;
-    std::size_t rang = 0;  // combien d'étudiants de son nom le précèdent
-};
-
-// Un changement enregistré, de quoi l'annuler : l'étudiant touché avant et
-// après (rien : il n'était pas encore là, ou ne l'est plus), ce qui en a été
-// dit.
-struct Fait {
-    std::optional<Instantane> avant, apres;
-    std::optional<Designe> designeAvant, designeApres;  // qui il était, qui il est
-    std::string rapport;
-};
-
-struct Session {
-    // Le fichier tel que la session l'a lu ou écrit en dernier : c'est sur
-    // elle que se fait un changement quand le fichier n'a pas bougé depuis.
-    Population vue;
-    struct stat etat {};  // l'état du fichier à ce moment (tout à zéro : à relire)
-    std::optional<Designe> courant;
-    // Le choix courant de l'étudiant courant : celui que la session vient
-    // d'ajouter ou de changer, retrouvé par son contenu ; codes, modifier et
-    // supprimer sans place s'y font.
-    std::optional<Choix> choixCourant;
-    // Ce que le dernier changement a à dire à côté de son compte rendu (sur
-    // la sortie d'erreur), lu et vidé par la boucle.
-    std::string avertissement;
-    std::chrono::seconds attente{30};
-    bool fini = false;  // quitter
-    // Le changement à enregistrer crée un étudiant : avant lui, rien.
-    bool creeUnEtudiant = false;
-    // Le changement à enregistrer annule le dernier des faits.
-    bool annule = false;
-    // La vue a été relue : un autre a changé le fichier.
-    bool relu = false;
-    // Ce qui montre une liste (au terminal : par le pager quand elle est longue).
-    std::function<void(const std::string&)> montrer = [](const std::string& t) { dire(t); };
-    // Dit, une fois par changement, qu'il attend le fichier qu'une autre
-    // exécution tient (au terminal).
-    std::function<void(const Tenant&)> quandIlAttend;
-    // Les changements enregistrés par la session, le dernier au bout.
-    std::vector<Fait> faits;
-    // Le maillon de l'étudiant courant dans la vue, une fois trouvé : rien
-    // dès que la vue est relue ou changée.
-    mutable MaillonCandidat* courantDansLaVue = nullptr;
-};
+#include "bureau/session.h"
 
 // L'étudiant courant dans la vue (trouvé une fois par vue), ou nullptr.
 MaillonCandidat* leCourantDansLaVue(const Session& s);
@@ -102,9 +41,6 @@ bool pareil(const Instantane& a, const Instantane& b);
 
 // L'étudiant d qui est dans la chaîne c, tel qu'il est ; rien s'il n'y est pas.
 std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional<Designe>& d);
-
-// L'état du fichier de données (suivi des liens) ; tout à zéro s'il n'est pas là.
-struct stat etatDuFichier();
 
 // Ce que fait un changement : Refuse, faute dit pourquoi (l'étudiant parti,
 // le choix déjà là) ; Change, rapport dit ce qui est fait, en une ligne ;
