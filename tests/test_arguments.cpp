@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "execution.h"
 
@@ -168,6 +170,73 @@ TEST(Arguments, LeSynopsisDuManuelEstCeluiDeLaTable) {
     const std::size_t fin = manuel.find(".SH ", apres);
     EXPECT_EQ(manuel.substr(apres, fin - apres), r.sortie)
         << "docs/candidatures.fr.1.in : remplacer le synopsis par la sortie de candidatures --synopsis-du-manuel";
+}
+
+// Les codes « N » d'une liste : ceux de l'aide (« Codes de sortie : », une
+// ligne « ␣␣N  … » chacun) ou du manuel (« .B N » après « .TP »).
+std::vector<std::string> codesDeLAide(const std::string& aide) {
+    std::vector<std::string> codes;
+    std::istringstream lignes(aide.substr(aide.find("Codes de sortie :")));
+    for (std::string ligne; std::getline(lignes, ligne);)
+        if (ligne.size() > 2 && ligne.rfind("  ", 0) == 0 && ligne[2] != ' ')
+            codes.push_back(ligne.substr(2, ligne.find(' ', 2) - 2));
+    return codes;
+}
+
+std::vector<std::string> codesDuManuel(const std::string& section) {
+    std::vector<std::string> codes;
+    std::istringstream lignes(section);
+    for (std::string ligne, avant; std::getline(lignes, ligne); avant = ligne)
+        if (avant == ".TP" && ligne.rfind(".B ", 0) == 0) codes.push_back(ligne.substr(3));
+    return codes;
+}
+
+// Chaque statut qu'une commande peut rendre (commun/statuts.h) est dans son
+// aide et dans sa partie du manuel (« CODE DE SORTIE »), et rien d'autre.
+TEST(Arguments, ChaqueStatutEstDansLAideEtLeManuel) {
+    const std::string manuel = lire(MANUELS / "candidatures.fr.1.in");
+    const std::size_t debut = manuel.find(".SH \"CODE DE SORTIE\"");
+    ASSERT_NE(debut, std::string::npos);
+    const std::string section = manuel.substr(debut, manuel.find(".SH ", debut + 1) - debut);
+    const auto partie = [&](const std::string& titre) {
+        const std::size_t d = titre.empty() ? 0 : section.find(".SS " + titre + "\n");
+        const std::size_t f = section.find(".SS ", d + 1);
+        return section.substr(d, f == std::string::npos ? std::string::npos : f - d);
+    };
+    const std::vector<std::string> dialogue = {"0", "1", "2", "4", "128+signal", "255"},
+                                   lectures = {"0", "1", "2", "3", "255"},
+                                   bureau = {"0", "1", "2", "3", "4", "128+signal", "255"};
+    const struct {
+        std::vector<std::string> arguments;
+        std::string partie;
+        const std::vector<std::string>& codes;
+    } cas[] = {
+        {{"--help"}, "", dialogue},
+        {{"chercher", "--help"}, "\"chercher, exporter, statistiques\"", lectures},
+        {{"exporter", "--help"}, "\"chercher, exporter, statistiques\"", lectures},
+        {{"statistiques", "--help"}, "\"chercher, exporter, statistiques\"", lectures},
+        {{"bureau", "--help"}, "bureau", bureau},
+    };
+    for (const auto& c : cas) {
+        Lancement comment;
+        comment.arguments = c.arguments;
+        const Resultat r = executer(dossierNeuf(), "", comment);
+        ASSERT_EQ(r.statut, 0) << c.arguments[0];
+        EXPECT_EQ(codesDeLAide(r.sortie), c.codes) << c.arguments[0] << " --help :\n" << r.sortie;
+        EXPECT_EQ(codesDuManuel(partie(c.partie)), c.codes) << c.arguments[0] << " : " << partie(c.partie);
+    }
+}
+
+// Le bureau dont la sortie ne peut s'écrire le dit, avec sa cause, et rend
+// un statut que son aide liste.
+TEST(Arguments, UnBureauQuiNePeutEcrireSaSortieLeDit) {
+    const fs::path d = dossierAvecLeFichier("1\n3\nZola\nÉmile\n12.50\t 13.00\t 14.00\t 15.25\n0\n");
+    Lancement comment;
+    comment.arguments = {"bureau"};
+    comment.sortieVers = "/dev/full";
+    const Resultat r = executer(d, "3\nnotes 1 2 3 4\n", comment);
+    EXPECT_EQ(r.statut, 3);
+    EXPECT_EQ(r.erreurs, "candidatures : la sortie n'a pas pu être écrite en entier : disque plein\n");
 }
 
 // L'aide ou la version qui ne peut s'écrire le dit, avec sa cause.

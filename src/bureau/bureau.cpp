@@ -21,13 +21,9 @@
 
 namespace {
 
-// Tout ce qui a été dit est écrit : statut, ou STATUT_SORTIE_INCOMPLETE.
-int finirLaSession(int statut) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return statut;
-    if (errno != EPIPE) signaler(message::sortieIncomplete(cause(errno ? errno : EIO)));
-    return statut == 0 ? STATUT_SORTIE_INCOMPLETE : statut;
-}
+// Tout ce qui a été dit est écrit : statut, ou STATUT_SORTIE_INCOMPLETE
+// (une ligne refusée garde son statut : elle a été dite la première).
+int finirLaSession(int statut) { return sortieEcrite() || statut != 0 ? statut : STATUT_SORTIE_INCOMPLETE; }
 
 // Une ligne de commande tient en 64 Kio : au-delà, ce n'en est pas une, et
 // elle n'est pas lue plus loin (une ligne sans fin ne remplit pas la
@@ -88,7 +84,7 @@ int menerLeBureau(const std::string* attente) {
         // Chaque changement enregistré est dit aussitôt : qui mène la session
         // par un tube le lit avant d'envoyer la ligne suivante, et un arrêt
         // plus tard ne le perd pas.
-        (void)std::fflush(stdout);
+        viderLaSortie();
         if (fait == STATUT_DOSSIER_NON_SYNCHRONISE) {
             statut = fait;
             continue;

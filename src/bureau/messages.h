@@ -58,7 +58,10 @@ constexpr const char* CODES =
     "               sortie d'erreur) : rien n'est lu après elle, les\n"
     "               changements d'avant restent enregistrés\n"
     "  2            erreur dans les arguments\n"
+    "  3            la sortie standard n'a pas pu être écrite en entier\n"
     "  4            un changement enregistré, mais le dossier non synchronisé\n"
+    "  128+signal   arrêt demandé, après le compte rendu d'un changement en\n"
+    "               cours d'enregistrement\n"
     "  255          le fichier ne peut être lu ou écrit\n";
 
 constexpr const char* PAS_DE_COURANT = "aucun étudiant choisi (un numéro ou « trouver » d'abord)";

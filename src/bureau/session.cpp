@@ -98,7 +98,7 @@ void apresLaSauvegarde(Session& s, const Sauvegarde& sauvegarde) {
 // changement est fait. Une sortie qu'on ne lit pas fait attendre ici.
 void direLeCompteRendu(const std::string& rapport) {
     dire(rapport + "\n");
-    (void)std::fflush(stdout);
+    viderLaSortie();
 }
 
 // Réserve le fichier, refait le changement sur la vue (relue si le fichier a

@@ -42,13 +42,33 @@ int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {
     return STATUT_ECHEC;
 }
 
+namespace {
+
+// La cause de la première écriture ratée sur la sortie standard, ou 0.
+int premiereErreur = 0;
+
+void retenir(int erreur) {
+    if (!premiereErreur) premiereErreur = erreur;
+}
+
+}  // namespace
+
+void viderLaSortie() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) retenir(errno ? errno : EIO);
+}
+
+bool sortieEcrite() {
+    viderLaSortie();
+    if (!premiereErreur && std::ferror(stdout)) retenir(EIO);
+    if (!premiereErreur) return true;
+    // Un lecteur parti (… | head) n'attend plus rien : rien à lui dire.
+    if (premiereErreur != EPIPE) signaler(message::sortieIncomplete(cause(premiereErreur)));
+    return false;
+}
+
 int finirLaSortie(Tampon& t, int statut) {
     vider(t);
-    errno = 0;
-    int erreur = t.erreur;
-    if (!erreur && (std::fflush(stdout) != 0 || std::ferror(stdout))) erreur = errno ? errno : EIO;
-    if (!erreur) return statut;
-    // Un lecteur parti (… | head) n'attend plus rien : rien à lui dire.
-    if (erreur != EPIPE) signaler(message::sortieIncomplete(cause(erreur)));
-    return STATUT_SORTIE_INCOMPLETE;
+    if (t.erreur) retenir(t.erreur);
+    return sortieEcrite() ? statut : STATUT_SORTIE_INCOMPLETE;
 }

@@ -29,3 +29,11 @@ int lirePourUneCommande(ChaineChargee& l, const Selection* selection = nullptr, 
 // Vide t et la sortie standard : statut si tout est écrit, sinon
 // STATUT_SORTIE_INCOMPLETE, la cause dite (sauf pour un lecteur parti).
 int finirLaSortie(Tampon& t, int statut);
+
+// La sortie standard vidée maintenant (un compte rendu attendu ligne à
+// ligne) ; la première écriture qui échoue est retenue avec sa cause, que
+// sortieEcrite() dira.
+void viderLaSortie();
+// Tout ce qui a été écrit sur la sortie standard l'est-il ? Sinon, la cause
+// de la première écriture ratée est dite (sauf pour un lecteur parti).
+bool sortieEcrite();
