@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "bureau/bureau.h"
+#include "bureau/commandes_du_bureau.h"
 #include "commun/textes.h"
 #include "execution.h"
 #include "generation.h"
@@ -333,6 +335,29 @@ TEST(Bureau, SansEtudiantCourantRienNeChange) {
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.erreurs, "candidatures : ligne 1 : aucun étudiant choisi (un numéro ou « trouver » d'abord)\n");
     EXPECT_EQ(lire(d / "part2.don"), DONNEES);
+}
+
+// L'aide du bureau, telle que --help et « aide » la disent, a une ligne par
+// commande de sa table, et n'en nomme pas d'autre ; chacune est une
+// commande que la boucle connaît.
+TEST(Bureau, LAideListeChaqueCommandeDeLaTable) {
+    const std::vector<std::string> noms = nomsDesCommandes();
+    const std::string& aide = aideDuBureau();
+    std::vector<std::string> listees;
+    std::istringstream lignes(aide);
+    for (std::string ligne; std::getline(lignes, ligne);)
+        if (ligne.size() > 2 && ligne.rfind("  ", 0) == 0 && ligne[2] != ' ')
+            listees.push_back(ligne.substr(2, ligne.find(' ', 2) - 2));
+    ASSERT_FALSE(listees.empty()) << aide;
+    EXPECT_EQ(listees.front(), "NUMÉRO");
+    EXPECT_EQ(std::vector<std::string>(listees.begin() + 1, listees.end()), noms) << aide;
+    Lancement l;
+    l.arguments = {"bureau", "--help"};
+    EXPECT_TRUE(executer(dossierNeuf(), "", l).sortie.find(aide) != std::string::npos);
+    for (const std::string& nom : noms) {
+        const Resultat r = bureau(dossierAvec(), nom + "\n");
+        EXPECT_EQ(r.erreurs.find("commande inconnue"), std::string::npos) << nom << " : " << r.erreurs;
+    }
 }
 
 TEST(Bureau, SansFichierStatut255) {

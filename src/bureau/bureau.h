@@ -14,5 +14,9 @@
 // statut de sortie.
 int menerLeBureau(const std::string* attente);
 
+// L'aide du bureau : son début et sa fin (bureau/messages.h), et entre eux
+// une ligne par commande de sa table, faite de la table.
+const std::string& aideDuBureau();
+
 // La session au terminal (qui lit sa vue) : son statut de sortie.
 int bureauAuTerminal(Session& s);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bureau/bureau.h"
 #include "bureau/messages.h"
 #include "bureau/valeurs.h"
 #include "commun/messages.h"
@@ -144,7 +145,7 @@ Commande ajouter(Session&, const Arguments& a, Changement& changement, std::stri
     if (a.size() == 4 && (!lireEntierDeFiche(a[2], c.code1, "le premier code", faute) ||
                           !lireEntierDeFiche(a[3], c.code2, "le second code", faute)))
         return Commande::Refusee;
-    changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         for (ListeChoix l = m->candidat.choix; l; l = l->suivant)
@@ -172,7 +173,7 @@ Commande modifier(Session& session, const Arguments& a, Changement& changement, 
         return Commande::Refusee;
     apres.code1 = avant.code1;
     apres.code2 = avant.code2;
-    changement = [avant, apres](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [avant, apres](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
@@ -201,7 +202,7 @@ Commande modifier(Session& session, const Arguments& a, Changement& changement, 
 Commande supprimer(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
     Choix avant;
     if (!lireLeChoix(session, placeDonnee(a, 0), avant, faute)) return Commande::Refusee;
-    changement = [avant](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [avant](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
@@ -223,7 +224,7 @@ Commande codes(Session& session, const Arguments& a, Changement& changement, std
         !lireEntierDeFiche(a[i], code1, "le premier code", faute) ||
         !lireEntierDeFiche(a[i + 1], code2, "le second code", faute))
         return Commande::Refusee;
-    changement = [avant, code1, code2](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [avant, code1, code2](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         MaillonChoix* choix = nullptr;
         std::int32_t place = 0;
@@ -254,7 +255,7 @@ bool lireNotes(const Arguments& a, std::size_t i, float (&notes)[4], std::string
 Commande changerLesNotes(Session&, const Arguments& a, Changement& changement, std::string& faute) {
     float notes[4];
     if (!lireNotes(a, 0, notes, faute)) return Commande::Refusee;
-    changement = [notes](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [notes](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         const Candidat& c = m->candidat;
@@ -274,7 +275,7 @@ Commande changerLeNom(Session&, const Arguments& a, Changement& changement, std:
     Candidat c{};
     if (!lireMotDeFiche(a[0], c.nom, "le nom", faute) || !lireTexteDeFiche(a[1], c.prenom, "le prénom", faute))
         return Commande::Refusee;
-    changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [c](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         const std::string avant = quiEst(m->candidat);
@@ -288,7 +289,7 @@ Commande changerLeNom(Session&, const Arguments& a, Changement& changement, std:
     return Commande::AEnregistrer;
 }
 
-Commande nouveau(Session& session, const Arguments& a, Changement& changement, std::string& faute) {
+Commande nouveau(Session&, const Arguments& a, Changement& changement, std::string& faute) {
     Candidat c{};
     float notes[4];
     if (!lireMotDeFiche(a[0], c.nom, "le nom", faute) || !lireTexteDeFiche(a[1], c.prenom, "le prénom", faute) ||
@@ -298,8 +299,8 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
     c.moyFrancais = notes[1];
     c.moyAnglais = notes[2];
     c.moySpecialite = notes[3];
-    session.creeUnEtudiant = true;
-    changement = [c](Population& p, Session& s, std::string& rapport, std::string& faute) mutable {
+    changement.sorte = Changement::Sorte::CreeUnEtudiant;
+    changement.faire = [c](Population& p, Session& s, std::string& rapport, std::string& faute) mutable {
         // Le numéro suit le plus grand du fichier ; au bout des numéros, il
         // n'y en a plus (il ne repart pas des négatifs).
         const std::int32_t plusGrand = plusGrandNumero(p);
@@ -329,7 +330,7 @@ Commande nouveau(Session& session, const Arguments& a, Changement& changement, s
 }
 
 Commande retirer(Session&, const Arguments&, Changement& changement, std::string&) {
-    changement = [](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.faire = [](Population& p, Session& s, std::string& rapport, std::string& faute) {
         MaillonCandidat* m = nullptr;
         if (!leCourant(p, s, m, faute)) return Rendu::Refuse;
         rapport = quiEst(m->candidat) + " : retiré du fichier";
@@ -356,8 +357,9 @@ void remettre(Population& p, MaillonCandidat& m, const Instantane& i) {
 // tel que la session l'a laissé.
 Commande annuler(Session& session, const Arguments&, Changement& changement, std::string& faute) {
     if (session.faits.empty()) return faute = "rien à annuler", Commande::Refusee;
-    session.annule = true;
-    changement = [fait = session.faits.back()](Population& p, Session& s, std::string& rapport, std::string& faute) {
+    changement.sorte = Changement::Sorte::Annule;
+    changement.faire = [fait = session.faits.back()](Population& p, Session& s, std::string& rapport,
+                                                     std::string& faute) {
         const std::optional<Designe> ici = fait.apres ? fait.designeApres : std::nullopt;
         const std::optional<Instantane> maintenant = instantane(p, ici);
         if (fait.apres && (!maintenant || !pareil(*maintenant, *fait.apres)))
@@ -433,7 +435,7 @@ Commande quitter(Session& s, const Arguments&, Changement&, std::string&) {
 }
 
 Commande aide(Session&, const Arguments&, Changement&, std::string&) {
-    dire(message::bureau::AIDE);
+    dire(aideDuBureau());
     return Commande::Faite;
 }
 
@@ -444,26 +446,63 @@ struct CommandeDuBureau {
     bool surLeCourant;            // il faut un étudiant courant
     bool changeLeFichier;
     Commande (*lire)(Session&, const Arguments&, Changement&, std::string&);
+    std::string_view aide;  // sa ligne de l'aide (ses lignes, séparées par « \n »)
 };
 constexpr std::size_t SANS_LIMITE = static_cast<std::size_t>(-1);
 
 constexpr CommandeDuBureau COMMANDES[] = {
-    {"trouver", "MOTS...", 1, SANS_LIMITE, false, false, trouver},
-    {"ajouter", "VILLE DÉPARTEMENT [A B]", 2, 4, true, true, ajouter},
-    {"modifier", "[K] VILLE DÉPARTEMENT", 2, 3, true, true, modifier},
-    {"supprimer", "[K]", 0, 1, true, true, supprimer},
-    {"codes", "[K] A B", 2, 3, true, true, codes},
-    {"nom", "NOM PRÉNOM", 2, 2, true, true, changerLeNom},
-    {"notes", "M F A S", 4, 4, true, true, changerLesNotes},
-    {"nouveau", "NOM PRÉNOM M F A S", 6, 6, false, true, nouveau},
-    {"retirer", "", 0, 0, true, true, retirer},
-    {"liste", "VILLE DÉPARTEMENT", 2, 2, false, false, liste},
-    {"annuler", "", 0, 0, false, true, annuler},
-    {"quitter", "", 0, 0, false, false, quitter},
-    {"aide", "", 0, 0, false, false, aide},
+    {"trouver", "MOTS...", 1, SANS_LIMITE, false, false, trouver,
+     "l'étudiant dont le nom ou le prénom contient\nchacun des mots (sans casse ni accents) ;\nun seul doit les "
+     "contenir"},
+    {"ajouter", "VILLE DÉPARTEMENT [A B]", 2, 4, true, true, ajouter,
+     "un choix de plus (codes A B, sinon 0 0),\nqui devient le choix courant"},
+    {"modifier", "[K] VILLE DÉPARTEMENT", 2, 3, true, true, modifier,
+     "la ville et le département du choix K (sans\nK : du choix courant), ses codes gardés"},
+    {"supprimer", "[K]", 0, 1, true, true, supprimer, "le choix K (ou le courant) est retiré"},
+    {"codes", "[K] A B", 2, 3, true, true, codes, "les deux codes du choix K (ou du courant)"},
+    {"nom", "NOM PRÉNOM", 2, 2, true, true, changerLeNom, "le nom et le prénom de l'étudiant"},
+    {"notes", "M F A S", 4, 4, true, true, changerLesNotes, "ses quatre notes (de 0 à 20)"},
+    {"nouveau", "NOM PRÉNOM M F A S", 6, 6, false, true, nouveau,
+     "un étudiant de plus (au numéro suivant),\nqui devient le courant"},
+    {"retirer", "", 0, 0, true, true, retirer, "l'étudiant courant quitte le fichier"},
+    {"liste", "VILLE DÉPARTEMENT", 2, 2, false, false, liste, "les étudiants dont c'est le premier choix"},
+    {"annuler", "", 0, 0, false, true, annuler,
+     "le dernier changement de la session défait,\npuis celui d'avant, et ainsi de suite"},
+    {"quitter", "", 0, 0, false, false, quitter, "la fin (comme la fin de l'entrée)"},
+    {"aide", "", 0, 0, false, false, aide, "cette aide"},
 };
 
+// Une ligne de l'aide : la commande et ses paramètres, puis ce qu'elle fait
+// à la colonne 31 (à la ligne suivante si la commande n'y tient pas).
+constexpr std::size_t COLONNE_DE_L_AIDE = 31;
+
+std::string ligneDeLAide(const std::string& commande, std::string_view aide) {
+    const std::string marge(COLONNE_DE_L_AIDE, ' ');
+    std::string t = "  " + commande;
+    const std::size_t largeur = largeurAffichee(t);
+    t += largeur + 2 <= COLONNE_DE_L_AIDE ? std::string(COLONNE_DE_L_AIDE - largeur, ' ') : "\n" + marge;
+    for (std::size_t debut = 0;;) {
+        const std::size_t fin = aide.find('\n', debut);
+        t += std::string(aide.substr(debut, fin - debut)) + "\n";
+        if (fin == std::string_view::npos) return t;
+        t += marge;
+        debut = fin + 1;
+    }
+}
+
 }  // namespace
+
+const std::string& aideDuBureau() {
+    static const std::string aide = [] {
+        std::string t = std::string(message::bureau::AIDE_DEBUT) +
+                        ligneDeLAide("NUMÉRO", "l'étudiant de ce numéro devient le courant");
+        for (const CommandeDuBureau& c : COMMANDES)
+            t += ligneDeLAide(std::string(c.nom) + (c.parametres.empty() ? "" : " ") + std::string(c.parametres),
+                              c.aide);
+        return t + message::bureau::AIDE_FIN;
+    }();
+    return aide;
+}
 
 MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d, bool* ambigu) {
     const std::vector<MaillonCandidat*> trouves = candidatsQui(c, [&](const Candidat& x) { return estLeMeme(x, d); });

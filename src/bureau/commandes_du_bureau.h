@@ -46,8 +46,14 @@ std::optional<Instantane> instantane(const ChaineChargee& c, const std::optional
 // le choix déjà là) ; Change, rapport dit ce qui est fait, en une ligne ;
 // RienNeChange, rapport dit que tout est déjà ainsi, et rien n'est enregistré.
 enum class Rendu { Refuse, Change, RienNeChange };
-// Le changement d'une commande, fait sur la population relue sous le verrou.
-using Changement = std::function<Rendu(Population& p, Session& s, std::string& rapport, std::string& faute)>;
+// Le changement d'une commande, fait sur la population relue sous le verrou,
+// et sa sorte : il crée un étudiant (avant lui, rien), il annule le dernier
+// des faits de la session, ou ni l'un ni l'autre.
+struct Changement {
+    enum class Sorte { Ordinaire, CreeUnEtudiant, Annule };
+    std::function<Rendu(Population& p, Session& s, std::string& rapport, std::string& faute)> faire;
+    Sorte sorte = Sorte::Ordinaire;
+};
 
 // Les mots sont-ils une commande (un numéro, ou le nom d'une commande) ; une
 // qui change le fichier ?

@@ -9,7 +9,7 @@
 
 namespace message::bureau {
 
-constexpr const char* AIDE =
+constexpr const char* AIDE_DEBUT =
     "La boucle de travail d'un bureau : une commande par ligne, chaque\n"
     "changement enregistré aussitôt, part2.don réservé le temps de\n"
     "l'enregistrer seulement (un autre programme qui l'a changé entre-temps :\n"
@@ -17,28 +17,9 @@ constexpr const char* AIDE =
     "plus). Sans terminal, les commandes sont lues sur l'entrée standard ;\n"
     "« # » commence un commentaire ; un texte qui tient un blanc s'écrit entre\n"
     "guillemets (\"Génie civil\").\n"
-    "\n"
-    "  NUMÉRO                       l'étudiant de ce numéro devient le courant\n"
-    "  trouver MOTS...              l'étudiant dont le nom ou le prénom contient\n"
-    "                               chacun des mots (sans casse ni accents) ;\n"
-    "                               un seul doit les contenir\n"
-    "  ajouter VILLE DÉPARTEMENT [A B]\n"
-    "                               un choix de plus (codes A B, sinon 0 0),\n"
-    "                               qui devient le choix courant\n"
-    "  modifier [K] VILLE DÉPARTEMENT\n"
-    "                               la ville et le département du choix K (sans\n"
-    "                               K : du choix courant), ses codes gardés\n"
-    "  supprimer [K]                le choix K (ou le courant) est retiré\n"
-    "  codes [K] A B                les deux codes du choix K (ou du courant)\n"
-    "  nom NOM PRÉNOM               le nom et le prénom de l'étudiant\n"
-    "  notes M F A S                ses quatre notes (de 0 à 20)\n"
-    "  nouveau NOM PRÉNOM M F A S   un étudiant de plus (au numéro suivant),\n"
-    "                               qui devient le courant\n"
-    "  retirer                      l'étudiant courant quitte le fichier\n"
-    "  liste VILLE DÉPARTEMENT      les étudiants dont c'est le premier choix\n"
-    "  annuler                      le dernier changement de la session défait,\n"
-    "                               puis celui d'avant, et ainsi de suite\n"
-    "  quitter                      la fin (comme la fin de l'entrée)\n"
+    "\n";
+// Après la ligne de chaque commande (commandes_du_bureau.cpp : la table).
+constexpr const char* AIDE_FIN =
     "\n"
     "Les choix sont numérotés dans l'ordre du fichier (par département), 1, 2… ;\n"
     "le choix courant est celui que la session vient d'ajouter ou de changer.\n"

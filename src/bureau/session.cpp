@@ -117,11 +117,11 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
     std::string rapport;
     Fait fait;
-    if (!s.creeUnEtudiant) {
+    if (changement.sorte != Changement::Sorte::CreeUnEtudiant) {
         fait.avant = instantane(s.vue, s.courant);
         fait.designeAvant = s.courant;
     }
-    const Rendu rendu = changement(s.vue, s, rapport, faute);
+    const Rendu rendu = changement.faire(s.vue, s, rapport, faute);
     s.courantDansLaVue = nullptr;
     if (rendu != Rendu::Change) {
         rendreLeVerrou(s.vue.fichier);
@@ -158,7 +158,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
             return STATUT_ECHEC;
     }
     apresLaSauvegarde(s, sauvegarde);
-    if (s.annule)
+    if (changement.sorte == Changement::Sorte::Annule)
         s.faits.pop_back();
     else
         s.faits.push_back(std::move(fait));
@@ -188,7 +188,6 @@ int suivreLeFichier(Session& s) {
 int faireLaLigne(Session& s, const std::vector<std::string>& mots, std::string& faute, bool suivreDAbord) {
     if (suivreDAbord)
         if (const int refus = suivreLeFichier(s)) return refus;
-    s.creeUnEtudiant = s.annule = false;
     Changement changement;
     switch (lireLaCommande(s, mots, changement, faute)) {
         case Commande::Faite: return 0;

@@ -61,10 +61,6 @@ struct Session {
     std::string avertissement;
     std::chrono::seconds attente{30};
     bool fini = false;  // quitter
-    // Le changement à enregistrer crée un étudiant : avant lui, rien.
-    bool creeUnEtudiant = false;
-    // Le changement à enregistrer annule le dernier des faits.
-    bool annule = false;
     // La vue a été relue : un autre a changé le fichier.
     bool relu = false;
     // Ce qui montre une liste (au terminal : par le pager quand elle est longue).

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "bureau/bureau.h"
 #include "bureau/messages.h"
 #include "commandes/commandes.h"
 #include "commun/messages.h"
@@ -20,7 +21,7 @@ const std::vector<DefinitionDeCommande>& tableDesCommandes() {
         {"bureau",
          "",
          {{"--attente", "SECONDES", {}, "combien attendre le fichier qu'une autre exécution tient (30 s)"}},
-         message::bureau::AIDE,
+         aideDuBureau().c_str(),
          message::bureau::CODES,
          bureau},
         {"chercher",
