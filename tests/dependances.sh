@@ -71,6 +71,17 @@ while IFS= read -r f; do
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
 tsort "$aretes" >/dev/null 2>&1 || faute "inclusions en cycle : $(tsort "$aretes" 2>&1 >/dev/null | tr '\n' ' ')"
 
+# La machinerie de la vitesse (la découpe en parties, les instructions SSE2)
+# reste dans vitesse/, lignes/ et population/ (le chargement et sa chaîne) :
+# les commandes, le bureau, le dialogue et l'écran n'en voient que des
+# fonctions ordinaires.
+while IFS= read -r f; do
+  case $f in vitesse/* | lignes/* | population/*) continue ;; esac
+  if grep -nE '_mm_|[a-z]mmintrin\.h|\bDecoupe\b|vitesse/decoupe\.h' "$f" >/dev/null; then
+    faute "$f nomme la machinerie de la vitesse ($(grep -nE '_mm_|[a-z]mmintrin\.h|\bDecoupe\b|vitesse/decoupe\.h' "$f" | head -1 | cut -c1-80)) : elle ne sort pas de vitesse/, lignes/ et population/"
+  fi
+done < <(find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
+
 # La carte du code du README : entre ses deux repères, une ligne par dossier,
 # ses droits tels que déclarés.
 attendu=$(for d in $(printf '%s\n' "${!permis[@]}" | sort); do

@@ -20,9 +20,9 @@
 #include "lignes/mise_en_forme.h"
 #include "lignes/nombres.h"
 #include "lignes/regard_csv.h"
+#include "population/parcours.h"
 #include "sortie/sortie.h"
 #include "vitesse/fils.h"
-#include "vitesse/tableau_trie.h"
 
 namespace {
 
@@ -143,51 +143,6 @@ void ajouterEnTete(Tampon& t, const Export& e) {
     ajouter(t, f.finDeLigne);
 }
 
-// Les étudiants gardés rangés par une note, la meilleure d'abord, à égalité
-// dans l'ordre des noms (celui de la chaîne) : la chaîne de la commande est
-// reliée dans cet ordre, puis écrite par les fils, comme sans tri. Les clés
-// sont prises, triées et reliées par les fils, partie par partie : les
-// maillons sont éparpillés en mémoire.
-// Mesuré : docs/journal-des-mesures.md, « exporter --trier : écrit par les fils », « exporter --trier : les clés
-// prises et triées par les fils ».
-void rangerParLaNote(ChaineChargee& c, const Export& e) {
-    const Parties connues = parties(c);
-    const std::vector<ListeCandidat> debuts = debutsDesParties(c.candidats, connues);
-    std::vector<std::vector<MaillonCandidat*>> parPartie(debuts.size());
-    enParallele(debuts.size(), [&](std::size_t p) {
-        const ListeCandidat fin = p + 1 < debuts.size() ? debuts[p + 1] : nullptr;
-        for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) parPartie[p].push_back(m);
-    });
-    std::vector<std::size_t> avant(debuts.size() + 1, 0);
-    for (std::size_t p = 0; p < debuts.size(); ++p) avant[p + 1] = avant[p] + parPartie[p].size();
-    // La note et le rang dans la chaîne de chacun : l'ordre des clés est
-    // celui du tri stable.
-    std::vector<std::pair<float, std::uint32_t>> cles(avant.back());
-    std::vector<MaillonCandidat*> maillons(avant.back());
-    enParallele(debuts.size(), [&](std::size_t p) {
-        for (std::size_t i = 0; i < parPartie[p].size(); ++i) {
-            const std::size_t rang = avant[p] + i;
-            maillons[rang] = parPartie[p][i];
-            cles[rang] = {-e.note(parPartie[p][i]->candidat), static_cast<std::uint32_t>(rang)};
-        }
-    });
-    trierParLesFils(cles);
-    Decoupe d;
-    for (std::size_t i = 0; i < cles.size(); i += CANDIDATS_PAR_PARTIE) {
-        d.debuts.push_back(maillons[cles[i].second]);
-        d.rangs.push_back(i);
-    }
-    for (std::size_t i = 0; i < cles.size(); i += CANDIDATS_PAR_PETITE_PARTIE)
-        d.debutsDesPetitesParties.push_back(maillons[cles[i].second]);
-    enParallele(d.debuts.size(), [&](std::size_t p) {
-        const std::size_t fin = std::min(cles.size(), (p + 1) * CANDIDATS_PAR_PARTIE);
-        for (std::size_t i = p * CANDIDATS_PAR_PARTIE; i < fin; ++i)
-            maillons[cles[i].second]->suivant = i + 1 < cles.size() ? maillons[cles[i + 1].second] : nullptr;
-    });
-    c.candidats = cles.empty() ? nullptr : maillons[cles.front().second];
-    c.decoupe = std::move(d);
-}
-
 }  // namespace
 
 int exporter(const LigneDeCommande& ligne) {
@@ -212,7 +167,7 @@ int exporter(const LigneDeCommande& ligne) {
     if (const int refus = lirePourUneCommande(l, filtrer ? &garde : nullptr)) return refus;
     // Un filtre qui ne garde personne se dit : l'en-tête seul n'est pas une réponse.
     const bool personne = filtrer && !l.candidats;
-    if (e.note) rangerParLaNote(l, e);
+    if (e.note) rangerParUneNote(l, e.note);
     if (classeur) {
         ecrireLExportDansLeClasseur(*classeur, l, e);
         if (personne) direQuePersonneNEstGarde();

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "commun/pliage.h"
+#include "lignes/mise_en_forme.h"
 #include "vitesse/fils.h"
+#include "vitesse/tableau_trie.h"
 
 namespace {
 
@@ -93,4 +95,47 @@ bool contientChacun(const Candidat& c, const std::vector<std::string>& mots) {
     for (const std::string& m : mots)
         if (nom.find(m) == std::string::npos && prenom.find(m) == std::string::npos) return false;
     return true;
+}
+
+// La chaîne reliée dans l'ordre de la note, puis découpée à nouveau. Les clés
+// sont prises, triées et reliées par les fils, partie par partie : les
+// maillons sont éparpillés en mémoire.
+// Mesuré : docs/journal-des-mesures.md, « exporter --trier : écrit par les fils », « exporter --trier : les clés
+// prises et triées par les fils ».
+void rangerParUneNote(ChaineChargee& c, float (*note)(const Candidat&)) {
+    const Parties connues = parties(c);
+    const std::vector<ListeCandidat> debuts = debutsDesParties(c.candidats, connues);
+    std::vector<std::vector<MaillonCandidat*>> parPartie(debuts.size());
+    enParallele(debuts.size(), [&](std::size_t p) {
+        const ListeCandidat fin = p + 1 < debuts.size() ? debuts[p + 1] : nullptr;
+        for (ListeCandidat m = debuts[p]; m != fin; m = m->suivant) parPartie[p].push_back(m);
+    });
+    std::vector<std::size_t> avant(debuts.size() + 1, 0);
+    for (std::size_t p = 0; p < debuts.size(); ++p) avant[p + 1] = avant[p] + parPartie[p].size();
+    // La note et le rang dans la chaîne de chacun : l'ordre des clés est
+    // celui du tri stable.
+    std::vector<std::pair<float, std::uint32_t>> cles(avant.back());
+    std::vector<MaillonCandidat*> maillons(avant.back());
+    enParallele(debuts.size(), [&](std::size_t p) {
+        for (std::size_t i = 0; i < parPartie[p].size(); ++i) {
+            const std::size_t rang = avant[p] + i;
+            maillons[rang] = parPartie[p][i];
+            cles[rang] = {-note(parPartie[p][i]->candidat), static_cast<std::uint32_t>(rang)};
+        }
+    });
+    trierParLesFils(cles);
+    Decoupe d;
+    for (std::size_t i = 0; i < cles.size(); i += CANDIDATS_PAR_PARTIE) {
+        d.debuts.push_back(maillons[cles[i].second]);
+        d.rangs.push_back(i);
+    }
+    for (std::size_t i = 0; i < cles.size(); i += CANDIDATS_PAR_PETITE_PARTIE)
+        d.debutsDesPetitesParties.push_back(maillons[cles[i].second]);
+    enParallele(d.debuts.size(), [&](std::size_t p) {
+        const std::size_t fin = std::min(cles.size(), (p + 1) * CANDIDATS_PAR_PARTIE);
+        for (std::size_t i = p * CANDIDATS_PAR_PARTIE; i < fin; ++i)
+            maillons[cles[i].second]->suivant = i + 1 < cles.size() ? maillons[cles[i + 1].second] : nullptr;
+    });
+    c.candidats = cles.empty() ? nullptr : maillons[cles.front().second];
+    c.decoupe = std::move(d);
 }

@@ -31,3 +31,8 @@ void redecouper(ChaineChargee& c);
 // Le nom ou le prénom de c contient-il chacun des mots, pliés (commun/pliage.h)
 // comme ils le sont ? Chaque fil garde le pli des derniers noms vus.
 bool contientChacun(const Candidat& c, const std::vector<std::string>& motsPlies);
+
+// Les candidats de la chaîne rangés par une note, la meilleure d'abord, à
+// égalité dans l'ordre de la chaîne (celui des noms), la chaîne découpée à
+// nouveau pour que les fils l'écrivent comme sans tri.
+void rangerParUneNote(ChaineChargee& c, float (*note)(const Candidat&));
