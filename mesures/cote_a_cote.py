@@ -40,6 +40,7 @@ OPERATIONS = {
     "exporter": (["exporter"], ""),
     # NUMERO : le premier étudiant du fichier, lu une fois le fichier prêt.
     "bureau": (["bureau"], "NUMERO\nnotes 10 11 12 13\n"),
+    "statistiques": (["statistiques", "--format", "csv", "--table", "notes"], ""),
     "classeur": (["exporter", "--seulement", "--departement", "Droit", "--format", "xlsx", "--sortie", "droit.xlsx"], ""),
 }
 

@@ -168,7 +168,7 @@ bool choisiParSonNumero(Session& s, const std::vector<std::string>& mots) {
     const std::vector<MaillonCandidat*> trouves = candidatsDeNumero(s, numero);
     if (trouves.empty()) return false;
     if (trouves.size() > 1) return choisirParmi(s, trouves), true;
-    choisir(s, trouves.front());
+    choisirParmiSonNumero(s, trouves.front(), trouves);
     montrerLeCourant(s);
     return true;
 }

@@ -401,7 +401,7 @@ Commande parNumero(Session& s, const std::string& texte, std::string& faute) {
     std::int32_t numero = 0;
     if (!texteVersEntier(texte, numero)) return faute = "numéro « " + citee(texte) + " » trop grand", Commande::Refusee;
     const std::vector<MaillonCandidat*> trouves = candidatsDeNumero(s, numero);
-    if (trouves.size() == 1) return choisir(s, trouves.front()), Commande::Faite;
+    if (trouves.size() == 1) return choisirParmiSonNumero(s, trouves.front(), trouves), Commande::Faite;
     faute = trouves.empty() ? "aucun étudiant n'a le numéro " + texte
                             : std::to_string(trouves.size()) + " étudiants ont le numéro " + texte +
                                   " : « trouver » avec leur nom les distingue";
@@ -620,6 +620,19 @@ std::optional<std::int32_t> placeDuChoixCourant(const Session& s) {
 
 void choisir(Session& s, MaillonCandidat* m) {
     s.courant = designe(s.vue, *m);
+    s.courantDansLaVue = m;
+    s.choixCourant.reset();
+}
+
+void choisirParmiSonNumero(Session& s, MaillonCandidat* m, const std::vector<MaillonCandidat*>& deSonNumero) {
+    Designe d{m->candidat.numero, m->candidat.nom, m->candidat.prenom};
+    d.pareils = 0;
+    for (const MaillonCandidat* x : deSonNumero)
+        if (estLeMeme(x->candidat, d)) {
+            if (x == m) d.rang = d.pareils;
+            ++d.pareils;
+        }
+    s.courant = d;
     s.courantDansLaVue = m;
     s.choixCourant.reset();
 }

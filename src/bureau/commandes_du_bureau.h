@@ -73,6 +73,10 @@ std::vector<MaillonCandidat*> candidatsDeNumero(const Session& s, std::int32_t n
 
 // L'étudiant m de la vue devient le courant.
 void choisir(Session& s, MaillonCandidat* m);
+// Le même, quand ceux qui portent son numéro sont déjà tous là (dans
+// l'ordre de la chaîne) : ses pareils sont parmi eux, sans parcourir la
+// chaîne à nouveau.
+void choisirParmiSonNumero(Session& s, MaillonCandidat* m, const std::vector<MaillonCandidat*>& deSonNumero);
 
 enum class Commande { Faite, Refusee, AEnregistrer };
 // Lit la commande des mots d'une ligne : faite sur-le-champ (le choix de
