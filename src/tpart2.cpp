@@ -329,7 +329,6 @@ Bilan dialoguer(Population& p) {
 
 Bilan test(Population& p) {
     constexpr Bilan ECHEC{.echec = true};
-    std::string pourquoi;
     // Au terminal, un fichier qu'une autre exécution tient est attendu, à la
     // vue de l'utilisateur ; dans un script, il est refusé aussitôt.
     bool attendu = false;
@@ -340,29 +339,37 @@ Bilan test(Population& p) {
             (void)std::fflush(stdout);
             attendu = true;
         };
-    switch (chargerPopulation(p, pourquoi, attendre)) {
-        case IssueDuChargement::Occupe:
+    const Issue chargement = chargerPopulation(p, attendre);
+    const std::string& raison = chargement.raison;
+    switch (chargement.issue) {
+        case IssueDuFichier::Occupe:
             dire(message::fichierOccupe());
             signaler(message::tenuPar(p.fichier.tenant));
             return ECHEC;
         // Rien n'est écrit sur une sortie qui est le fichier de données.
-        case IssueDuChargement::SortieSurLeFichier:
-            if (pourquoi.empty()) signaler(message::sortieSurLeFichier());
+        case IssueDuFichier::SortieSurLeFichier:
+            if (raison.empty()) signaler(message::sortieSurLeFichier());
             return ECHEC;
-        case IssueDuChargement::PasUnFichier: dire(message::pasUnFichier(pourquoi)); return ECHEC;
-        case IssueDuChargement::Refusee: dire(pourquoi + "\n"); return ECHEC;
+        case IssueDuFichier::PasUnFichier: dire(message::pasUnFichier(raison)); return ECHEC;
+        case IssueDuFichier::Refuse: dire(raison + "\n"); return ECHEC;
         // La ligne du dialogue sur la sortie standard, et sa cause sur la
         // sortie d'erreur, que les scripts ne lisent pas.
-        case IssueDuChargement::Absent:
+        case IssueDuFichier::Absent:
             dire(message::FICHIER_ABSENT);
-            signaler(message::causeDuFichier(pourquoi.empty() ? message::aucunFichier() : pourquoi));
+            signaler(message::causeDuFichier(raison.empty() ? message::aucunFichier() : raison));
             return {};
         // Un fichier est là, mais ne peut être lu : ce n'est pas une fin normale.
-        case IssueDuChargement::Illisible:
+        case IssueDuFichier::Illisible:
             dire(message::FICHIER_ABSENT);
-            signaler(message::causeDuFichier(pourquoi));
+            signaler(message::causeDuFichier(raison));
             return ECHEC;
-        case IssueDuChargement::Chargee: break;
+        // Le chargement n'en rend pas d'autres.
+        case IssueDuFichier::Instable:
+        case IssueDuFichier::ReecritureSansFin:
+            dire(message::FICHIER_ABSENT);
+            signaler(message::causeDuFichier(message::INSTABLE));
+            return ECHEC;
+        case IssueDuFichier::Pret: break;
     }
     if (attendu) dire(message::fichierLibre());
     // Les touches frappées pendant l'attente ne sont pas des réponses.

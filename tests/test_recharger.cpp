@@ -55,8 +55,8 @@ TEST(Recharger, VingtFoisUnFichierNationalDansLaMemoireDUnSeul) {
     std::size_t maillons = 0;
     for (int fois = 0; fois < 20; ++fois) {
         Population p;
-        std::string pourquoi;
-        ASSERT_EQ(chargerPopulation(p, pourquoi), IssueDuChargement::Chargee) << pourquoi;
+        const Issue issue = chargerPopulation(p);
+        ASSERT_TRUE(issue.pret()) << issue.raison;
         ASSERT_EQ(p.nbCandidats, 1'000'000);
         if (fois == 0) maillons = octetsDesMaillons(p);
     }

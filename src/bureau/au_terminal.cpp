@@ -418,7 +418,7 @@ class VueEnChargement {
         if (!prete_) {
             fil_.join();
             prete_ = true;
-            statut_ = signalerLaLecture(issue_, pourquoi_);
+            statut_ = signalerLaLecture(issue_);
             if (statut_ == 0) {
                 s_.etat = etat_;
                 completerAvecLaVue(s_);
@@ -434,11 +434,10 @@ class VueEnChargement {
         sigset_t tous;
         sigfillset(&tous);
         pthread_sigmask(SIG_BLOCK, &tous, nullptr);
-        issue_ = lireSansReserver(s_.vue, pourquoi_, nullptr, &etat_);
+        issue_ = lireSansReserver(s_.vue, nullptr, &etat_);
     }
     Session& s_;
-    IssueDeLaLecture issue_ = IssueDeLaLecture::Illisible;
-    std::string pourquoi_;
+    Issue issue_{IssueDuFichier::Illisible, {}};
     struct stat etat_ {};
     int statut_ = 0;
     bool prete_ = false;

@@ -23,18 +23,6 @@
 
 namespace {
 
-IssueDeLaLecture commeUneLecture(Ouverture o) {
-    switch (o) {
-        case Ouverture::Absent: return IssueDeLaLecture::Absent;
-        case Ouverture::PasUnFichier: return IssueDeLaLecture::PasUnFichier;
-        case Ouverture::SortieSurLeFichier: return IssueDeLaLecture::SortieSurLeFichier;
-        case Ouverture::Ouvert:
-        case Ouverture::Illisible:
-        case Ouverture::Occupe: break;
-    }
-    return IssueDeLaLecture::Illisible;
-}
-
 // Le fichier ouvert et réservé dans f, attendu tant qu'une autre exécution
 // le tient (au plus s.attente ; Ctrl-C y met fin) : false sinon, statut et
 // faute disant pourquoi. Réservé, les demandes d'arrêt sont retenues
@@ -44,11 +32,10 @@ bool reserver(const Session& s, FichierDonnees& f, std::optional<SignauxRetenus>
               std::string& faute) {
     (void)ctrlCRecu();  // un Ctrl-C d'avant n'abandonne pas ce changement-ci
     Attente attente{s.quandIlAttend, s.attente, ctrlCRecu, &retenus, false};
-    std::string pourquoi;
-    const Ouverture o = ouvrirFichierDonnees(f, pourquoi, attente);
-    if (o == Ouverture::Ouvert) return true;
+    const Issue ouverture = ouvrirFichierDonnees(f, attente);
+    if (ouverture.pret()) return true;
     retenus.reset();
-    if (o != Ouverture::Occupe) return statut = signalerLaLecture(commeUneLecture(o), pourquoi), false;
+    if (ouverture.issue != IssueDuFichier::Occupe) return statut = signalerLaLecture(ouverture), false;
     faute = attente.interrompu ? "Ctrl-C : rien n'est enregistré"
                                : message::tenuPar(f.tenant) + ", attendu " + std::to_string(s.attente.count()) +
                                      " s : rien n'est enregistré";
@@ -72,8 +59,8 @@ int prendreLeFichier(Session& s, FichierDonnees&& f) {
         s.vue = Population{};
         s.etat = {};
         ChaineChargee lue = charger(f.fd.get(), f.lu.st_size);
-        if (!lue.refus.empty()) return signalerLaLecture(IssueDeLaLecture::Refusee, lue.refus);
-        static_cast<ChaineChargee&>(s.vue) = std::move(lue);
+        if (!lue.refus.empty()) return signalerLaLecture({IssueDuFichier::Refuse, std::move(lue.refus)});
+        prendreLaChaine(s.vue, std::move(lue));
         s.relu = true;
     }
     s.vue.fichier = std::move(f);

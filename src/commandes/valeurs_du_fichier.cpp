@@ -37,8 +37,7 @@ std::vector<std::string> valeursDuFichier(Lieu lieu) {
                          },
                          false};
     ChaineChargee l;
-    std::string pourquoi;
-    if (lireSansReserver(l, pourquoi, &rien) != IssueDeLaLecture::Lue) return {};
+    if (!lireSansReserver(l, &rien).pret()) return {};
     std::set<std::string, std::less<>> tous;
     for (Case& c : cases) tous.merge(c.vus);
     return {tous.begin(), tous.end()};

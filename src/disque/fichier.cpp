@@ -260,26 +260,26 @@ constexpr int ESSAIS_MAX = 100;
 // Un essai d'ouverture ; Ouvert avec recommencer : le nom a changé de
 // fichier en cours de route, il faut regarder à nouveau.
 struct Essai {
-    Ouverture issue;
+    IssueDuFichier issue;
     bool recommencer = false;
 };
 
 // Le nom suivi jusqu'au fichier, qui doit être un fichier ordinaire.
-std::optional<Ouverture> trouver(FichierDonnees& f, std::string& pourquoi) {
+std::optional<IssueDuFichier> trouver(FichierDonnees& f, std::string& raison) {
     struct stat st;
     int liens = 0;
     if (!resoudreNom(f.dossier, f.nom, st, liens)) {
         const int e = errno;
-        pourquoi = liens > 0 && e != LIEN_REFUSE ? "lien symbolique qui ne mène à aucun fichier : " + cause(e)
-                   : liens == 0 && e == ENOENT   ? ""
-                                                 : cause(e);
-        return rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible;
+        raison = liens > 0 && e != LIEN_REFUSE ? "lien symbolique qui ne mène à aucun fichier : " + cause(e)
+                 : liens == 0 && e == ENOENT   ? ""
+                                               : cause(e);
+        return rienSousCeNom(e) ? IssueDuFichier::Absent : IssueDuFichier::Illisible;
     }
     // Un tube ou un périphérique ne se lit pas comme un fichier : l'ouvrir
     // pourrait bloquer, le lire ne jamais finir.
     if (!S_ISREG(st.st_mode)) {
-        pourquoi = sorteDeFichier(st.st_mode);
-        return Ouverture::PasUnFichier;
+        raison = sorteDeFichier(st.st_mode);
+        return IssueDuFichier::PasUnFichier;
     }
     return std::nullopt;
 }
@@ -291,10 +291,10 @@ bool ouvertSur(int sortie, const struct stat& fichier) {
 
 // La sortie standard ou d'erreur ouverte sur le fichier lui-même
 // (« >> part2.don ») : ce qu'elle écrirait irait dans les données.
-// pourquoi le dit quand c'est la sortie d'erreur, où rien ne peut alors
+// raison le dit quand c'est la sortie d'erreur, où rien ne peut alors
 // être dit.
-bool sortieSurLeFichier(const struct stat& fichier, std::string& pourquoi) {
-    if (ouvertSur(STDERR_FILENO, fichier)) return pourquoi = SORTIE_D_ERREUR_SUR_LE_FICHIER, true;
+bool sortieSurLeFichier(const struct stat& fichier, std::string& raison) {
+    if (ouvertSur(STDERR_FILENO, fichier)) return raison = SORTIE_D_ERREUR_SUR_LE_FICHIER, true;
     return ouvertSur(STDOUT_FILENO, fichier);
 }
 
@@ -322,36 +322,36 @@ std::string verrouEtranger(const FichierDonnees& f) {
 }
 
 // Le fichier ouvert en lecture ; reserver : verrouillé aussi, le nom vérifié.
-Essai essayer(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* attente) {
+Essai essayer(FichierDonnees& f, std::string& raison, bool reserver, Attente* attente) {
     toutFermer(f);
-    if (const std::optional<Ouverture> refus = trouver(f, pourquoi)) return {*refus};
+    if (const std::optional<IssueDuFichier> refus = trouver(f, raison)) return {*refus};
     f.fd.reset(openat(f.dossier.get(), f.nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!f.fd) {
         const int e = errno;
-        pourquoi = cause(e);
+        raison = cause(e);
         // Effacé ou remplacé entre-temps : on regarde à nouveau.
-        return {rienSousCeNom(e) ? Ouverture::Absent : Ouverture::Illisible, e == ENOENT || e == ELOOP};
+        return {rienSousCeNom(e) ? IssueDuFichier::Absent : IssueDuFichier::Illisible, e == ENOENT || e == ELOOP};
     }
-    if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
-    if (!S_ISREG(f.lu.st_mode)) return pourquoi = sorteDeFichier(f.lu.st_mode), Essai{Ouverture::PasUnFichier};
-    if (sortieSurLeFichier(f.lu, pourquoi)) return {Ouverture::SortieSurLeFichier};
-    if (!reserver) return {Ouverture::Ouvert};
+    if (fstat(f.fd.get(), &f.lu) != 0) return raison = cause(errno), Essai{IssueDuFichier::Illisible};
+    if (!S_ISREG(f.lu.st_mode)) return raison = sorteDeFichier(f.lu.st_mode), Essai{IssueDuFichier::PasUnFichier};
+    if (sortieSurLeFichier(f.lu, raison)) return {IssueDuFichier::SortieSurLeFichier};
+    if (!reserver) return {IssueDuFichier::Pret};
     int erreur = 0;
     const Prise prise = verrouiller(f, erreur, attente);
-    if (prise == Prise::Occupe) return {Ouverture::Occupe};
-    if (prise == Prise::VerrouEtranger) return pourquoi = verrouEtranger(f), Essai{Ouverture::Illisible};
-    if (prise == Prise::Erreur) return pourquoi = cause(erreur), Essai{Ouverture::Illisible, erreur == EAGAIN};
+    if (prise == Prise::Occupe) return {IssueDuFichier::Occupe};
+    if (prise == Prise::VerrouEtranger) return raison = verrouEtranger(f), Essai{IssueDuFichier::Illisible};
+    if (prise == Prise::Erreur) return raison = cause(erreur), Essai{IssueDuFichier::Illisible, erreur == EAGAIN};
     f.verrouTenu = prise == Prise::Tenu;
     if (!toujoursLeMemeNom(f.lu, erreur)) {
-        pourquoi = erreur && !rienSousCeNom(erreur) ? cause(erreur)
-                                                    : "le nom " + fichierDeDonnees() + " change sans cesse de fichier";
-        return {Ouverture::Illisible, !erreur || rienSousCeNom(erreur)};
+        raison = erreur && !rienSousCeNom(erreur) ? cause(erreur)
+                                                  : "le nom " + fichierDeDonnees() + " change sans cesse de fichier";
+        return {IssueDuFichier::Illisible, !erreur || rienSousCeNom(erreur)};
     }
     // Ce qui est lu est l'état que la sauvegarde s'attend à retrouver : pris
     // une fois le verrou tenu, aucune autre exécution ne le change.
     rafraichir(f.fd.get());
-    if (fstat(f.fd.get(), &f.lu) != 0) return pourquoi = cause(errno), Essai{Ouverture::Illisible};
-    return {Ouverture::Ouvert};
+    if (fstat(f.fd.get(), &f.lu) != 0) return raison = cause(errno), Essai{IssueDuFichier::Illisible};
+    return {IssueDuFichier::Pret};
 }
 
 }  // namespace
@@ -361,26 +361,27 @@ namespace {
 // Les essais, tant que le nom change de fichier en cours de route : après
 // une attente, il mène souvent à un autre fichier, celui que l'autre
 // exécution a mis à la place ; il est ouvert à son tour.
-Ouverture ouvrir(FichierDonnees& f, std::string& pourquoi, bool reserver, Attente* attente) {
+Issue ouvrir(FichierDonnees& f, bool reserver, Attente* attente) {
+    Issue issue;
     for (int essai = 0;; ++essai) {
-        const Essai e = essayer(f, pourquoi, reserver, attente);
-        if (!e.recommencer || essai == ESSAIS_MAX) return e.issue;
+        issue.raison.clear();
+        const Essai e = essayer(f, issue.raison, reserver, attente);
+        issue.issue = e.issue;
+        if (!e.recommencer || essai == ESSAIS_MAX) return issue;
     }
 }
 
 }  // namespace
 
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, Attente& attente) {
-    return ouvrir(f, pourquoi, true, &attente);
-}
+Issue ouvrirFichierDonnees(FichierDonnees& f, Attente& attente) { return ouvrir(f, true, &attente); }
 
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre) {
-    if (!attendre) return ouvrir(f, pourquoi, true, nullptr);
+Issue ouvrirFichierDonnees(FichierDonnees& f, const AvantDAttendre& attendre) {
+    if (!attendre) return ouvrir(f, true, nullptr);
     Attente attente{attendre, std::nullopt, {}, nullptr, false};
-    return ouvrir(f, pourquoi, true, &attente);
+    return ouvrir(f, true, &attente);
 }
 
-Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi) { return ouvrir(f, pourquoi, false, nullptr); }
+Issue ouvrirEnLecture(FichierDonnees& f) { return ouvrir(f, false, nullptr); }
 
 namespace {
 

@@ -39,7 +39,32 @@ struct FichierDonnees {
 void rendreLeVerrou(FichierDonnees& f);
 
 constexpr const char* SORTIE_D_ERREUR_SUR_LE_FICHIER = "sortie d'erreur";
-enum class Ouverture { Ouvert, Absent, Illisible, Occupe, PasUnFichier, SortieSurLeFichier };
+// L'issue d'une ouverture du fichier de données, de son chargement ou de sa
+// lecture sans verrou, une seule pour les trois : Pret, il est ouvert (et,
+// selon ce qui était demandé, chargé ou lu) ; sinon, pourquoi non. Refuse :
+// son contenu ne se charge pas ; Instable : il a changé pendant chaque
+// lecture, 30 secondes durant ; ReecritureSansFin : une réécriture sur place
+// était encore en cours au bout de ce temps.
+enum class IssueDuFichier {
+    Pret,
+    Absent,
+    Illisible,
+    Occupe,
+    PasUnFichier,
+    SortieSurLeFichier,
+    Refuse,
+    Instable,
+    ReecritureSansFin
+};
+// Une issue et sa raison : la cause (Absent, vide pour un fichier
+// simplement absent ; Illisible), ce qu'est le fichier (PasUnFichier), la
+// ligne du refus (Refuse), SORTIE_D_ERREUR_SUR_LE_FICHIER ou rien
+// (SortieSurLeFichier).
+struct Issue {
+    IssueDuFichier issue = IssueDuFichier::Pret;
+    std::string raison;
+    bool pret() const { return issue == IssueDuFichier::Pret; }
+};
 // Ce qui est fait avant d'attendre le verrou qu'une autre exécution tient
 // sur ce fichier : qui le tient.
 using AvantDAttendre = std::function<void(const Tenant& tenant)>;
@@ -59,15 +84,15 @@ struct Attente {
     bool interrompu = false;
 };
 // Trouve et ouvre le fichier de données (commun/fichier_nomme.h), et le réserve à cette
-// exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (pourquoi
+// exécution jusqu'à sa fin. Absent : aucun fichier sous ce nom (la raison
 // dit la cause quand un lien mène nulle part, vide sinon). Illisible : un
-// fichier est là mais ne peut être ouvert (pourquoi dit la cause).
-// PasUnFichier : pourquoi dit ce que c'est (un tube nommé, un dossier…), qui
+// fichier est là mais ne peut être ouvert (la raison dit la cause).
+// PasUnFichier : la raison dit ce que c'est (un tube nommé, un dossier…), qui
 // n'a pas été lu. Occupe : une autre exécution le tient (f.tenant dit qui),
 // et attendre est vide ; sinon, attendre est fait, puis l'exécution attend
 // qu'elle le rende. SortieSurLeFichier : la sortie standard ou la sortie
 // d'erreur de l'exécution est ce fichier même, qui n'a pas été lu ;
-// pourquoi vaut SORTIE_D_ERREUR_SUR_LE_FICHIER quand c'est la sortie
+// la raison vaut SORTIE_D_ERREUR_SUR_LE_FICHIER quand c'est la sortie
 // d'erreur (où rien ne doit alors être dit), vide sinon.
 //
 // Le verrou est double. Le fichier verrou à côté (disque/verrou.h), créé de
@@ -77,12 +102,12 @@ struct Attente {
 // deux dossiers, un lien symbolique, un dossier qu'on ne peut lire. Seul qui
 // peut écrire le fichier prend l'un et l'autre ; un verrou de lecture posé
 // par qui ne peut que le lire ne retient personne.
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, const AvantDAttendre& attendre = {});
+Issue ouvrirFichierDonnees(FichierDonnees& f, const AvantDAttendre& attendre = {});
 // Le même, l'attente réglée (attente.interrompu dit pourquoi elle a cessé).
-Ouverture ouvrirFichierDonnees(FichierDonnees& f, std::string& pourquoi, Attente& attente);
+Issue ouvrirFichierDonnees(FichierDonnees& f, Attente& attente);
 
 // Le même, ouvert en lecture seulement : ni verrou pris, ni attente.
-Ouverture ouvrirEnLecture(FichierDonnees& f, std::string& pourquoi);
+Issue ouvrirEnLecture(FichierDonnees& f);
 
 // L'octet, bien au-delà de toute fin de fichier, qu'une réécriture sur place
 // verrouille pendant qu'elle change les octets du fichier ; le verrou d'une

@@ -25,24 +25,24 @@ constexpr auto ENTRE_DEUX = std::chrono::milliseconds(20);
 enum class Essai { Lue, Refusee, Illisible, Douteuse, EnReecriture };
 
 // Une lecture écartée rend ses maillons à la suivante.
-Essai lireUneFois(int fd, ChaineChargee& l, std::string& pourquoi, const Selection* selection, struct stat* etat) {
+Essai lireUneFois(int fd, ChaineChargee& l, std::string& raison, const Selection* selection, struct stat* etat) {
     struct stat avant, apres;
     rafraichir(fd);
-    if (fstat(fd, &avant) != 0) return pourquoi = cause(errno), Essai::Illisible;
+    if (fstat(fd, &avant) != 0) return raison = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::EnReecriture;
     ChaineChargee lue = charger(fd, avant.st_size, selection);
     rafraichir(fd);
-    if (fstat(fd, &apres) != 0) return pourquoi = cause(errno), Essai::Illisible;
+    if (fstat(fd, &apres) != 0) return raison = cause(errno), Essai::Illisible;
     if (reecritureEnCours(fd)) return Essai::EnReecriture;
     if (!memeEtat(avant, apres) || !memeChangementDEtat(avant, apres)) return Essai::Douteuse;
     if (datesGrossieres(apres)) {
         int erreur = 0;
         const Contenu c = comparerEmpreinte(fd, apres.st_size, lue.empreinte, erreur);
-        if (c == Contenu::Illisible) return pourquoi = cause(erreur), Essai::Illisible;
+        if (c == Contenu::Illisible) return raison = cause(erreur), Essai::Illisible;
         if (reecritureEnCours(fd)) return Essai::EnReecriture;
         if (c == Contenu::Different) return Essai::Douteuse;
     }
-    if (!lue.refus.empty()) return pourquoi = lue.refus, Essai::Refusee;
+    if (!lue.refus.empty()) return raison = lue.refus, Essai::Refusee;
     l = std::move(lue);
     if (etat) *etat = apres;
     return Essai::Lue;
@@ -50,30 +50,23 @@ Essai lireUneFois(int fd, ChaineChargee& l, std::string& pourquoi, const Selecti
 
 }  // namespace
 
-IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection,
-                                  struct stat* etat) {
+Issue lireSansReserver(ChaineChargee& l, const Selection* selection, struct stat* etat) {
     FichierDonnees f;
-    switch (ouvrirEnLecture(f, pourquoi)) {
-        case Ouverture::Ouvert: break;
-        case Ouverture::Absent: return IssueDeLaLecture::Absent;
-        case Ouverture::PasUnFichier: return IssueDeLaLecture::PasUnFichier;
-        case Ouverture::SortieSurLeFichier: return IssueDeLaLecture::SortieSurLeFichier;
-        case Ouverture::Illisible:
-        case Ouverture::Occupe: return IssueDeLaLecture::Illisible;
-    }
+    Issue issue = ouvrirEnLecture(f);
+    if (!issue.pret()) return issue;
     const auto limite = std::chrono::steady_clock::now() + ATTENTE_MAX;
     bool dit = false;
     for (;;) {
-        const Essai e = lireUneFois(f.fd.get(), l, pourquoi, selection, etat);
+        const Essai e = lireUneFois(f.fd.get(), l, issue.raison, selection, etat);
         switch (e) {
-            case Essai::Lue: return IssueDeLaLecture::Lue;
-            case Essai::Refusee: return IssueDeLaLecture::Refusee;
-            case Essai::Illisible: return IssueDeLaLecture::Illisible;
+            case Essai::Lue: return {};
+            case Essai::Refusee: return issue.issue = IssueDuFichier::Refuse, issue;
+            case Essai::Illisible: return issue.issue = IssueDuFichier::Illisible, issue;
             case Essai::Douteuse:
             case Essai::EnReecriture: break;
         }
         if (std::chrono::steady_clock::now() >= limite)
-            return e == Essai::EnReecriture ? IssueDeLaLecture::ReecritureSansFin : IssueDeLaLecture::Instable;
+            return {e == Essai::EnReecriture ? IssueDuFichier::ReecritureSansFin : IssueDuFichier::Instable, {}};
         // Qui attend à son terminal sait pourquoi rien ne vient.
         if (e == Essai::EnReecriture && !dit && isatty(STDERR_FILENO)) signaler(message::lectureEnAttente());
         dit = dit || e == Essai::EnReecriture;

@@ -13,29 +13,17 @@
 
 #include <string>
 
+#include "disque/fichier.h"
 #include "part2.h"
 #include "population/chargement.h"
 
-enum class IssueDeLaLecture {
-    Lue,
-    Absent,
-    Illisible,
-    PasUnFichier,
-    Refusee,
-    Instable,
-    ReecritureSansFin,
-    SortieSurLeFichier
-};
-
-// Lit le fichier de données. pourquoi reçoit, selon l'issue : la
-// cause (Absent, Illisible), ce qu'est le fichier (PasUnFichier), la ligne
-// du refus (Refusee). Instable : le fichier a changé pendant chaque lecture,
-// 30 secondes durant ; ReecritureSansFin : une réécriture sur place était
-// encore en cours au bout de ce temps. SortieSurLeFichier : la sortie
-// standard ou d'erreur est le fichier lui-même, qui n'a pas été lu.
-// selection, si elle n'est pas nulle, dit les seuls candidats à garder (la
-// chaîne n'a alors pas de parties) ; tous sont lus et vérifiés. etat, s'il
-// n'est pas nul, reçoit l'état du fichier lu (le même avant et après la
-// lecture).
-IssueDeLaLecture lireSansReserver(ChaineChargee& l, std::string& pourquoi, const Selection* selection = nullptr,
-                                  struct stat* etat = nullptr);
+// Lit le fichier de données sans rien réserver : Pret, ou pourquoi non
+// (disque/fichier.h : Issue ; Refuse, la ligne du refus ; Instable, le
+// fichier a changé pendant chaque lecture, 30 secondes durant ;
+// ReecritureSansFin, une réécriture sur place était encore en cours au bout
+// de ce temps ; SortieSurLeFichier, la sortie standard ou d'erreur est le
+// fichier lui-même, qui n'a pas été lu). selection, si elle n'est pas nulle,
+// dit les seuls candidats à garder (la chaîne n'a alors pas de parties) ;
+// tous sont lus et vérifiés. etat, s'il n'est pas nul, reçoit l'état du
+// fichier lu (le même avant et après la lecture).
+Issue lireSansReserver(ChaineChargee& l, const Selection* selection = nullptr, struct stat* etat = nullptr);

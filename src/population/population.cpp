@@ -9,34 +9,16 @@
 #include "population/chargement.h"
 #include "vitesse/fils.h"
 
-namespace {
+void prendreLaChaine(Population& p, ChaineChargee&& c) { static_cast<ChaineChargee&>(p) = std::move(c); }
 
-IssueDuChargement issueDe(Ouverture o) {
-    switch (o) {
-        case Ouverture::Ouvert: return IssueDuChargement::Chargee;
-        case Ouverture::Absent: return IssueDuChargement::Absent;
-        case Ouverture::Illisible: return IssueDuChargement::Illisible;
-        case Ouverture::Occupe: return IssueDuChargement::Occupe;
-        case Ouverture::PasUnFichier: return IssueDuChargement::PasUnFichier;
-        case Ouverture::SortieSurLeFichier: return IssueDuChargement::SortieSurLeFichier;
-    }
-    return IssueDuChargement::Illisible;
-}
-
-}  // namespace
-
-IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre) {
-    if (const Ouverture o = ouvrirFichierDonnees(p.fichier, message, attendre); o != Ouverture::Ouvert)
-        return issueDe(o);
+Issue chargerPopulation(Population& p, const AvantDAttendre& attendre) {
+    if (Issue ouverture = ouvrirFichierDonnees(p.fichier, attendre); !ouverture.pret()) return ouverture;
     ChaineChargee c = charger(p.fichier.fd.get(), p.fichier.lu.st_size);
-    if (!c.refus.empty()) {
-        message = std::move(c.refus);
-        return IssueDuChargement::Refusee;
-    }
+    if (!c.refus.empty()) return {IssueDuFichier::Refuse, std::move(c.refus)};
     p.fichier.empreinte = std::move(c.empreinte);
-    static_cast<ChaineChargee&>(p) = std::move(c);
+    prendreLaChaine(p, std::move(c));
     p.candidatsChanges.clear();
-    return IssueDuChargement::Chargee;
+    return {};
 }
 
 void ajouterChoix(Population& p, MaillonCandidat& m, const Choix& c) {

@@ -23,14 +23,16 @@ struct Population : ChaineChargee {
     std::vector<const MaillonCandidat*> candidatsChanges;
 };
 
-enum class IssueDuChargement { Chargee, Absent, Illisible, Occupe, PasUnFichier, Refusee, SortieSurLeFichier };
-// Trouve, ouvre, réserve et charge le fichier de données. message
-// reçoit, selon l'issue : la cause (Absent, vide pour un fichier simplement
-// absent ; Illisible), ce qu'est le fichier (PasUnFichier) ou la ligne du
-// refus (Refusee), SORTIE_D_ERREUR_SUR_LE_FICHIER ou rien
-// (SortieSurLeFichier). Avec attendre, un fichier qu'une autre exécution tient
-// est attendu (ouvrirFichierDonnees) plutôt que refusé.
-IssueDuChargement chargerPopulation(Population& p, std::string& message, const AvantDAttendre& attendre = {});
+// La population tient désormais la chaîne c (ses candidats, sa découpe, son
+// empreinte) ; son fichier reste le sien. Le seul endroit où une chaîne
+// chargée devient celle d'une population.
+void prendreLaChaine(Population& p, ChaineChargee&& c);
+
+// Trouve, ouvre, réserve et charge le fichier de données : Pret, ou
+// pourquoi non (disque/fichier.h : Issue ; Refuse, son contenu ne se charge
+// pas). Avec attendre, un fichier qu'une autre exécution tient est attendu
+// (ouvrirFichierDonnees) plutôt que refusé.
+Issue chargerPopulation(Population& p, const AvantDAttendre& attendre = {});
 
 // Les changements d'un candidat m de la population p : chacun note m parmi
 // ses candidats changés.

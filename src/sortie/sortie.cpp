@@ -15,28 +15,29 @@ ChaineChargee& chaineDeLaCommande() {
 }
 
 int lirePourUneCommande(ChaineChargee& l, const Selection* selection, struct stat* etat) {
-    std::string pourquoi;
-    return signalerLaLecture(lireSansReserver(l, pourquoi, selection, etat), pourquoi);
+    return signalerLaLecture(lireSansReserver(l, selection, etat));
 }
 
-int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi) {
-    switch (issue) {
-        case IssueDeLaLecture::Lue: return 0;
-        case IssueDeLaLecture::Absent:
-            signaler(message::causeDuFichier(pourquoi.empty() ? message::aucunFichier() : pourquoi));
+int signalerLaLecture(const Issue& i) {
+    const std::string& raison = i.raison;
+    switch (i.issue) {
+        case IssueDuFichier::Pret: return 0;
+        case IssueDuFichier::Absent:
+            signaler(message::causeDuFichier(raison.empty() ? message::aucunFichier() : raison));
             return STATUT_ECHEC;
-        case IssueDeLaLecture::Illisible: signaler(message::causeDuFichier(pourquoi)); return STATUT_ECHEC;
-        case IssueDeLaLecture::PasUnFichier: {
-            std::string m = message::pasUnFichier(pourquoi);
+        case IssueDuFichier::Illisible:
+        case IssueDuFichier::Occupe: signaler(message::causeDuFichier(raison)); return STATUT_ECHEC;
+        case IssueDuFichier::PasUnFichier: {
+            std::string m = message::pasUnFichier(raison);
             m.pop_back();
             signaler(m);
             return STATUT_ECHEC;
         }
-        case IssueDeLaLecture::Refusee: signaler(pourquoi); return STATUT_ECHEC;
-        case IssueDeLaLecture::Instable: signaler(message::causeDuFichier(message::INSTABLE)); return STATUT_ECHEC;
-        case IssueDeLaLecture::ReecritureSansFin: signaler(message::reecritureSansFin()); return STATUT_ECHEC;
-        case IssueDeLaLecture::SortieSurLeFichier:
-            if (pourquoi.empty()) signaler(message::sortieSurLeFichier());
+        case IssueDuFichier::Refuse: signaler(raison); return STATUT_ECHEC;
+        case IssueDuFichier::Instable: signaler(message::causeDuFichier(message::INSTABLE)); return STATUT_ECHEC;
+        case IssueDuFichier::ReecritureSansFin: signaler(message::reecritureSansFin()); return STATUT_ECHEC;
+        case IssueDuFichier::SortieSurLeFichier:
+            if (raison.empty()) signaler(message::sortieSurLeFichier());
             return STATUT_SORTIE_INCOMPLETE;
     }
     return STATUT_ECHEC;

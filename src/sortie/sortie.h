@@ -18,7 +18,7 @@ ChaineChargee& chaineDeLaCommande();
 
 // Ce que dit une lecture qui n'a pas donné la population, sur la sortie
 // d'erreur : le statut de sortie (0 pour une lecture faite).
-int signalerLaLecture(IssueDeLaLecture issue, const std::string& pourquoi);
+int signalerLaLecture(const Issue& issue);
 
 // La population lue sans rien réserver : 0, ou le statut de sortie après
 // avoir dit pourquoi elle ne l'a pas été, sur la sortie d'erreur
