@@ -299,7 +299,7 @@ Commande nouveau(Session&, const Arguments& a, Changement& changement, std::stri
     c.moyFrancais = notes[1];
     c.moyAnglais = notes[2];
     c.moySpecialite = notes[3];
-    changement.sorte = Changement::Sorte::CreeUnEtudiant;
+    changement.sorte = Changement::Sorte::CreeUnCandidat;
     changement.faire = [c](Population& p, Session& s, std::string& rapport, std::string& faute) mutable {
         // Le numéro suit le plus grand du fichier ; au bout des numéros, il
         // n'y en a plus (il ne repart pas des négatifs).

@@ -50,7 +50,7 @@ enum class Rendu { Refuse, Change, RienNeChange };
 // et sa sorte : il crée un étudiant (avant lui, rien), il annule le dernier
 // des faits de la session, ou ni l'un ni l'autre.
 struct Changement {
-    enum class Sorte { Ordinaire, CreeUnEtudiant, Annule };
+    enum class Sorte { Ordinaire, CreeUnCandidat, Annule };
     std::function<Rendu(Population& p, Session& s, std::string& rapport, std::string& faute)> faire;
     Sorte sorte = Sorte::Ordinaire;
 };

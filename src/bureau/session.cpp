@@ -104,7 +104,7 @@ int enregistrerLeChangement(Session& s, const Changement& changement, std::strin
     if (const int refus = prendreLeFichier(s, std::move(f))) return refus;
     std::string rapport;
     Fait fait;
-    if (changement.sorte != Changement::Sorte::CreeUnEtudiant) {
+    if (changement.sorte != Changement::Sorte::CreeUnCandidat) {
         fait.avant = instantane(s.vue, s.courant);
         fait.designeAvant = s.courant;
     }

@@ -67,7 +67,7 @@ Lignes tableDesNotes(const Statistiques& s, char virgule) {
     for (const auto& [departement, matieres] : s.notes)
         for (std::size_t k = 0; k < 4; ++k) {
             const NotesDUneMatiere& n = matieres[k];
-            l.push_back({departement, MATIERES[k], std::to_string(n.etudiants()),
+            l.push_back({departement, MATIERES[k], std::to_string(n.candidats()),
                          centiemesEnTexte(n.moyenne(), virgule), centiemesEnTexte(n.mediane(), virgule),
                          centiemesEnTexte(n.minimum(), virgule), centiemesEnTexte(n.maximum(), virgule)});
         }
@@ -80,7 +80,7 @@ Lignes tableCroisee(const Statistiques& s) {
     l.front().insert(l.front().end(), villes.begin(), villes.end());
     std::map<std::pair<std::string, std::string>, std::size_t> tous;  // (département, ville), sans rien plier
     for (const auto& [lieu, compte] : s.lieux) tous[{lieu.departement, lieu.ville}] = compte.tous;
-    for (const auto& [departement, n] : s.etudiantsParDepartement) {
+    for (const auto& [departement, n] : s.candidatsParDepartement) {
         std::vector<std::string> ligne = {departement};
         for (const std::string& v : villes) {
             const auto c = tous.find({departement, v});
@@ -154,7 +154,7 @@ void ecrireLeClasseur(Classeur& x, const Statistiques& s, const FiltreDesLieux& 
     feuilleDeLaTable(x, "notes", tableDesNotes(s, '.'), {S::Texte, S::Texte, S::Entier, S::Note});
     feuilleDeLaTable(x, "croise", tableCroisee(s), {S::Texte, S::Entier});
     Lignes totaux = {{"departement", "etudiants"}};
-    for (const auto& [departement, n] : s.etudiantsParDepartement) totaux.push_back({departement, std::to_string(n)});
+    for (const auto& [departement, n] : s.candidatsParDepartement) totaux.push_back({departement, std::to_string(n)});
     feuilleDeLaTable(x, "departements", totaux, {S::Texte, S::Entier});
     x.barres(0, 1, "Étudiants par département (à une place ou une autre)");
     if (filtre.departements.empty()) return;
@@ -230,7 +230,7 @@ std::string enTexte(const Statistiques& s, const std::string* table, const Filtr
                          {false, false, true, true});
         if (avecBarres) {
             std::vector<std::pair<std::string, std::size_t>> comptes;
-            for (const auto& [d, n] : s.etudiantsParDepartement) comptes.emplace_back(d, n);
+            for (const auto& [d, n] : s.candidatsParDepartement) comptes.emplace_back(d, n);
             texte += "\nÉtudiants par département (à une place ou une autre)\n\n" + barres(comptes, colonnes);
             if (!filtre.departements.empty()) {
                 comptes.clear();
@@ -283,7 +283,7 @@ int statistiques(const LigneDeCommande& ligne) {
         if (const int refus = lirePourUneCommande(l)) return refus;
         s = compterLaPopulation(l, filtre);
     }
-    const bool personne = !filtre.vide() && s.etudiants == 0;
+    const bool personne = !filtre.vide() && s.candidats == 0;
     if (personne) direQuePersonneNEstGarde();
     const int statut = personne ? STATUT_PERSONNE : 0;
     if (classeur) {

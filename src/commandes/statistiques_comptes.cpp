@@ -45,7 +45,7 @@ void NotesDUneMatiere::ajouter(const NotesDUneMatiere& autres) {
     for (const auto& [note, fois] : autres.ailleurs) ailleurs[note] += fois;
 }
 
-std::size_t NotesDUneMatiere::etudiants() const {
+std::size_t NotesDUneMatiere::candidats() const {
     std::size_t n = 0;
     pourChaqueNote([&](long long, std::size_t fois) { n += fois; });
     return n;
@@ -65,12 +65,12 @@ long long diviserEnArrondissant(long long a, long long b) {
 long long NotesDUneMatiere::moyenne() const {
     long long somme = 0;
     pourChaqueNote([&](long long note, std::size_t fois) { somme += note * static_cast<long long>(fois); });
-    const std::size_t n = etudiants();
+    const std::size_t n = candidats();
     return n ? diviserEnArrondissant(somme, static_cast<long long>(n)) : 0;
 }
 
 long long NotesDUneMatiere::mediane() const {
-    const std::size_t n = etudiants();
+    const std::size_t n = candidats();
     if (n == 0) return 0;
     // Les rangs (à partir de 0) des deux notes du milieu : la même pour un
     // nombre impair.
@@ -119,15 +119,15 @@ struct NotesDuFil {
     static constexpr std::size_t VALEURS = NotesDUneMatiere::PLUS_HAUTE + 1;
     std::vector<std::uint8_t> denses;                       // [département][matière][centième]
     std::vector<std::array<NotesDUneMatiere, 4>> ailleurs;  // par département
-    std::vector<std::size_t> etudiants;                     // par département
+    std::vector<std::size_t> candidats;                     // par département
 
     void ajouter(std::uint32_t departement, const long long (&notes)[4]) {
-        if (etudiants.size() <= departement) {
-            etudiants.resize(departement + 1, 0);
+        if (candidats.size() <= departement) {
+            candidats.resize(departement + 1, 0);
             ailleurs.resize(departement + 1);
             denses.resize((departement + 1) * 4 * VALEURS, 0);
         }
-        ++etudiants[departement];
+        ++candidats[departement];
         std::uint8_t* les = denses.data() + departement * 4 * VALEURS;
         for (std::size_t k = 0; k < 4; ++k, les += VALEURS) {
             const long long n = notes[k];
@@ -161,7 +161,7 @@ struct Local {
     ComptesDesLieux lieux;                      // par numéro de ville, puis de département
     NotesDuFil notes;                           // par numéro de département
     std::vector<std::size_t> parNombreDeChoix;  // le nombre de choix → les étudiants
-    std::size_t etudiants = 0;
+    std::size_t candidats = 0;
     std::size_t vus = 0;  // les candidats comptés, gardés ou non
 };
 
@@ -184,7 +184,7 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
         if (std::find(departements.begin(), departements.end(), d) == departements.end()) departements.push_back(d);
     }
     if (!filtre.vide() && lieux.empty()) return;
-    ++l.etudiants;
+    ++l.candidats;
     if (l.parNombreDeChoix.size() <= choix) l.parNombreDeChoix.resize(choix + 1, 0);
     ++l.parNombreDeChoix[choix];
     const auto compte = [&](std::uint64_t lieu) -> CompteDuLieu& {
@@ -203,10 +203,10 @@ void compterLeCandidat(const Candidat& c, const FiltreDesLieux& filtre, Local& l
 struct Reunion {
     NomsNumerotes villes, departements;
     ComptesDesLieux lieux;               // par numéro de ville, puis de département
-    std::vector<std::size_t> etudiants;  // par numéro de département
+    std::vector<std::size_t> candidats;  // par numéro de département
     std::vector<std::array<NotesDUneMatiere, 4>> notes;
     std::vector<std::size_t> parNombreDeChoix;
-    std::size_t etudiantsGardes = 0;
+    std::size_t candidatsGardes = 0;
 
     void ajouter(const Local& l) {
         std::vector<std::uint32_t> numerosDesVilles, numerosDesDepartements;
@@ -222,14 +222,14 @@ struct Reunion {
             }
         if (parNombreDeChoix.size() < l.parNombreDeChoix.size()) parNombreDeChoix.resize(l.parNombreDeChoix.size(), 0);
         for (std::size_t n = 0; n < l.parNombreDeChoix.size(); ++n) parNombreDeChoix[n] += l.parNombreDeChoix[n];
-        for (std::uint32_t d = 0; d < l.notes.etudiants.size(); ++d) {
-            if (!l.notes.etudiants[d]) continue;
+        for (std::uint32_t d = 0; d < l.notes.candidats.size(); ++d) {
+            if (!l.notes.candidats[d]) continue;
             const std::uint32_t n = numerosDesDepartements[d];
-            if (notes.size() <= n) notes.resize(n + 1), etudiants.resize(n + 1, 0);
-            etudiants[n] += l.notes.etudiants[d];
+            if (notes.size() <= n) notes.resize(n + 1), candidats.resize(n + 1, 0);
+            candidats[n] += l.notes.candidats[d];
             for (std::size_t k = 0; k < 4; ++k) l.notes.ajouterA(notes[n][k], d, k);
         }
-        etudiantsGardes += l.etudiants;
+        candidatsGardes += l.candidats;
     }
 
     Statistiques rendre() && {
@@ -243,12 +243,12 @@ struct Reunion {
         for (std::size_t n = 0; n < parNombreDeChoix.size(); ++n)
             if (parNombreDeChoix[n]) s.parNombreDeChoix[n] = parNombreDeChoix[n];
         for (std::size_t d = 0; d < notes.size(); ++d) {
-            if (!etudiants[d]) continue;
+            if (!candidats[d]) continue;
             const std::string nom(departements.cles[d].texte());
-            s.etudiantsParDepartement[nom] = etudiants[d];
+            s.candidatsParDepartement[nom] = candidats[d];
             s.notes[nom] = std::move(notes[d]);
         }
-        s.etudiants = etudiantsGardes;
+        s.candidats = candidatsGardes;
         return s;
     }
 };

@@ -44,7 +44,7 @@ struct NotesDUneMatiere {
 
     void ajouter(long long centiemes, std::size_t fois = 1);
     void ajouter(const NotesDUneMatiere& autres);
-    std::size_t etudiants() const;
+    std::size_t candidats() const;
     long long moyenne() const;
     long long mediane() const;  // la moyenne des deux du milieu pour un nombre pair
     long long minimum() const;
@@ -74,11 +74,11 @@ struct Statistiques {
     std::map<std::size_t, std::size_t> parNombreDeChoix;  // nombre de choix → étudiants
     // Par département : les étudiants qui l'ont à une place ou une autre
     // (chacun une fois), et leurs notes.
-    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> etudiantsParDepartement{
+    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> candidatsParDepartement{
         avantDansLesTables};
     std::map<std::string, std::array<NotesDUneMatiere, 4>, bool (*)(const std::string&, const std::string&)> notes{
         avantDansLesTables};
-    std::size_t etudiants = 0;  // ceux que le filtre garde
+    std::size_t candidats = 0;  // ceux que le filtre garde
 };
 
 // Les comptes de la population c, sur les seuls choix que le filtre garde
