@@ -421,14 +421,23 @@ struct stat etatDe(const fs::path& p, bool suivre = false) {
 }
 
 // Une prise Unix qui reste dans le dossier (le processus qui l'a liée s'en va).
+// Nommée par le descripteur de son dossier (/proc/self/fd/N/nom) : le
+// chemin d'un clone profond dépasserait les 108 octets d'une adresse.
 void poserUnePrise(const fs::path& p) {
+    const int dossier = open(p.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dossier, 0) << p.parent_path();
+    const std::string court = "/proc/self/fd/" + std::to_string(dossier) + "/" + p.filename().string();
     const int s = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
-    ASSERT_LT(p.string().size(), sizeof a.sun_path) << p;
-    std::strcpy(a.sun_path, p.c_str());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    ASSERT_LT(court.size(), sizeof a.sun_path) << court;
+    std::strcpy(a.sun_path, court.c_str());
+    const int lie = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    const int erreur = errno;
     (void)close(s);
+    (void)close(dossier);
+    ASSERT_EQ(lie, 0) << std::strerror(erreur);
+    ASSERT_TRUE(fs::is_socket(fs::symlink_status(p))) << p;
 }
 
 bool estUnClasseur(const fs::path& p) { return lire(p).rfind("PK", 0) == 0; }

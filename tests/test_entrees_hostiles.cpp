@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -94,7 +95,11 @@ TEST(EntreesHostiles, UneLigneSansFinRefuseeSansLaLire) {
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.erreurs,
               "candidatures : ligne 2 : plus de 65536 octets, ce n'est pas une commande : rien n'en est fait\n");
+#ifdef CANDIDATURES_SANITIZERS
+    std::printf("la mémoire n'est pas comparée sous les sanitizers (leur ombre la gonfle)\n");
+#else
     EXPECT_LT(r.memoireMax, court.memoireMax + 50 * 1024) << "Kio, contre " << court.memoireMax;
+#endif
     EXPECT_EQ(lire(d / "part2.don"), DEUX);
     // Une valeur longue n'est citée que par son début.
     const Resultat longue = bureau(d, "3\najouter " + std::string(500, 'y') + " Droit\n");
