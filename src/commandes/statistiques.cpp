@@ -67,7 +67,7 @@ Lignes tableDesNotes(const Statistiques& s, char virgule) {
     for (const auto& [departement, matieres] : s.notes)
         for (std::size_t k = 0; k < 4; ++k) {
             const NotesDUneMatiere& n = matieres[k];
-            l.push_back({departement, MATIERES[k], std::to_string(n.candidats()),
+            l.push_back({departement, MATIERES[k], std::to_string(n.nombreDeCandidats()),
                          centiemesEnTexte(n.moyenne(), virgule), centiemesEnTexte(n.mediane(), virgule),
                          centiemesEnTexte(n.minimum(), virgule), centiemesEnTexte(n.maximum(), virgule)});
         }

@@ -45,7 +45,7 @@ void NotesDUneMatiere::ajouter(const NotesDUneMatiere& autres) {
     for (const auto& [note, fois] : autres.ailleurs) ailleurs[note] += fois;
 }
 
-std::size_t NotesDUneMatiere::candidats() const {
+std::size_t NotesDUneMatiere::nombreDeCandidats() const {
     std::size_t n = 0;
     pourChaqueNote([&](long long, std::size_t fois) { n += fois; });
     return n;
@@ -65,12 +65,12 @@ long long diviserEnArrondissant(long long a, long long b) {
 long long NotesDUneMatiere::moyenne() const {
     long long somme = 0;
     pourChaqueNote([&](long long note, std::size_t fois) { somme += note * static_cast<long long>(fois); });
-    const std::size_t n = candidats();
+    const std::size_t n = nombreDeCandidats();
     return n ? diviserEnArrondissant(somme, static_cast<long long>(n)) : 0;
 }
 
 long long NotesDUneMatiere::mediane() const {
-    const std::size_t n = candidats();
+    const std::size_t n = nombreDeCandidats();
     if (n == 0) return 0;
     // Les rangs (à partir de 0) des deux notes du milieu : la même pour un
     // nombre impair.

@@ -44,7 +44,7 @@ struct NotesDUneMatiere {
 
     void ajouter(long long centiemes, std::size_t fois = 1);
     void ajouter(const NotesDUneMatiere& autres);
-    std::size_t candidats() const;
+    std::size_t nombreDeCandidats() const;
     long long moyenne() const;
     long long mediane() const;  // la moyenne des deux du milieu pour un nombre pair
     long long minimum() const;
