@@ -514,12 +514,32 @@ MaillonCandidat* trouverLeCourant(const ChaineChargee& c, const Designe& d, bool
     return trouves[d.rang];
 }
 
-Designe designe(const ChaineChargee& c, const MaillonCandidat& m) {
+namespace {
+
+// Ce qui désigne m, ses pareils comptés parmi deSonNumero (tous ceux qui
+// portent son numéro, dans l'ordre de la chaîne).
+Designe designeParmi(const MaillonCandidat& m, const std::vector<MaillonCandidat*>& deSonNumero) {
     Designe d{m.candidat.numero, m.candidat.nom, m.candidat.prenom};
-    const std::vector<MaillonCandidat*> pareils = candidatsQui(c, [&](const Candidat& x) { return estLeMeme(x, d); });
-    d.pareils = pareils.size();
-    d.rang = static_cast<std::size_t>(std::find(pareils.begin(), pareils.end(), &m) - pareils.begin());
+    d.pareils = 0;
+    for (const MaillonCandidat* x : deSonNumero)
+        if (estLeMeme(x->candidat, d)) {
+            if (x == &m) d.rang = d.pareils;
+            ++d.pareils;
+        }
     return d;
+}
+
+void devientLeCourant(Session& s, MaillonCandidat* m, Designe d) {
+    s.courant = std::move(d);
+    s.courantDansLaVue = m;
+    s.choixCourant.reset();
+}
+
+}  // namespace
+
+Designe designe(const ChaineChargee& c, const MaillonCandidat& m) {
+    const std::int32_t numero = m.candidat.numero;
+    return designeParmi(m, candidatsQui(c, [numero](const Candidat& x) { return x.numero == numero; }));
 }
 
 bool pareil(const Instantane& a, const Instantane& b) {
@@ -618,23 +638,10 @@ std::optional<std::int32_t> placeDuChoixCourant(const Session& s) {
     return place;
 }
 
-void choisir(Session& s, MaillonCandidat* m) {
-    s.courant = designe(s.vue, *m);
-    s.courantDansLaVue = m;
-    s.choixCourant.reset();
-}
+void choisir(Session& s, MaillonCandidat* m) { devientLeCourant(s, m, designe(s.vue, *m)); }
 
 void choisirParmiSonNumero(Session& s, MaillonCandidat* m, const std::vector<MaillonCandidat*>& deSonNumero) {
-    Designe d{m->candidat.numero, m->candidat.nom, m->candidat.prenom};
-    d.pareils = 0;
-    for (const MaillonCandidat* x : deSonNumero)
-        if (estLeMeme(x->candidat, d)) {
-            if (x == m) d.rang = d.pareils;
-            ++d.pareils;
-        }
-    s.courant = d;
-    s.courantDansLaVue = m;
-    s.choixCourant.reset();
+    devientLeCourant(s, m, designeParmi(*m, deSonNumero));
 }
 
 Commande lireLaCommande(Session& s, const std::vector<std::string>& mots, Changement& changement, std::string& faute) {
